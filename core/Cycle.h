@@ -1,0 +1,40 @@
+#pragma once
+// The cycle notation, e.g. "2 Stunden Montag Freitag": a count word, a unit keyword
+// and the weekdays on which a row may run. All tests are case-sensitive substring
+// tests on the untrimmed cell bytes.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvimo {
+
+class TClock;
+
+struct TCycleParts {
+    std::string countText;          // untrimmed
+    std::string unitText;           // normally "Minuten", "Stunden", "Tage", "Wochen", "Monate"
+    std::array<bool, 7> days{};     // Monday first
+};
+
+// Whole minutes; 0 or less means an invalid cycle (no count word, not a number, or
+// a count times factor outside the signed 32-bit range).
+std::int32_t CycleMinutes(std::string_view cycleText);
+// True when the text names the weekday (1 Sunday .. 7 Saturday).
+bool CycleAllowsWeekday(std::string_view cycleText, int weekday);
+// The same for the clock's weekday now.
+bool CycleAllowsToday(std::string_view cycleText, const TClock& clock);
+
+TCycleParts DecomposeCycleText(std::string_view cycleText);
+std::string ComposeCycleText(const TCycleParts& parts);
+
+// The count word read as the platform's integer conversion does: sign, decimal or
+// $/x/X/0x/0X hexadecimal, 32-bit range. nullopt when it is no such number.
+std::optional<std::int32_t> ParseCountWord(std::string_view word);
+
+// German day names, Monday first (index 0 Montag .. 6 Sonntag).
+extern const std::array<std::string_view, 7> kDayNamesMondayFirst;
+
+}  // namespace tarvimo
