@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config ninja-build
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
-  xdg-utils shared-mime-info desktop-file-utils
+  xdg-utils shared-mime-info desktop-file-utils file
   xvfb openbox trayer xdotool x11-utils imagemagick fonts-dejavu-core
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
   python3 procps tzdata

@@ -1,0 +1,29 @@
+#pragma once
+// Starting other programs without a shell: posix_spawn with a resolved path and an
+// argument vector, nothing interpolated anywhere.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvimo {
+
+// Starts the file at `path` (no PATH search, no /bin/sh retry for files without a valid
+// format) with `argv`, in a session of its own, standard input from /dev/null, no
+// descriptor of ours beyond 0..2 inherited, signal dispositions and mask at their
+// defaults. Returns 0 once the program runs, otherwise the errno of the failed start
+// (glibc reports a failed exec through posix_spawn's result, so ENOENT, EACCES, ENOEXEC
+// and a missing interpreter all arrive here, before this returns).
+// Nothing is waited for: a small detached thread reaps exactly this child, so no zombie
+// stays behind and no other part of the program loses a child it waits for.
+int SpawnDetached(const std::string& path, const std::vector<std::string>& argv);
+
+// Runs the file at `path` with `argv` (same start as above) and returns what it wrote to
+// standard output when it exits with status 0 within `timeout`; otherwise nullopt. On
+// timeout the child's whole session is killed, so a hanging helper cannot hang us.
+std::optional<std::string> RunForOutput(const std::string& path,
+                                        const std::vector<std::string>& argv,
+                                        std::chrono::milliseconds timeout);
+
+}  // namespace tarvimo
