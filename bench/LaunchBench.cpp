@@ -2,15 +2,14 @@
 // the launcher, from the program text to the answer that it runs. The target is 5 ms.
 // Run: build/bin/bench_LaunchBench
 
-#include "DesktopLauncher.h"
-
 #include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <string>
+
+#include "DesktopLauncher.h"
 
 namespace {
 

@@ -1,8 +1,5 @@
 #include "ChildProcess.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -10,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <mutex>
 
 extern char** environ;
@@ -49,7 +49,8 @@ public:
         if (rc == 0) rc = posix_spawnattr_setsigdefault(&attr_, &all);
         if (rc == 0) rc = posix_spawnattr_setsigmask(&attr_, &none);
         if (rc == 0) rc = posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        if (rc == 0 && stdoutFd >= 0) rc = posix_spawn_file_actions_adddup2(&actions_, stdoutFd, STDOUT_FILENO);
+        if (rc == 0 && stdoutFd >= 0)
+            rc = posix_spawn_file_actions_adddup2(&actions_, stdoutFd, STDOUT_FILENO);
         // Descriptors a library opened without O_CLOEXEC must not leak into programs
         // that may run for days.
         if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
@@ -144,8 +145,7 @@ int SpawnDetached(const std::string& path, const std::vector<std::string>& argv)
     return 0;
 }
 
-std::optional<std::string> RunForOutput(const std::string& path,
-                                        const std::vector<std::string>& argv,
+std::optional<std::string> RunForOutput(const std::string& path, const std::vector<std::string>& argv,
                                         std::chrono::milliseconds timeout) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;

@@ -22,8 +22,7 @@ int SpawnDetached(const std::string& path, const std::vector<std::string>& argv)
 // Runs the file at `path` with `argv` (same start as above) and returns what it wrote to
 // standard output when it exits with status 0 within `timeout`; otherwise nullopt. On
 // timeout the child's whole session is killed, so a hanging helper cannot hang us.
-std::optional<std::string> RunForOutput(const std::string& path,
-                                        const std::vector<std::string>& argv,
+std::optional<std::string> RunForOutput(const std::string& path, const std::vector<std::string>& argv,
                                         std::chrono::milliseconds timeout);
 
 }  // namespace tarvimo

@@ -19,7 +19,9 @@ namespace {
 
 // Characters 0..32 separate words, the same set that trimming removes, so blanks
 // around the parameter text never make a word.
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
 
 // The schemes the desktop opener is trusted with; anything else is a file name or fails.
 bool IsOpenableUrl(std::string_view text) {
@@ -33,7 +35,7 @@ bool IsOpenableUrl(std::string_view text) {
 }
 
 bool IsExistingRegularFile(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return path.find('\0') == std::string::npos && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 

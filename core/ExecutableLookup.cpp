@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kDefaultPath = "/bin:/usr/bin";
 
 bool IsRegularFile(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -38,7 +38,8 @@ std::optional<std::string> FindExecutable(const std::string& name) {
     size_t start = 0;
     for (;;) {
         const size_t end = dirs.find(':', start);
-        std::string_view dir = dirs.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view dir =
+            dirs.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         // An empty entry means the current directory.
         std::string candidate = dir.empty() ? std::string(".") : std::string(dir);
         candidate += '/';
@@ -62,14 +63,18 @@ bool HasRunnableFormat(const std::string& path) {
     }
     close(fd);
     const std::string_view text(head, got > 0 ? static_cast<size_t>(got) : 0);
-    if (text.starts_with("\x7F" "ELF")) return true;
+    if (text.starts_with("\x7F"
+                         "ELF"))
+        return true;
     if (!text.starts_with("#!")) return false;
     // The interpreter is the first word after "#!", ended by a blank or the line's end;
     // a CR stays part of it, as for the kernel (a script saved with CR LF does not start).
     size_t begin = 2;
     while (begin < text.size() && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
     size_t end = begin;
-    while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n' && text[end] != '\0') ++end;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n' &&
+           text[end] != '\0')
+        ++end;
     if (end == begin) return false;
     // The kernel takes this word as a path, never through PATH.
     return IsExecutableFile(std::string(text.substr(begin, end - begin)));

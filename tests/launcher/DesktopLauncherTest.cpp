@@ -1,10 +1,7 @@
 // Real processes throughout: recording scripts in a temporary directory, the real
 // xdg-open and xdg-mime with a desktop set up in temporary XDG directories.
 
-#include "DesktopLauncher.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +15,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "DesktopLauncher.h"
 
 using namespace tarvimo;
 namespace fs = std::filesystem;
@@ -77,7 +76,8 @@ std::string RecorderScript(const fs::path& out) {
            "  printf 'session:%s\\n' \"$(cut -d' ' -f6 /proc/$$/stat)\"\n"
            "  printf 'pid:%s\\n' \"$$\"\n"
            "  for a in \"$@\"; do printf 'arg:%s\\n' \"$a\"; done\n"
-           "} > '" + out.string() + ".tmp' && mv '" + out.string() + ".tmp' '" + out.string() + "'\n";
+           "} > '" +
+           out.string() + ".tmp' && mv '" + out.string() + ".tmp' '" + out.string() + "'\n";
 }
 
 bool ProcessGone(const std::string& pid) {

@@ -1,9 +1,9 @@
-#include "DesktopLauncher.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "DesktopLauncher.h"
 
 using namespace tarvimo;
 
@@ -16,7 +16,9 @@ struct SplitCase {
 };
 
 // Names the case in test listings; the text itself holds quotes and backslashes.
-void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SplitCommandLineTest : public testing::TestWithParam<SplitCase> {};
 
@@ -26,31 +28,37 @@ TEST_P(SplitCommandLineTest, Words) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplitCommandLineTest,
-    testing::Values(
-        SplitCase{"Empty", "", {}},
-        SplitCase{"BlanksOnly", " \t  ", {}},
-        SplitCase{"PlainWords", "-v --id=7", {"-v", "--id=7"}},
-        SplitCase{"OuterAndInnerBlanks", "  eins \t zwei  ", {"eins", "zwei"}},
-        SplitCase{"QuotesGroup", "\"zwei Worte\" 'ein Wort'", {"zwei Worte", "ein Wort"}},
-        // Quotes group inside a word and the other kind of quote is kept inside a group.
-        SplitCase{"QuotesInsideWords", "--titel=\"Bericht 2004\" 'sagt \"ja\"' \"it's\"", {"--titel=Bericht 2004", "sagt \"ja\"", "it's"}},
-        SplitCase{"QuotesJoinWordParts", "a\"b c\"d", {"ab cd"}},
-        // Empty quotes are an empty word, also in the middle of the text.
-        SplitCase{"EmptyQuotesAlone", "\"\"", {""}},
-        SplitCase{"EmptyQuotesBetween", "a '' b", {"a", "", "b"}},
-        SplitCase{"EmptyQuotesAfterText", "a\"\"", {"a"}},
-        // Backslash: escapes a quote or a backslash, otherwise kept, so Windows paths survive.
-        SplitCase{"WindowsPathsKeepBackslashes", "D:\\Daten\\x C:\\Programme\\", {"D:\\Daten\\x", "C:\\Programme\\"}},
-        SplitCase{"EscapedQuotes", "\\\"wort\\\" \\'", {"\"wort\"", "'"}},
-        SplitCase{"EscapedBackslash", "a\\\\b", {"a\\b"}},
-        SplitCase{"EscapedQuotesInsideGroup", "\"sagt \\\"ja\\\"\"", {"sagt \"ja\""}},
-        SplitCase{"EscapedQuoteInSingleQuotes", "'it\\'s'", {"it's"}},
-        SplitCase{"TrailingBackslash", "ende\\", {"ende\\"}},
-        // A quote left open runs to the end.
-        SplitCase{"OpenQuoteRunsToEnd", "\"offen bis zum Ende  ", {"offen bis zum Ende  "}},
-        // Nothing is expanded.
-        SplitCase{"NoExpansion", "$HOME ~ *.txt `id` $(id) ; | > x", {"$HOME", "~", "*.txt", "`id`", "$(id)", ";", "|", ">", "x"}},
-        // Windows-1252 bytes pass through untouched.
-        SplitCase{"Cp1252BytesPassThrough", "B\xFCro \"f\xFCr M\xFCller\"", {"B\xFCro", "f\xFCr M\xFCller"}}));
+    testing::Values(SplitCase{"Empty", "", {}}, SplitCase{"BlanksOnly", " \t  ", {}},
+                    SplitCase{"PlainWords", "-v --id=7", {"-v", "--id=7"}},
+                    SplitCase{"OuterAndInnerBlanks", "  eins \t zwei  ", {"eins", "zwei"}},
+                    SplitCase{"QuotesGroup", "\"zwei Worte\" 'ein Wort'", {"zwei Worte", "ein Wort"}},
+                    // Quotes group inside a word and the other kind of quote is kept inside a group.
+                    SplitCase{"QuotesInsideWords",
+                              "--titel=\"Bericht 2004\" 'sagt \"ja\"' \"it's\"",
+                              {"--titel=Bericht 2004", "sagt \"ja\"", "it's"}},
+                    SplitCase{"QuotesJoinWordParts", "a\"b c\"d", {"ab cd"}},
+                    // Empty quotes are an empty word, also in the middle of the text.
+                    SplitCase{"EmptyQuotesAlone", "\"\"", {""}},
+                    SplitCase{"EmptyQuotesBetween", "a '' b", {"a", "", "b"}},
+                    SplitCase{"EmptyQuotesAfterText", "a\"\"", {"a"}},
+                    // Backslash: escapes a quote or a backslash, otherwise kept, so Windows paths survive.
+                    SplitCase{"WindowsPathsKeepBackslashes",
+                              "D:\\Daten\\x C:\\Programme\\",
+                              {"D:\\Daten\\x", "C:\\Programme\\"}},
+                    SplitCase{"EscapedQuotes", "\\\"wort\\\" \\'", {"\"wort\"", "'"}},
+                    SplitCase{"EscapedBackslash", "a\\\\b", {"a\\b"}},
+                    SplitCase{"EscapedQuotesInsideGroup", "\"sagt \\\"ja\\\"\"", {"sagt \"ja\""}},
+                    SplitCase{"EscapedQuoteInSingleQuotes", "'it\\'s'", {"it's"}},
+                    SplitCase{"TrailingBackslash", "ende\\", {"ende\\"}},
+                    // A quote left open runs to the end.
+                    SplitCase{"OpenQuoteRunsToEnd", "\"offen bis zum Ende  ", {"offen bis zum Ende  "}},
+                    // Nothing is expanded.
+                    SplitCase{"NoExpansion",
+                              "$HOME ~ *.txt `id` $(id) ; | > x",
+                              {"$HOME", "~", "*.txt", "`id`", "$(id)", ";", "|", ">", "x"}},
+                    // Windows-1252 bytes pass through untouched.
+                    SplitCase{"Cp1252BytesPassThrough",
+                              "B\xFCro \"f\xFCr M\xFCller\"",
+                              {"B\xFCro", "f\xFCr M\xFCller"}}));
 
 }  // namespace
