@@ -12,6 +12,9 @@ public:
     virtual TScheduleDateTime CurrentDateTime() const = 0;
     // 1 Sunday .. 7 Saturday, of the local date now.
     virtual int CurrentWeekday() const = 0;
+    // CurrentDateTime as whole milliseconds (ToMilliseconds of it); the tick compares
+    // in milliseconds, and a clock that counts them anyway can skip the double.
+    virtual std::int64_t CurrentMilliseconds() const { return ToMilliseconds(CurrentDateTime()); }
 };
 
 // The machine's local clock.
@@ -19,6 +22,9 @@ class TSystemClock final : public TClock {
 public:
     TScheduleDateTime CurrentDateTime() const override;
     int CurrentWeekday() const override;
+    // clock_gettime plus a local-time offset looked up once per second: tens of
+    // nanoseconds, cheap enough to read at every test of the tick.
+    std::int64_t CurrentMilliseconds() const override;
 };
 
 // A clock that only moves when told to: tests and the what-if tick.

@@ -32,6 +32,10 @@ std::string ComposeCycleText(const TCycleParts& parts);
 
 // The count word read as the platform's integer conversion does: sign, decimal or
 // $/x/X/0x/0X hexadecimal, 32-bit range. nullopt when it is no such number.
+// Decimal: -2147483648..2147483647, anything beyond is no number. Hexadecimal: up to
+// eight significant digits ($FFFFFFFF) filling the 32 bits, so $80000000..$FFFFFFFF
+// wrap to negative values; a minus sign negates the wrapped value (-$FFFFFFFF is 1).
+// No blanks anywhere, at least one digit after the sign and prefix.
 std::optional<std::int32_t> ParseCountWord(std::string_view word);
 
 // German day names, Monday first (index 0 Montag .. 6 Sonntag).

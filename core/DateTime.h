@@ -4,6 +4,7 @@
 // fraction is the time of day. Values that matter lie on whole milliseconds, so
 // comparisons and arithmetic go through ToMilliseconds/FromMilliseconds.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,8 +27,11 @@ struct TDateLocale {
 };
 const TDateLocale& GermanDateLocale();
 
-// Rounded to the nearest whole millisecond (half away from zero).
+// Rounded to the nearest whole millisecond (half away from zero). NaN reads as 0;
+// values are clamped to +-1e9 days.
 std::int64_t ToMilliseconds(TScheduleDateTime value);
+// The canonical value of a millisecond count: whole days + (ms of the day) / 86400000,
+// so ToMilliseconds(FromMilliseconds(n)) == n.
 TScheduleDateTime FromMilliseconds(std::int64_t milliseconds);
 
 // Calendar helpers; EncodeDate returns nullopt for a date that does not exist.
@@ -47,9 +51,43 @@ TDateTimeParts DecodeDateTime(TScheduleDateTime value);
 // separator, '.' a literal dot).
 std::string FormatDateTimeText(TScheduleDateTime value, std::string_view timePattern,
                                const TDateLocale& locale = GermanDateLocale());
+// Pattern letters: "hh"/"h" hours, "mm"/"nn" minutes (a single letter: no leading zero),
+// "ss"/"s" seconds, "zzz" milliseconds, ':' the locale's time separator; any other
+// character is copied. Values before day 0 count backwards linearly (-0.75 is
+// 29.12.1899 06:00); years beyond 9999 are written with all their digits.
+
+// The same text written into a fixed buffer, without allocating: the tick formats
+// every row every second and only writes the cell when the text differs.
+struct TDateTimeTextBuffer {
+    static constexpr std::size_t kMaxPattern = 32;  // longer patterns are cut
+    char data[128];
+    std::size_t size = 0;
+    std::string_view view() const { return {data, size}; }
+};
+void FormatDateTimeInto(TDateTimeTextBuffer& buffer, TScheduleDateTime value, std::string_view timePattern,
+                        const TDateLocale& locale = GermanDateLocale());
+// Room that FormatDateTimeChars needs for a pattern; it returns the length written.
+inline std::size_t FormatDateTimeCapacity(std::string_view timePattern) { return 16 + 3 * timePattern.size(); }
+std::size_t FormatDateTimeChars(char* out, TScheduleDateTime value, std::string_view timePattern,
+                                const TDateLocale& locale = GermanDateLocale());
 
 // Date first (with an optional time), then time alone; nullopt when neither works or
 // the date or time does not exist.
+// What is accepted, on the German locale (other locales change order and separators):
+//   - blanks (any character of code 0..32) before and after the text, and around every
+//     date or time separator;
+//   - a date of day (1-2 digits), month (1-2 digits) and year (exactly 4 digits, 0001 to
+//     9999); two-digit or missing years are rejected, since they would depend on today;
+//   - after the date, at least one blank and a time: hours (1-2 digits), optionally
+//     minutes and seconds (1-2 digits each), separated by the time separator; after the
+//     seconds optionally '.' or ',' and one to three digits, a decimal fraction of a
+//     second (".5" is 500 ms);
+//   - the same time alone, giving a value in [0, 1) on 30 December 1899.
+// Anything else fails: trailing characters, morning/afternoon markers, a fourth time
+// field, and dates or times that do not exist (31.02., 29.02. outside leap years,
+// month 0 or 13, hour 24, minute or second 60).
+// The result lies on a whole millisecond exactly as FromMilliseconds gives it, so
+// every text FormatDateTimeText makes with "hh:mm" parses back to the value it shows.
 std::optional<TScheduleDateTime> ParseDateTimeText(std::string_view text,
                                                    const TDateLocale& locale = GermanDateLocale());
 

@@ -12,6 +12,7 @@ namespace tarvimo {
 class TScheduleTable;
 class TClock;
 class TLauncher;
+struct TColumnMap;
 
 // Panel 0: the clock; panel 1: the last row message. Texts are Windows-1252 bytes.
 class TStatusSink {
@@ -26,6 +27,8 @@ TScheduleDateTime AddMinutes(TScheduleDateTime value, std::int32_t minutes);
 // The first value + k*minutes (k >= 0, on whole milliseconds, as repeated AddMinutes
 // gives it) that lies after now; the value itself when it already does. minutes > 0.
 TScheduleDateTime RollForward(TScheduleDateTime value, std::int32_t minutes, TScheduleDateTime now);
+// The same on millisecond counts: the first valueMs + k*minutes*60000 (k >= 0) above nowMs.
+std::int64_t RollForwardMilliseconds(std::int64_t valueMs, std::int32_t minutes, std::int64_t nowMs);
 
 class TSchedulerTick {
 public:
@@ -35,9 +38,22 @@ public:
     std::int32_t HoldOffTicks = 3;
 
     // One tick. Returns false when it was held off (nothing looked at).
+    // Changed cells reach the window through the table's cell observer, which fires
+    // only for real changes: the "*" marker around a launch, next runs that moved or
+    // were rewritten in canonical form. Safe to re-enter from inside LaunchProgram
+    // (a launcher that runs an event loop): the nested tick skips the "*" row, and the
+    // outer one finds its row again afterwards even if rows or columns were moved.
     bool Timer1Timer();
 
 private:
+    void HandleRow(int row, TColumnMap& columns);
+    std::int64_t NowMs() const;
+    std::int64_t RollForwardByClock(std::int64_t valueMs, std::int32_t minutes) const;
+    void WriteNextRun(int col, int row, std::int64_t valueMs);
+    int LocateLaunchedRow(int row, int programCol, int nextRunCol, std::string_view program,
+                          std::string_view nextRunText) const;
+    void ReportRow(std::string_view head, int row, std::string_view tail = {});
+
     TScheduleTable& table_;
     const TClock& clock_;
     TLauncher& launcher_;

@@ -1,0 +1,162 @@
+#include "SchedulerTick.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "Clock.h"
+#include "Cycle.h"
+#include "Launcher.h"
+#include "ScheduleTable.h"
+
+namespace tarvimo {
+
+namespace {
+
+constexpr std::string_view kClockPattern = "hh.mm.ss";
+constexpr std::string_view kNextRunPattern = "hh:mm";
+
+constexpr std::string_view kInvalidDate = "Ung\xFCltiges Datum in Zeile ";
+constexpr std::string_view kNoCycle = "Keine Zykluseingabe in Zeile ";
+constexpr std::string_view kInvalidCycle = "Ung\xFCltige Zykluseingabe in Zeile ";
+constexpr std::string_view kLaunchFailedHead = "Konnte Programm in Zeile ";
+constexpr std::string_view kLaunchFailedTail = " nicht starten";
+
+}  // namespace
+
+TScheduleDateTime AddMinutes(TScheduleDateTime value, std::int32_t minutes) {
+    const long double sum = static_cast<long double>(value) + static_cast<long double>(minutes) / 60.0L / 24.0L;
+    return FromMilliseconds(ToMilliseconds(static_cast<double>(sum)));
+}
+
+std::int64_t RollForwardMilliseconds(std::int64_t valueMs, std::int32_t minutes, std::int64_t nowMs) {
+    if (valueMs > nowMs || minutes <= 0) return valueMs;
+    const std::int64_t step = std::int64_t{minutes} * kMillisecondsPerMinute;
+    const std::int64_t cycles = (nowMs - valueMs) / step + 1;
+    return valueMs + cycles * step;
+}
+
+TScheduleDateTime RollForward(TScheduleDateTime value, std::int32_t minutes, TScheduleDateTime now) {
+    const std::int64_t valueMs = ToMilliseconds(value);
+    const std::int64_t nowMs = ToMilliseconds(now);
+    if (valueMs > nowMs || minutes <= 0) return value;
+    return FromMilliseconds(RollForwardMilliseconds(valueMs, minutes, nowMs));
+}
+
+TSchedulerTick::TSchedulerTick(TScheduleTable& table, const TClock& clock, TLauncher& launcher, TStatusSink& status)
+    : table_(table), clock_(clock), launcher_(launcher), status_(status) {}
+
+std::int64_t TSchedulerTick::NowMs() const { return clock_.CurrentMilliseconds(); }
+
+// Whole cycles at once, but the clock is still read anew for every test, so a clock
+// that moved on meanwhile rolls the value further, as a cycle-by-cycle loop would.
+std::int64_t TSchedulerTick::RollForwardByClock(std::int64_t valueMs, std::int32_t minutes) const {
+    for (;;) {
+        const std::int64_t nowMs = NowMs();
+        if (nowMs < valueMs) return valueMs;
+        valueMs = RollForwardMilliseconds(valueMs, minutes, nowMs);
+    }
+}
+
+void TSchedulerTick::WriteNextRun(int col, int row, std::int64_t valueMs) {
+    TDateTimeTextBuffer text;
+    FormatDateTimeInto(text, FromMilliseconds(valueMs), kNextRunPattern);
+    table_.SetCell(col, row, text.view());
+}
+
+void TSchedulerTick::ReportRow(std::string_view head, int row, std::string_view tail) {
+    std::string message(head);
+    message += std::to_string(row);
+    message += tail;
+    status_.SetStatusText(1, message);
+}
+
+bool TSchedulerTick::Timer1Timer() {
+    if (HoldOffTicks > 0) {
+        --HoldOffTicks;
+        return false;
+    }
+    status_.SetStatusText(1, {});
+    status_.SetStatusText(0, FormatDateTimeText(clock_.CurrentDateTime(), kClockPattern));
+
+    const int dataRows = table_.RowCount() - 1;
+    if (dataRows <= 0) return true;
+    TColumnMap columns = ResolveColumns(table_);
+    for (int row = 1; row <= dataRows; ++row) HandleRow(row, columns);
+    return true;
+}
+
+void TSchedulerTick::HandleRow(int row, TColumnMap& columns) {
+    const std::string& marker = table_.GetCell(scMarker, row);
+    if (marker == kMarkerOff || marker == kMarkerRunning) return;
+    if (IsBlankText(table_.GetCell(columns.program, row))) return;
+    const std::string& nextRunText = table_.GetCell(columns.nextRun, row);
+    if (IsBlankText(nextRunText)) return;
+
+    const std::optional<TScheduleDateTime> parsed = ParseDateTimeText(nextRunText);
+    if (!parsed) {
+        std::string message = nextRunText;
+        message += kInvalidDate;
+        message += std::to_string(row);
+        status_.SetStatusText(1, message);
+        return;
+    }
+    std::int64_t valueMs = ToMilliseconds(*parsed);
+    if (valueMs <= 0) return;
+
+    const std::string& cycleText = table_.GetCell(columns.cycle, row);
+    if (IsBlankText(cycleText)) {
+        ReportRow(kNoCycle, row);
+        return;
+    }
+    const std::int32_t minutes = CycleMinutes(cycleText);
+    if (minutes <= 0) {
+        ReportRow(kInvalidCycle, row);
+        return;
+    }
+
+    // Each test reads the clock anew; the weekday is the clock's, not the value's.
+    const bool due = valueMs <= NowMs() && std::llabs(valueMs - NowMs()) < kMillisecondsPerMinute &&
+                     CycleAllowsToday(cycleText, clock_);
+    if (due) {
+        valueMs = RollForwardByClock(valueMs, minutes);
+        WriteNextRun(columns.nextRun, row, valueMs);
+        const std::string writtenNextRun = table_.GetCell(columns.nextRun, row);
+        table_.SetCell(scMarker, row, kMarkerRunning);
+        // Copies: the launcher may run an event loop in which the table changes.
+        const std::string program = table_.GetCell(columns.program, row);
+        const std::string parameters(TrimText(table_.GetCell(columns.parameters, row)));
+        bool started = false;
+        try {
+            started = launcher_.LaunchProgram(program, parameters);
+        } catch (...) {
+            started = false;  // no error leaves the tick
+        }
+
+        // Nested ticks or the user may have moved rows or columns meanwhile.
+        columns = ResolveColumns(table_);
+        const int launchedRow = LocateLaunchedRow(row, columns.program, columns.nextRun, program, writtenNextRun);
+        if (!started) ReportRow(kLaunchFailedHead, launchedRow > 0 ? launchedRow : row, kLaunchFailedTail);
+        if (launchedRow <= 0) return;  // the row is gone
+        table_.SetCell(scMarker, launchedRow, {});
+        // A next run the user typed during the launch stays; the next tick reads it.
+        if (table_.GetCell(columns.nextRun, launchedRow) != writtenNextRun) return;
+        row = launchedRow;
+    }
+
+    valueMs = RollForwardByClock(valueMs, minutes);
+    WriteNextRun(columns.nextRun, row, valueMs);
+}
+
+int TSchedulerTick::LocateLaunchedRow(int row, int programCol, int nextRunCol, std::string_view program,
+                                      std::string_view nextRunText) const {
+    // Usually nothing moved: the row still carries the "*" and its program.
+    if (table_.GetCell(scMarker, row) == kMarkerRunning && table_.GetCell(programCol, row) == program) return row;
+    for (int r = 1; r < table_.RowCount(); ++r) {
+        if (table_.GetCell(scMarker, r) == kMarkerRunning && table_.GetCell(programCol, r) == program &&
+            table_.GetCell(nextRunCol, r) == nextRunText)
+            return r;
+    }
+    return -1;
+}
+
+}  // namespace tarvimo
