@@ -108,6 +108,14 @@ void TScheduleTable::Clear() {
     NotifyStructure();
 }
 
+void TScheduleTable::ReplaceAll(std::vector<std::vector<std::string>>&& rows, int colCount) {
+    colCount_ = std::max(1, colCount);
+    rows_ = std::move(rows);
+    if (rows_.empty()) rows_.emplace_back();
+    for (auto& row : rows_) row.resize(static_cast<std::size_t>(colCount_));
+    NotifyStructure();
+}
+
 void TScheduleTable::WriteCaptions() {
     SetCell(scProgram, 0, kCaptionProgram);
     SetCell(scDescription, 0, kCaptionDescription);

@@ -71,6 +71,10 @@ public:
 
     // Empties every cell, keeps the counts, clears Modified.
     void Clear();
+    // Replaces all rows at once (a file load): each row padded or cut to colCount cells,
+    // no rows giving one empty row, both counts at least 1. One structure notification,
+    // no cell notifications; Modified unchanged.
+    void ReplaceAll(std::vector<std::vector<std::string>>&& rows, int colCount);
 
     bool Modified() const { return modified_; }
     void SetModified(bool modified) { modified_ = modified; }

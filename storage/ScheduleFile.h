@@ -2,6 +2,7 @@
 // The schedule file: one line per table row, cells joined by the delimiter, CR LF after
 // every line, the cells' Windows-1252 bytes as they are. No header, no quoting.
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,7 +27,32 @@ void LoadDelimitedFile(TScheduleTable& table, const std::string& fileName, char 
 
 // Writes the whole table. Throws TFileError on failure, the previous file intact.
 // Leaves Modified alone: the callers clear it after a save that returned.
+//
+// The bytes go to a new file beside the old one, reach the disk, and are then renamed
+// over it, keeping its permission bits: a crash or a full disk never leaves a cut
+// schedule behind. A symbolic link is saved through to its target. A file that may not
+// be written fails as it always did; where the directory refuses a new file but the
+// file itself may be written, the file is rewritten in place (its old bytes are put
+// back when that write fails).
+//
+// Locks: a save holds an exclusive flock on the existing file, a load a shared one, so
+// two saves never interleave and no load reads a file being rewritten in place. Both
+// wait up to kFileLockWait for the other side and then fail like a file in use.
 void SaveDelimitedFile(const TScheduleTable& table, const std::string& fileName, char delimiter);
+
+// How long a save spent flushing the file and its directory to disk (the rest is
+// formatting and writing); for measurements.
+struct TSaveTiming {
+    std::chrono::nanoseconds flush{0};
+};
+void SaveDelimitedFile(const TScheduleTable& table, const std::string& fileName, char delimiter,
+                       TSaveTiming* timing);
+
+// The exact bytes a save writes: every row's cells joined by the delimiter, CR LF after
+// every line.
+std::string FormatDelimitedText(const TScheduleTable& table, char delimiter);
+
+inline constexpr std::chrono::milliseconds kFileLockWait{1000};
 
 // n delimiters give n + 1 fields.
 std::vector<std::string> SplitFields(std::string_view line, char delimiter);

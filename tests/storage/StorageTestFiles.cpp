@@ -1,0 +1,116 @@
+#include "StorageTestFiles.h"
+
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+namespace tarvimo::test {
+
+namespace fs = std::filesystem;
+
+TTempDir::TTempDir() {
+    // As root the children must reach the directory, and /tmp lets everybody through.
+    std::string base = ::geteuid() == 0 ? std::string("/tmp/") : ::testing::TempDir();
+    if (base.empty() || base.back() != '/') base += '/';
+    std::string pattern = base + "tarvimo-storage-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TTempDir::~TTempDir() {
+    std::error_code ignored;
+    for (auto it = fs::recursive_directory_iterator(path_, ignored); it != fs::recursive_directory_iterator();
+         it.increment(ignored))
+        if (it->is_directory(ignored) && !it->is_symlink(ignored)) ::chmod(it->path().c_str(), 0755);
+    ::chmod(path_.c_str(), 0755);
+    fs::remove_all(path_, ignored);
+}
+
+std::vector<std::string> TTempDir::Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "<missing>";
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes, mode_t mode) {
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out) throw std::runtime_error("cannot write " + path);
+    }
+    ::chmod(path.c_str(), mode);
+}
+
+void GiveToUnprivileged(const std::string& dir) {
+    if (::geteuid() != 0) return;
+    ::lchown(dir.c_str(), kUnprivilegedId, kUnprivilegedId);
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        ::lchown(entry.path().c_str(), kUnprivilegedId, kUnprivilegedId);
+}
+
+std::string RunUnprivileged(const std::function<std::string()>& body, long fileSizeLimit) {
+    int channel[2];
+    if (::pipe(channel) != 0) return "<pipe failed>";
+    const pid_t pid = ::fork();
+    if (pid < 0) return "<fork failed>";
+    if (pid == 0) {
+        ::close(channel[0]);
+        std::string result;
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedId) != 0 || ::setuid(kUnprivilegedId) != 0)) {
+            result = "<cannot drop privileges>";
+        } else {
+            if (fileSizeLimit > 0) {
+                // Writes beyond the limit then fail with EFBIG instead of killing the child.
+                ::signal(SIGXFSZ, SIG_IGN);
+                const struct rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            try {
+                result = body();
+            } catch (const std::exception& e) {
+                result = std::string("<exception> ") + e.what();
+            }
+        }
+        const char* p = result.data();
+        std::size_t left = result.size();
+        while (left > 0) {
+            const ssize_t n = ::write(channel[1], p, left);
+            if (n <= 0) break;
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string result;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<std::size_t>(n));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "<child died> " + result;
+    return result;
+}
+
+}  // namespace tarvimo::test
