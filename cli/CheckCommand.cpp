@@ -1,0 +1,103 @@
+// check: every row that will not run, and why.
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Clock.h"
+#include "CliError.h"
+#include "Commands.h"
+#include "Cp1252.h"
+#include "Output.h"
+#include "RecordingLauncher.h"
+#include "ScheduleSource.h"
+#include "SchedulerTick.h"
+#include "StatusPanels.h"
+#include "TickWatch.h"
+#include "UpcomingRuns.h"
+
+namespace tarvimo::cli {
+
+namespace {
+
+struct TFinding {
+    int row;
+    std::string text;  // Windows-1252
+};
+
+// The tick's messages end with the row number.
+int TrailingRow(const std::string& message) {
+    std::size_t start = message.size();
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(message[start - 1]))) --start;
+    return start < message.size() ? std::stoi(message.substr(start)) : 0;
+}
+
+bool RowIsEmpty(const TScheduleTable& table, int row) {
+    for (int col = 1; col < table.ColCount(); ++col) {
+        if (!IsBlankText(table.GetCell(col, row))) return false;
+    }
+    return true;
+}
+
+// Rows the tick passes over without a word, and rows that pass every test but can never
+// launch. The tick reports the rest itself. Worded like the tick's messages.
+struct TProblemText {
+    const char* before;
+    const char* after;
+};
+std::optional<TProblemText> SilentProblem(TRowPlan plan) {
+    switch (plan) {
+        case rpNoProgram:
+            return TProblemText{"Kein Programm in Zeile ", ""};
+        case rpNoNextRun:
+            return TProblemText{"Keine Ausf\xFChrungszeit in Zeile ", ""};
+        case rpNotPositive:
+            return TProblemText{"Ausf\xFChrungszeit nicht nach dem 30.12.1899 in Zeile ", ""};
+        case rpNoWeekday:
+            return TProblemText{"Kein Wochentag im Zyklus in Zeile ", ": l\xE4uft nie"};
+        case rpNeverOnAllowedDay:
+            return TProblemText{"Zyklus trifft keinen erlaubten Wochentag in Zeile ", ": l\xE4uft nie"};
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+int RunCheckCommand(const TCliOptions& options) {
+    TScheduleTable table;
+    LoadSchedule(table, ScheduleFileFor(options));
+
+    std::vector<TFinding> findings;
+    {
+        // The tick's own texts, from one tick on a copy that starts nothing. The texts do not
+        // depend on the time; launches it would make are only recorded.
+        TScheduleTable copy = table;
+        TSystemClock clock;
+        TStatusPanels panels;
+        TTickWatch watch(copy);
+        TRecordingLauncher launcher(watch, true);
+        TSchedulerTick tick(copy, clock, launcher, panels);
+        tick.HoldOffTicks = 0;
+        tick.Timer1Timer();
+        for (const std::string& message : panels.Messages()) findings.push_back({TrailingRow(message), message});
+    }
+
+    const TColumnMap columns = ResolveColumns(table);
+    for (int row = 1; row < table.RowCount(); ++row) {
+        const TRowPlan plan = PlanRow(table, columns, row);
+        const auto problem = SilentProblem(plan);
+        if (!problem) continue;
+        if (plan == rpNoProgram && RowIsEmpty(table, row)) continue;  // an unused line, not a mistake
+        findings.push_back({row, problem->before + std::to_string(row) + problem->after});
+    }
+
+    std::stable_sort(findings.begin(), findings.end(),
+                     [](const TFinding& a, const TFinding& b) { return a.row < b.row; });
+    for (const TFinding& finding : findings) PrintFields({Cp1252ToUtf8(finding.text)});
+    return findings.empty() ? kExitOk : kExitProblems;
+}
+
+}  // namespace tarvimo::cli

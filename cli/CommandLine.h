@@ -1,0 +1,31 @@
+#pragma once
+// The command line of tarvimo-cli: one subcommand and its options.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "DateTime.h"
+
+namespace tarvimo::cli {
+
+enum class TCommand { Help, Tick, Next, Check, Run };
+
+struct TCliOptions {
+    TCommand command = TCommand::Help;
+    std::string file;  // empty: "Tarvimo.cfg" beside the executable
+    // tick
+    TScheduleDateTime at = 0;
+    bool launchSucceeds = true;
+    bool write = false;
+    // next
+    std::optional<TScheduleDateTime> from;
+    std::size_t count = 10;
+};
+
+// Throws TUsageError with a one-line reason.
+TCliOptions ParseCommandLine(int argc, const char* const* argv);
+
+const char* UsageText();
+
+}  // namespace tarvimo::cli

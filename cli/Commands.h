@@ -1,0 +1,14 @@
+#pragma once
+// The subcommands. Each returns the exit status; failures that stop a command early are
+// thrown as TUsageError or TCommandError (CliError.h).
+
+#include "CommandLine.h"
+
+namespace tarvimo::cli {
+
+int RunTickCommand(const TCliOptions& options);
+int RunNextCommand(const TCliOptions& options);
+int RunCheckCommand(const TCliOptions& options);
+int RunRunCommand(const TCliOptions& options);
+
+}  // namespace tarvimo::cli

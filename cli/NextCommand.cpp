@@ -1,0 +1,45 @@
+// next: the coming launches of all rows, in time order.
+
+#include <string>
+
+#include "CliError.h"
+#include "Clock.h"
+#include "Commands.h"
+#include "Cp1252.h"
+#include "Output.h"
+#include "ScheduleSource.h"
+#include "UpcomingRuns.h"
+
+namespace tarvimo::cli {
+
+namespace {
+
+// The description has no reader in the tick; it follows its caption the way the other
+// columns do, that is when all five captions are there.
+int DescriptionColumn(const TScheduleTable& table) {
+    for (auto caption : {kCaptionProgram, kCaptionNextRun, kCaptionCycle, kCaptionParameters}) {
+        if (table.FindColumnByCaption(caption) < 0) return scDescription;
+    }
+    const int column = table.FindColumnByCaption(kCaptionDescription);
+    return column >= 0 ? column : scDescription;
+}
+
+}  // namespace
+
+int RunNextCommand(const TCliOptions& options) {
+    TScheduleTable table;
+    LoadSchedule(table, ScheduleFileFor(options));
+    const TScheduleDateTime from = options.from ? *options.from : TSystemClock().CurrentDateTime();
+
+    const TColumnMap columns = ResolveColumns(table);
+    const int description = DescriptionColumn(table);
+
+    for (const TUpcomingRun& run : UpcomingRuns(table, from, options.count)) {
+        PrintFields({FormatDateTimeText(run.when, "hh:mm"), std::to_string(run.row),
+                     Cp1252ToUtf8(table.GetCell(description, run.row)),
+                     Cp1252ToUtf8(table.GetCell(columns.program, run.row))});
+    }
+    return kExitOk;
+}
+
+}  // namespace tarvimo::cli

@@ -1,0 +1,152 @@
+// run: the scheduler without a window.
+//
+// The table ticks in memory, and whenever a tick moves a next run (a launch, or a run
+// rolled forward) the table is saved back to the file at once. That keeps the file the
+// truth: a restart or a re-read after an outside edit finds every next run already past
+// the launches made, so nothing within the current minute is started a second time, and
+// nothing is lost when the scheduler stops. The file is re-read whenever its inode, size
+// or modification time changes, so edits made elsewhere (the window, an editor) reach the
+// scheduler within a second; our own saves are not mistaken for such edits.
+
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "CliError.h"
+#include "Clock.h"
+#include "Commands.h"
+#include "Cp1252.h"
+#include "DesktopLauncher.h"
+#include "Output.h"
+#include "RecordingLauncher.h"
+#include "ScheduleFile.h"
+#include "ScheduleSource.h"
+#include "SchedulerLock.h"
+#include "SchedulerTick.h"
+#include "StatusPanels.h"
+#include "StopSignals.h"
+#include "TickWatch.h"
+
+namespace tarvimo::cli {
+
+namespace {
+
+// One loaded version of the file and what ticks it. Rebuilt on every re-read, because the
+// tick and the watch hold on to their table.
+struct TTickedSchedule {
+    TTickedSchedule(TScheduleTable loaded, const TClock& clock, TLauncher& realLauncher, TStatusSink& status)
+        : table(std::move(loaded)), watch(table), launcher(watch, realLauncher), tick(table, clock, launcher, status) {
+        // No window and no cell editor: nothing to hold off for.
+        tick.HoldOffTicks = 0;
+    }
+
+    TScheduleTable table;
+    TTickWatch watch;
+    TRecordingLauncher launcher;
+    TSchedulerTick tick;
+};
+
+class TRunLog {
+public:
+    explicit TRunLog(const TClock& clock) : clock_(clock) {}
+
+    void Line(std::string_view kind, std::string_view text) { Line(Now(), kind, text); }
+    void Line(const std::string& clockText, std::string_view kind, std::string_view text) {
+        PrintFields({clockText, kind, text});
+    }
+    // An error that may repeat every second is written when it first appears.
+    void ErrorOnce(std::string& last, const std::string& text) {
+        if (text != last) Line("error", text);
+        last = text;
+    }
+    std::string Now() const { return Cp1252ToUtf8(FormatDateTimeText(clock_.CurrentDateTime(), "hh.mm.ss")); }
+
+private:
+    const TClock& clock_;
+};
+
+}  // namespace
+
+int RunRunCommand(const TCliOptions& options) {
+    const std::string path = ScheduleFileFor(options);
+
+    TSchedulerLock lock;
+    if (!lock.TryAcquire(path)) {
+        if (lock.HeldElsewhere()) {
+            throw TCommandError("another scheduler is already running for \"" + path + "\" (it holds \"" +
+                                lock.LockFilePath() + "\"); not starting a second one");
+        }
+        throw TCommandError(lock.ErrorText());
+    }
+
+    // The stamp is taken before the load: a change in between is then seen and read again.
+    TFileStamp stamp = TFileStamp::Of(path);
+    TScheduleTable first;
+    LoadSchedule(first, path);
+
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    TStopSignals stopSignals;
+    TSystemClock clock;
+    TDesktopLauncher desktopLauncher;
+    TStatusPanels panels;
+    TRunLog log(clock);
+    auto schedule = std::make_unique<TTickedSchedule>(std::move(first), clock, desktopLauncher, panels);
+    log.Line("info", "Zeitplaner l\xC3\xA4uft: " + path + " (" + std::to_string(schedule->table.RowCount() - 1) +
+                         " Zeilen)");
+
+    std::set<std::string> shownMessages;
+    std::string lastReadError;
+    std::string lastSaveError;
+    do {
+        const TFileStamp current = TFileStamp::Of(path);
+        if (!(current == stamp)) {
+            try {
+                TScheduleTable reread;
+                LoadSchedule(reread, path);
+                stamp = current;
+                schedule = std::make_unique<TTickedSchedule>(std::move(reread), clock, desktopLauncher, panels);
+                shownMessages.clear();
+                lastReadError.clear();
+                log.Line("info", "Zeitplan neu gelesen (" + std::to_string(schedule->table.RowCount() - 1) +
+                                     " Zeilen)");
+            } catch (const TCommandError& error) {
+                // Most often a save by another program caught half way; the table in memory
+                // goes on ticking and the next second tries again.
+                log.ErrorOnce(lastReadError, error.what());
+            }
+        }
+
+        panels.ClearMessages();
+        schedule->launcher.ClearRecords();
+        schedule->watch.ClearNextRunChanged();
+        schedule->tick.Timer1Timer();
+
+        const std::string clockText = Cp1252ToUtf8(panels.Panel(0));
+        for (const TLaunchRecord& launch : schedule->launcher.Records()) {
+            PrintFields({clockText, "launch", std::to_string(launch.row), Cp1252ToUtf8(launch.program),
+                         launch.started ? "ok" : "fail"});
+        }
+        // A problem row reports itself every second; the log shows it when it appears.
+        std::set<std::string> messages(panels.Messages().begin(), panels.Messages().end());
+        for (const std::string& message : panels.Messages()) {
+            if (!shownMessages.count(message)) log.Line(clockText, "status", Cp1252ToUtf8(message));
+        }
+        shownMessages = std::move(messages);
+
+        if (schedule->watch.NextRunChanged()) {
+            try {
+                SaveDelimitedFile(schedule->table, path, kScheduleDelimiter);
+                stamp = TFileStamp::Of(path);
+                lastSaveError.clear();
+            } catch (const std::exception& error) {
+                log.ErrorOnce(lastSaveError, std::string("cannot save next runs to \"") + path + "\": " + error.what());
+            }
+        }
+    } while (stopSignals.WaitForNextSecond());
+
+    log.Line("info", "Zeitplaner beendet");
+    return kExitOk;
+}
+
+}  // namespace tarvimo::cli

@@ -1,0 +1,50 @@
+// tick: one full tick of the real tick code at a fixed instant, nothing started.
+
+#include <string>
+
+#include "CliError.h"
+#include "Clock.h"
+#include "Commands.h"
+#include "Cp1252.h"
+#include "Output.h"
+#include "RecordingLauncher.h"
+#include "ScheduleFile.h"
+#include "ScheduleSource.h"
+#include "SchedulerTick.h"
+#include "StatusPanels.h"
+#include "TickWatch.h"
+
+namespace tarvimo::cli {
+
+int RunTickCommand(const TCliOptions& options) {
+    const std::string path = ScheduleFileFor(options);
+    TScheduleTable table;
+    LoadSchedule(table, path);
+
+    TManualClock clock(options.at);
+    TStatusPanels panels;
+    TTickWatch watch(table);
+    TRecordingLauncher launcher(watch, options.launchSucceeds);
+    TSchedulerTick tick(table, clock, launcher, panels);
+    tick.HoldOffTicks = 0;
+    tick.Timer1Timer();
+
+    // Saved before anything is printed: a failed save leaves standard output empty.
+    if (options.write) {
+        try {
+            SaveDelimitedFile(table, path, kScheduleDelimiter);
+        } catch (const std::exception& error) {
+            throw TCommandError("cannot write schedule file \"" + path + "\": " + error.what());
+        }
+    }
+
+    PrintFields({"panel0", Cp1252ToUtf8(panels.Panel(0))});
+    PrintFields({"panel1", Cp1252ToUtf8(panels.Panel(1))});
+    for (const TLaunchRecord& launch : launcher.Records()) {
+        PrintFields({"launch", std::to_string(launch.row), Cp1252ToUtf8(launch.program),
+                     Cp1252ToUtf8(launch.parameters)});
+    }
+    return kExitOk;
+}
+
+}  // namespace tarvimo::cli

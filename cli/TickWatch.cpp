@@ -1,0 +1,14 @@
+#include "TickWatch.h"
+
+namespace tarvimo::cli {
+
+TTickWatch::TTickWatch(TScheduleTable& table) : table_(table), nextRunColumn_(ResolveColumns(table).nextRun) {
+    table_.SetCellObserver([this](int col, int row) {
+        if (col == scMarker && table_.GetCell(col, row) == kMarkerRunning) launchingRow_ = row;
+        if (col == nextRunColumn_) nextRunChanged_ = true;
+    });
+}
+
+TTickWatch::~TTickWatch() { table_.SetCellObserver({}); }
+
+}  // namespace tarvimo::cli

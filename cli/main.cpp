@@ -1,0 +1,34 @@
+// tarvimo-cli: the schedule without a window.
+
+#include <cstdio>
+#include <exception>
+
+#include "CliError.h"
+#include "CommandLine.h"
+#include "Commands.h"
+
+using namespace tarvimo::cli;
+
+int main(int argc, char** argv) {
+    try {
+        const TCliOptions options = ParseCommandLine(argc, argv);
+        switch (options.command) {
+            case TCommand::Help:
+                std::fputs(UsageText(), stdout);
+                return kExitOk;
+            case TCommand::Tick:
+                return RunTickCommand(options);
+            case TCommand::Next:
+                return RunNextCommand(options);
+            case TCommand::Check:
+                return RunCheckCommand(options);
+            case TCommand::Run:
+                return RunRunCommand(options);
+        }
+    } catch (const TUsageError& error) {
+        std::fprintf(stderr, "tarvimo-cli: %s\nTry 'tarvimo-cli --help' for more information.\n", error.what());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tarvimo-cli: %s\n", error.what());
+    }
+    return kExitFailure;
+}

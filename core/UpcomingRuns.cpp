@@ -1,0 +1,165 @@
+#include "UpcomingRuns.h"
+
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <queue>
+
+#include "Cycle.h"
+
+namespace tarvimo {
+
+namespace {
+
+constexpr std::int64_t kDay = kMillisecondsPerDay;
+constexpr std::int64_t kWeek = 7 * kDay;
+constexpr std::int64_t kMinute = kMillisecondsPerMinute;
+// No bound for the question whether a row runs at all; the steps stay far from overflow.
+constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max() / 4;
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    std::int64_t q = a / b;
+    if (a % b != 0 && (a < 0) != (b < 0)) --q;
+    return q;
+}
+
+int WeekdayOfDay(std::int64_t day) {
+    // Day 0, 30.12.1899, was a Saturday (7).
+    return static_cast<int>(((day % 7) + 7 + 6) % 7) + 1;
+}
+
+using TDayMask = unsigned;  // bit weekday-1 set when the weekday is allowed
+
+bool IsAllowed(TDayMask mask, std::int64_t ms) { return (mask >> (WeekdayOfMilliseconds(ms) - 1)) & 1u; }
+
+// The first ms + j*step (j >= 0) on an allowed weekday, or nullopt when there is none up to limit.
+std::optional<std::int64_t> SeekAllowed(std::int64_t ms, std::int64_t step, TDayMask mask, std::int64_t limit) {
+    if (mask == 0 || ms > limit) return std::nullopt;
+    if (IsAllowed(mask, ms)) return ms;
+    if (step <= kDay) {
+        // A step of at most a day lands in every day it passes: jump straight to the first
+        // step in the next allowed day.
+        const std::int64_t day = FloorDiv(ms, kDay);
+        for (int d = 1; d <= 7; ++d) {
+            if (!((mask >> (WeekdayOfDay(day + d) - 1)) & 1u)) continue;
+            const std::int64_t start = (day + d) * kDay;
+            const std::int64_t hit = ms + (start - ms + step - 1) / step * step;
+            return hit <= limit ? std::optional(hit) : std::nullopt;
+        }
+        return std::nullopt;
+    }
+    // The weekday of ms + j*step depends only on that time modulo one week, which repeats
+    // after week / gcd(step, week) steps (at most 10080, steps being whole minutes): a row
+    // that finds no allowed day within one period never finds one.
+    const std::int64_t period = kWeek / std::gcd(step % kWeek, kWeek);
+    for (std::int64_t j = 1; j < period; ++j) {
+        ms += step;
+        if (ms > limit) return std::nullopt;
+        if (IsAllowed(mask, ms)) return ms;
+    }
+    return std::nullopt;
+}
+
+struct TRowRule {
+    TRowPlan plan = rpSwitchedOff;
+    std::int64_t value = 0;  // next run, ms
+    std::int64_t step = 0;   // cycle, ms
+    TDayMask mask = 0;
+};
+
+// Everything but the search for an allowed day, so the caller decides how far to look.
+TRowRule ReadRow(const TScheduleTable& table, const TColumnMap& columns, int row) {
+    TRowRule rule;
+    const std::string& marker = table.GetCell(scMarker, row);
+    if (marker == kMarkerOff || marker == kMarkerRunning) return rule;
+    rule.plan = rpNoProgram;
+    if (IsBlankText(table.GetCell(columns.program, row))) return rule;
+    rule.plan = rpNoNextRun;
+    const std::string& nextRun = table.GetCell(columns.nextRun, row);
+    if (IsBlankText(nextRun)) return rule;
+    rule.plan = rpInvalidDate;
+    const auto value = ParseDateTimeText(nextRun);
+    if (!value) return rule;
+    rule.plan = rpNotPositive;
+    rule.value = ToMilliseconds(*value);
+    if (rule.value <= 0) return rule;
+    const std::string& cycle = table.GetCell(columns.cycle, row);
+    rule.plan = rpNoCycle;
+    if (IsBlankText(cycle)) return rule;
+    rule.plan = rpInvalidCycle;
+    const std::int32_t minutes = CycleMinutes(cycle);
+    if (minutes <= 0) return rule;
+    rule.step = static_cast<std::int64_t>(minutes) * kMinute;
+    for (int weekday = 1; weekday <= 7; ++weekday) {
+        if (CycleAllowsWeekday(cycle, weekday)) rule.mask |= 1u << (weekday - 1);
+    }
+    rule.plan = rule.mask == 0 ? rpNoWeekday : rpRuns;
+    return rule;
+}
+
+// The last millisecond of 31.12.9999: dates beyond have no text form.
+std::int64_t LastRepresentable() {
+    const auto last = EncodeDate(9999, 12, 31);
+    return last ? ToMilliseconds(*last) + kDay - 1 : kNoLimit;
+}
+
+}  // namespace
+
+int WeekdayOfMilliseconds(std::int64_t milliseconds) { return WeekdayOfDay(FloorDiv(milliseconds, kDay)); }
+
+TRowPlan PlanRow(const TScheduleTable& table, const TColumnMap& columns, int row) {
+    const TRowRule rule = ReadRow(table, columns, row);
+    if (rule.plan != rpRuns) return rule.plan;
+    return SeekAllowed(rule.value, rule.step, rule.mask, kNoLimit) ? rpRuns : rpNeverOnAllowedDay;
+}
+
+std::vector<TUpcomingRun> UpcomingRuns(const TScheduleTable& table, TScheduleDateTime from, std::size_t count) {
+    std::vector<TUpcomingRun> runs;
+    if (count == 0) return runs;
+    const TColumnMap columns = ResolveColumns(table);
+    const std::int64_t now = ToMilliseconds(from);
+    const std::int64_t limit = LastRepresentable();
+
+    struct TEntry {
+        std::int64_t when;
+        int row;
+        std::int64_t resume;  // where the row's search goes on after this launch
+        std::int64_t step;
+        TDayMask mask;
+        bool operator>(const TEntry& other) const {
+            return when != other.when ? when > other.when : row > other.row;
+        }
+    };
+    std::vector<TEntry> entries;
+    for (int row = 1; row < table.RowCount(); ++row) {
+        const TRowRule rule = ReadRow(table, columns, row);
+        if (rule.plan != rpRuns) continue;
+        // The tick at `from` rolls the value to the first step after now and writes it as
+        // "hh:mm"; from then on the row steps from that whole minute.
+        const std::int64_t rolled =
+            rule.value > now ? rule.value : rule.value + ((now - rule.value) / rule.step + 1) * rule.step;
+        const std::int64_t resume = FloorDiv(rolled, kMinute) * kMinute;
+        if (rule.value <= now && now - rule.value < kMinute && IsAllowed(rule.mask, now)) {
+            // Due at `from` itself: launched by the very next tick.
+            entries.push_back({rule.value, row, resume, rule.step, rule.mask});
+        } else if (const auto first = SeekAllowed(resume, rule.step, rule.mask, limit)) {
+            entries.push_back({*first, row, *first + rule.step, rule.step, rule.mask});
+        }
+    }
+
+    std::priority_queue<TEntry, std::vector<TEntry>, std::greater<TEntry>> queue(std::greater<TEntry>{},
+                                                                                 std::move(entries));
+    while (!queue.empty() && runs.size() < count) {
+        TEntry entry = queue.top();
+        queue.pop();
+        runs.push_back({FromMilliseconds(entry.when), entry.row});
+        if (const auto next = SeekAllowed(entry.resume, entry.step, entry.mask, limit)) {
+            entry.when = *next;
+            entry.resume = *next + entry.step;
+            queue.push(entry);
+        }
+    }
+    return runs;
+}
+
+}  // namespace tarvimo

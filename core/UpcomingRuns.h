@@ -1,0 +1,51 @@
+#pragma once
+// The launches a schedule will make, by the tick's rules, computed per row from its next
+// run and cycle instead of by ticking second by second.
+//
+// What the tick does to a row, and so what this assumes: a valid active row is launched on
+// the first tick in the minute that begins at its next run, when the clock's weekday then is
+// named in its cycle; every tick rolls the next run forward by whole cycles to the first time
+// after now and writes it back as "hh:mm", which drops any seconds. With a tick every second,
+// the clock at a launch lies within a second of the next run, so a launch counts on the
+// weekday of its next run (the one of `from` for a row already due at `from`).
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "DateTime.h"
+#include "ScheduleTable.h"
+
+namespace tarvimo {
+
+// Why a row launches or not, tested in the tick's order.
+enum TRowPlan {
+    rpSwitchedOff,        // marker "#" or "*": the tick leaves the row alone
+    rpNoProgram,          // program cell blank: skipped without a message
+    rpNoNextRun,          // next-run cell blank: skipped without a message
+    rpInvalidDate,        // next-run text does not parse: the tick reports it
+    rpNotPositive,        // next run on 30.12.1899 00:00 or before: skipped without a message
+    rpNoCycle,            // cycle cell blank: the tick reports it
+    rpInvalidCycle,       // CycleMinutes 0 or less: the tick reports it
+    rpNoWeekday,          // the cycle names no weekday: rolled forward for ever, never launched
+    rpNeverOnAllowedDay,  // the cycle's steps never land on a weekday it names
+    rpRuns,
+};
+
+TRowPlan PlanRow(const TScheduleTable& table, const TColumnMap& columns, int row);
+
+struct TUpcomingRun {
+    TScheduleDateTime when;  // the next run the launch belongs to
+    int row;
+};
+
+// The first `count` launches from `from` on, in time order (rows in table order on a tie).
+// Rows whose plan is not rpRuns never appear. Each row costs O(1) to start for cycles up to
+// a day and at most one week of steps beyond, however many rows there are.
+std::vector<TUpcomingRun> UpcomingRuns(const TScheduleTable& table, TScheduleDateTime from, std::size_t count);
+
+// 1 Sunday .. 7 Saturday of the local date at a millisecond count since 30.12.1899 00:00.
+int WeekdayOfMilliseconds(std::int64_t milliseconds);
+
+}  // namespace tarvimo
