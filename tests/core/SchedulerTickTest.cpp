@@ -1,0 +1,454 @@
+#include "Clock.h"
+#include "Cycle.h"
+#include "Launcher.h"
+#include "ScheduleTable.h"
+#include "SchedulerTick.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <stdexcept>
+#include <random>
+#include <vector>
+
+using namespace tarvimo;
+
+namespace {
+
+constexpr const char* kAllDays = "Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag";
+
+std::int64_t Ms(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int ms = 0) {
+    const std::int64_t days = static_cast<std::int64_t>(*EncodeDate(year, month, day));
+    return days * kMillisecondsPerDay + ((hour * 60 + minute) * 60 + second) * std::int64_t{1000} + ms;
+}
+double At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int ms = 0) {
+    return FromMilliseconds(Ms(year, month, day, hour, minute, second, ms));
+}
+
+struct Launch {
+    std::string program;
+    std::string parameters;
+    std::string markerDuringLaunch;
+};
+
+class RecordingLauncher final : public TLauncher {
+public:
+    explicit RecordingLauncher(const TScheduleTable& table) : table_(table) {}
+    bool LaunchProgram(std::string_view program, std::string_view parameters) override {
+        // Which row is being launched: the one whose program matches and carries "*".
+        std::string marker = "(no row marked)";
+        for (int r = 1; r < table_.RowCount(); ++r)
+            if (table_.GetCell(scMarker, r) == kMarkerRunning) marker = kMarkerRunning;
+        launches.push_back({std::string(program), std::string(parameters), marker});
+        if (during) during();
+        return result;
+    }
+    std::vector<Launch> launches;
+    bool result = true;
+    std::function<void()> during;
+
+private:
+    const TScheduleTable& table_;
+};
+
+class RecordingSink final : public TStatusSink {
+public:
+    void SetStatusText(int panel, std::string_view text) override {
+        panels[panel] = std::string(text);
+        ++writes;
+    }
+    std::string panels[2] = {"old clock", "old message"};
+    int writes = 0;
+};
+
+class TickTest : public ::testing::Test {
+protected:
+    TickTest() {
+        table.WriteCaptions();
+        tick.HoldOffTicks = 0;
+    }
+    // Appends a row and returns its index.
+    int AddRow(std::string_view nextRun, std::string_view cycle, std::string_view program = "/bin/true",
+               std::string_view parameters = "", std::string_view marker = "") {
+        const int row = table.RowCount();
+        table.SetRowCount(row + 1);
+        table.SetCell(scMarker, row, marker);
+        table.SetCell(scDescription, row, "Aufgabe");
+        table.SetCell(scProgram, row, program);
+        table.SetCell(scNextRun, row, nextRun);
+        table.SetCell(scCycle, row, cycle);
+        table.SetCell(scParameters, row, parameters);
+        return row;
+    }
+    std::string NextRun(int row) const { return table.GetCell(scNextRun, row); }
+
+    TScheduleTable table{kScheduleColumnCount, 1};
+    TManualClock clock;
+    RecordingLauncher launcher{table};
+    RecordingSink sink;
+    TSchedulerTick tick{table, clock, launcher, sink};
+};
+
+}  // namespace
+
+TEST_F(TickTest, FirstThreeTicksAreHeldOffCompletely) {
+    tick.HoldOffTicks = 3;
+    clock.Set(At(2004, 12, 14, 13, 5, 0, 400));
+    const int row = AddRow("14.12.2004 13:05", "2 Stunden Dienstag");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(tick.Timer1Timer());
+        EXPECT_EQ(sink.writes, 0);
+        EXPECT_EQ(NextRun(row), "14.12.2004 13:05");
+        EXPECT_TRUE(launcher.launches.empty());
+    }
+    EXPECT_EQ(tick.HoldOffTicks, 0);
+    EXPECT_TRUE(tick.Timer1Timer());
+    EXPECT_EQ(sink.panels[0], "14.12.2004 13.05.00");
+    EXPECT_EQ(sink.panels[1], "");
+    ASSERT_EQ(launcher.launches.size(), 1u);
+    EXPECT_EQ(NextRun(row), "14.12.2004 15:05");
+}
+
+TEST_F(TickTest, HeaderOnlyTableShowsClockAndEmptiesMessage) {
+    clock.Set(At(2004, 12, 15));  // midnight: the date alone
+    EXPECT_TRUE(tick.Timer1Timer());
+    EXPECT_EQ(sink.panels[0], "15.12.2004");
+    EXPECT_EQ(sink.panels[1], "");
+}
+
+TEST_F(TickTest, DueRowIsLaunchedWithStarMarkerAndRolledOneCycle) {
+    // 13.12.2004 was a Monday.
+    clock.Set(At(2004, 12, 13, 8, 0, 0, 500));
+    const int row = AddRow("13.12.2004 08:00", "2 Stunden Montag", " /usr/bin/prog ", "  -v --id=1 \t", "x");
+    tick.Timer1Timer();
+    ASSERT_EQ(launcher.launches.size(), 1u);
+    EXPECT_EQ(launcher.launches[0].program, " /usr/bin/prog ") << "the program goes untrimmed";
+    EXPECT_EQ(launcher.launches[0].parameters, "-v --id=1") << "the parameters go trimmed";
+    EXPECT_EQ(launcher.launches[0].markerDuringLaunch, "*");
+    EXPECT_EQ(table.GetCell(scMarker, row), "") << "any other marker text counts as active and is emptied";
+    EXPECT_EQ(NextRun(row), "13.12.2004 10:00");
+    EXPECT_FALSE(table.Modified());
+
+    tick.Timer1Timer();
+    EXPECT_EQ(launcher.launches.size(), 1u) << "at most once: the value already lies after now";
+}
+
+TEST_F(TickTest, DueOnADayNotNamedRollsForwardWithoutLaunch) {
+    clock.Set(At(2004, 12, 14, 8, 0, 0, 500));  // Tuesday
+    const int row = AddRow("14.12.2004 08:00", "2 Stunden Montag");
+    tick.Timer1Timer();
+    EXPECT_TRUE(launcher.launches.empty());
+    EXPECT_EQ(NextRun(row), "14.12.2004 10:00");
+}
+
+TEST_F(TickTest, LaunchWindowIsOneMinuteStrictAndInclusiveAtNow) {
+    struct Case {
+        int agoMs;  // how long before the value now is; negative: the value lies ahead
+        bool launched;
+        const char* after;
+    };
+    for (const Case& c : {Case{0, true, "14.12.2004 13:10"},
+                          {59'999, true, "14.12.2004 13:10"},
+                          {60'000, false, "14.12.2004 13:10"},  // exactly one minute: not due
+                          {60'001, false, "14.12.2004 13:10"},
+                          {-1, false, "14.12.2004 13:05"}}) {
+        TScheduleTable t;
+        t.WriteCaptions();
+        t.SetCell(scProgram, 1, "/bin/true");
+        t.SetCell(scNextRun, 1, "14.12.2004 13:05");
+        t.SetCell(scCycle, 1, "5 Minuten Dienstag");
+        TManualClock c1(FromMilliseconds(Ms(2004, 12, 14, 13, 5) + c.agoMs));
+        RecordingLauncher l(t);
+        RecordingSink s;
+        TSchedulerTick k(t, c1, l, s);
+        k.HoldOffTicks = 0;
+        k.Timer1Timer();
+        EXPECT_EQ(l.launches.size(), c.launched ? 1u : 0u) << c.agoMs;
+        EXPECT_EQ(t.GetCell(scNextRun, 1), c.after) << c.agoMs;
+    }
+}
+
+TEST_F(TickTest, WeekdayIsTheClocksNotTheValues) {
+    // Due Monday 23:59:30, first seen Tuesday 00:00:10.
+    clock.Set(At(2004, 12, 14, 0, 0, 10));
+    const int monday = AddRow("13.12.2004 23:59:30", "1 Minute Montag", "/bin/monday");
+    const int tuesday = AddRow("13.12.2004 23:59:30", "1 Minute Dienstag", "/bin/tuesday");
+    tick.Timer1Timer();
+    ASSERT_EQ(launcher.launches.size(), 1u);
+    EXPECT_EQ(launcher.launches[0].program, "/bin/tuesday");
+    // Both roll to 00:00:30, written without its seconds.
+    EXPECT_EQ(NextRun(monday), "14.12.2004 00:00");
+    EXPECT_EQ(NextRun(tuesday), "14.12.2004 00:00");
+}
+
+TEST_F(TickTest, StaleRowsRollForwardSilentlyByWholeCycles) {
+    clock.Set(At(2004, 12, 14, 13, 5));
+    const int daily = AddRow("12.12.2004 12:35", std::string("1 Tag ") + kAllDays);
+    const int minutes = AddRow("14.12.2004 11:00", "45 Minuten");
+    const int old = AddRow("13:05", "1 Minute Dienstag");  // a time alone: 30.12.1899
+    tick.Timer1Timer();
+    EXPECT_TRUE(launcher.launches.empty());
+    EXPECT_EQ(NextRun(daily), "15.12.2004 12:35");
+    EXPECT_EQ(NextRun(minutes), "14.12.2004 13:15");
+    EXPECT_EQ(NextRun(old), "14.12.2004 13:06");
+    EXPECT_EQ(sink.panels[1], "");
+
+    // 45 Minuten names no day: never launched, yet it keeps moving.
+    clock.Set(At(2004, 12, 14, 13, 15, 0, 1));
+    tick.Timer1Timer();
+    EXPECT_TRUE(launcher.launches.empty());
+    EXPECT_EQ(NextRun(minutes), "14.12.2004 14:00");
+
+    // A clock set back an hour leaves future times where they are.
+    clock.Set(At(2004, 12, 14, 12, 15));
+    tick.Timer1Timer();
+    EXPECT_EQ(NextRun(minutes), "14.12.2004 14:00");
+    EXPECT_EQ(NextRun(daily), "15.12.2004 12:35");
+}
+
+TEST_F(TickTest, FutureRowsAreRewrittenInCanonicalForm) {
+    clock.Set(At(2004, 12, 14, 13, 5));
+    const int seconds = AddRow("1.2.2005 9:00:30", "1 Tag Montag");
+    const int midnight = AddRow("15.12.2004 00:00", "1 Tag Montag");
+    const int blanks = AddRow("  15.12.2004  8:05 ", "1 Tag Montag");
+    int changes = 0;
+    table.SetCellObserver([&](int, int) { ++changes; });
+    tick.Timer1Timer();
+    EXPECT_EQ(NextRun(seconds), "01.02.2005 09:00");
+    EXPECT_EQ(NextRun(midnight), "15.12.2004");
+    EXPECT_EQ(NextRun(blanks), "15.12.2004 08:05");
+    EXPECT_EQ(changes, 3);
+    tick.Timer1Timer();
+    EXPECT_EQ(changes, 3) << "a canonical row costs no change notification";
+    EXPECT_FALSE(table.Modified());
+}
+
+TEST_F(TickTest, MessagesNameTheLastProblemRow) {
+    clock.Set(At(2004, 12, 14, 13, 5));
+    AddRow("15.12.2004 10:00", "1 Tag Montag");
+    AddRow("32.01.2005 10:00", "1 Tag Montag");
+    AddRow("15.12.2004 10:00", "1 Tag Montag");
+    AddRow("15.12.2004 10:00", "1 Tag Montag");
+    AddRow("15.12.2004 10:00", " \t ");
+    tick.Timer1Timer();
+    EXPECT_EQ(sink.panels[1], "Keine Zykluseingabe in Zeile 5");
+
+    table.SetCell(scCycle, 5, "1 Tag Montag");
+    tick.Timer1Timer();
+    EXPECT_EQ(sink.panels[1], "32.01.2005 10:00Ung\xFCltiges Datum in Zeile 2");
+
+    table.SetCell(scNextRun, 2, " 31.02.2005 ");
+    table.SetCell(scCycle, 3, "zwei Stunden Montag");
+    tick.Timer1Timer();
+    EXPECT_EQ(sink.panels[1], "Ung\xFCltige Zykluseingabe in Zeile 3");
+    EXPECT_EQ(NextRun(2), " 31.02.2005 ") << "a row that cannot be read is left as it is";
+    EXPECT_EQ(table.GetCell(scCycle, 3), "zwei Stunden Montag");
+
+    for (int row = 1; row <= 5; ++row) table.SetCell(scCycle, row, "1 Tag Montag");
+    table.SetCell(scNextRun, 2, "15.12.2004 10:00");
+    tick.Timer1Timer();
+    EXPECT_EQ(sink.panels[1], "") << "messages do not outlive the tick that wrote them";
+
+    table.SetCell(scCycle, 4, "1 Tag Montag");
+    table.SetCell(scNextRun, 4, "31.02.2005 10:00");
+    table.SetCell(scNextRun, 2, "30.12.1899");  // value 0: no next run, no message
+    table.SetCell(scNextRun, 3, "01.01.1800");
+    tick.Timer1Timer();
+    EXPECT_EQ(sink.panels[1], "31.02.2005 10:00Ung\xFCltiges Datum in Zeile 4");
+    EXPECT_EQ(NextRun(2), "30.12.1899");
+    EXPECT_EQ(NextRun(3), "01.01.1800");
+}
+
+TEST_F(TickTest, SilentlySkippedRows) {
+    clock.Set(At(2004, 12, 14, 13, 5));
+    const int off = AddRow("14.12.2004 13:05", "0 Minuten Dienstag", "/bin/true", "", "#");
+    const int running = AddRow("1.1.2000", "", "/bin/true", "", "*");
+    const int noProgram = AddRow("14.12.2004 13:05", "1 Minute Dienstag", "  ");
+    const int noNextRun = AddRow(" ", "bad");
+    tick.Timer1Timer();
+    EXPECT_TRUE(launcher.launches.empty());
+    EXPECT_EQ(sink.panels[1], "");
+    EXPECT_EQ(NextRun(off), "14.12.2004 13:05");
+    EXPECT_EQ(NextRun(running), "1.1.2000");
+    EXPECT_EQ(NextRun(noProgram), "14.12.2004 13:05");
+    EXPECT_EQ(NextRun(noNextRun), " ");
+    // Only the exact marker texts count.
+    table.SetCell(scMarker, off, " #");
+    table.SetCell(scCycle, off, "1 Minute Dienstag");
+    tick.Timer1Timer();
+    EXPECT_EQ(launcher.launches.size(), 1u);
+}
+
+TEST_F(TickTest, FailedLaunchReportsAndStillMovesOn) {
+    clock.Set(At(2004, 12, 14, 13, 5, 0, 400));
+    AddRow("15.12.2004 10:00", "1 Tag Montag");
+    AddRow("15.12.2004 10:00", "1 Tag Montag");
+    const int row = AddRow("14.12.2004 13:05", std::string("1 Stunde ") + kAllDays, "/no/such/program");
+    launcher.result = false;
+    tick.Timer1Timer();
+    ASSERT_EQ(launcher.launches.size(), 1u);
+    EXPECT_EQ(sink.panels[1], "Konnte Programm in Zeile 3 nicht starten");
+    EXPECT_EQ(NextRun(row), "14.12.2004 14:05");
+    EXPECT_EQ(table.GetCell(scMarker, row), "");
+
+    // A launcher that throws counts as a failed launch; nothing leaves the tick.
+    clock.Set(At(2004, 12, 14, 14, 5, 0, 10));
+    launcher.during = [] { throw std::runtime_error("boom"); };
+    EXPECT_NO_THROW(tick.Timer1Timer());
+    EXPECT_EQ(sink.panels[1], "Konnte Programm in Zeile 3 nicht starten");
+    EXPECT_EQ(table.GetCell(scMarker, row), "");
+}
+
+TEST_F(TickTest, ClockIsReadAgainAfterALongLaunch) {
+    clock.Set(At(2004, 12, 14, 13, 5, 0, 100));
+    const int row = AddRow("14.12.2004 13:05", std::string("1 Minute ") + kAllDays);
+    launcher.during = [&] { clock.AdvanceMilliseconds(3 * 60'000); };  // the launch takes three minutes
+    tick.Timer1Timer();
+    EXPECT_EQ(launcher.launches.size(), 1u);
+    EXPECT_EQ(NextRun(row), "14.12.2004 13:09");
+}
+
+TEST_F(TickTest, MovedColumnsAreFoundByCaption) {
+    clock.Set(At(2004, 12, 14, 13, 5, 0, 100));
+    const int row = AddRow("14.12.2004 13:05", std::string("1 Stunde ") + kAllDays, "/bin/prog", "-x");
+    table.MoveColumn(scCycle, scProgram);  // "Zyklus" dragged to position 2
+    table.MoveColumn(5, 1);                // "Parameter" dragged to position 1
+    tick.Timer1Timer();
+    ASSERT_EQ(launcher.launches.size(), 1u);
+    EXPECT_EQ(launcher.launches[0].program, "/bin/prog");
+    EXPECT_EQ(launcher.launches[0].parameters, "-x");
+    EXPECT_EQ(table.GetCell(table.FindColumnByCaption(kCaptionNextRun), row), "14.12.2004 14:05");
+    EXPECT_EQ(table.GetCell(table.FindColumnByCaption(kCaptionCycle), row), std::string("1 Stunde ") + kAllDays);
+}
+
+TEST_F(TickTest, WithoutTheFiveCaptionsColumnsAreTakenByPosition) {
+    clock.Set(At(2004, 12, 14, 13, 5, 0, 100));
+    AddRow("14.12.2004 13:05", std::string("1 Stunde ") + kAllDays, "/bin/prog", "-x");
+    table.SetCell(scDescription, 0, "Notiz");  // an unknown caption
+    tick.Timer1Timer();
+    ASSERT_EQ(launcher.launches.size(), 1u);
+    EXPECT_EQ(launcher.launches[0].program, "/bin/prog");
+    EXPECT_EQ(NextRun(1), "14.12.2004 14:05");
+}
+
+TEST_F(TickTest, NestedTickDuringLaunchSkipsTheRunningRow) {
+    clock.Set(At(2004, 12, 14, 13, 5, 0, 100));
+    const int first = AddRow("14.12.2004 13:05", std::string("1 Stunde ") + kAllDays, "/bin/first");
+    const int second = AddRow("14.12.2004 13:05", std::string("1 Stunde ") + kAllDays, "/bin/second");
+    int nested = 0;
+    launcher.during = [&] {
+        if (nested++ == 0) {
+            EXPECT_TRUE(tick.Timer1Timer());  // a timer message handled inside the launch
+            EXPECT_EQ(table.GetCell(scMarker, first), "*") << "the outer row stays marked during the nested tick";
+        }
+    };
+    tick.Timer1Timer();
+    ASSERT_EQ(launcher.launches.size(), 2u) << "each row exactly once";
+    EXPECT_EQ(launcher.launches[0].program, "/bin/first");
+    EXPECT_EQ(launcher.launches[1].program, "/bin/second");  // launched by the nested tick
+    EXPECT_EQ(table.GetCell(scMarker, first), "");
+    EXPECT_EQ(table.GetCell(scMarker, second), "");
+    EXPECT_EQ(NextRun(first), "14.12.2004 14:05");
+    EXPECT_EQ(NextRun(second), "14.12.2004 14:05");
+}
+
+TEST_F(TickTest, RowsMovedOrEditedDuringALaunchAreNotClobbered) {
+    clock.Set(At(2004, 12, 14, 13, 5, 0, 100));
+    AddRow("14.12.2004 13:05", std::string("1 Stunde ") + kAllDays, "/bin/launched");
+    AddRow("20.12.2004 10:00", std::string("1 Tag ") + kAllDays, "/bin/other");
+    launcher.during = [&] {
+        table.InsertRow(1);  // the user inserts a row above while the launch waits
+        table.SetCell(scProgram, 1, "/bin/new");
+        table.SetCell(scNextRun, 1, "21.12.2004 10:00");
+        table.SetCell(scCycle, 1, "1 Tag Montag");
+    };
+    tick.Timer1Timer();
+    EXPECT_EQ(table.GetCell(scProgram, 2), "/bin/launched");
+    EXPECT_EQ(table.GetCell(scMarker, 2), "") << "the marker is cleared where the row went";
+    EXPECT_EQ(NextRun(2), "14.12.2004 14:05");
+    EXPECT_EQ(NextRun(1), "21.12.2004 10:00") << "the inserted row keeps its own next run";
+    EXPECT_EQ(table.GetCell(scMarker, 1), "");
+
+    // A next run typed during the launch is kept.
+    clock.Set(At(2004, 12, 14, 14, 5, 0, 100));
+    launcher.during = [&] { table.SetCell(scNextRun, 2, "24.12.2004 18:00"); };
+    tick.Timer1Timer();
+    EXPECT_EQ(NextRun(2), "24.12.2004 18:00");
+    EXPECT_EQ(table.GetCell(scMarker, 2), "");
+
+    // A row deleted during its launch leaves the others alone.
+    clock.Set(At(2004, 12, 24, 18, 0, 0, 100));
+    launcher.during = [&] { table.DeleteRow(2); };
+    tick.Timer1Timer();
+    EXPECT_EQ(table.RowCount(), 3);
+    EXPECT_EQ(table.GetCell(scProgram, 2), "/bin/other");
+    EXPECT_EQ(table.GetCell(scMarker, 2), "");
+}
+
+TEST(AddMinutes, RoundsToTheMillisecond) {
+    EXPECT_EQ(AddMinutes(38335.5, 1), FromMilliseconds(38335LL * kMillisecondsPerDay + 43'260'000));
+    EXPECT_EQ(AddMinutes(38335.5, -1440), 38334.5);
+    EXPECT_EQ(AddMinutes(38335.5 + 0.3 / kMillisecondsPerDay, 0), 38335.5);
+    EXPECT_EQ(AddMinutes(1.0, 2147483647), FromMilliseconds(kMillisecondsPerDay + 2147483647LL * 60'000));
+    // On whole milliseconds, so it equals the parsed text exactly.
+    const double v = *ParseDateTimeText("14.12.2004 13:05");
+    EXPECT_EQ(AddMinutes(v, 1), *ParseDateTimeText("14.12.2004 13:06"));
+}
+
+// The one-step roll-forward against the reference loop: one cycle at a time through
+// AddMinutes while now is not earlier than the value.
+TEST(RollForward, EqualsTheCycleByCycleLoop) {
+    std::mt19937_64 rng(20041214);
+    const std::int64_t now0 = Ms(2004, 12, 14, 13, 5, 9, 450);
+    const std::int32_t cycles[] = {1, 2, 5, 45, 60, 90, 120, 1440, 10080, 43200, 7 * 43200, 1234567, 2147483647};
+    std::uniform_int_distribution<std::size_t> pickCycle(0, std::size(cycles) - 1);
+    std::uniform_int_distribution<std::int32_t> smallCycle(1, 100'000);
+    std::uniform_real_distribution<double> logCycles(0.0, std::log(1e6));
+    std::uniform_int_distribution<int> coin(0, 3);
+    int checked = 0;
+    long totalSteps = 0;
+    for (int i = 0; i < 1500; ++i) {
+        const std::int32_t minutes = coin(rng) == 0 ? smallCycle(rng) : cycles[pickCycle(rng)];
+        const std::int64_t step = std::int64_t{minutes} * 60'000;
+        std::int64_t nowMs = now0 + static_cast<std::int64_t>(rng() % 1000);
+        // Whole cycles behind (log-uniform up to a million) plus part of one; some cases
+        // land exactly on now, some lie a little ahead.
+        const std::int64_t maxCycles = 300LL * 366 * kMillisecondsPerDay / step;  // back to about 1700 at most
+        std::int64_t behind = std::min(static_cast<std::int64_t>(std::exp(logCycles(rng))), maxCycles) * step +
+                              static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(step));
+        switch (coin(rng)) {
+            case 0: behind = behind / step * step, nowMs = now0; break;
+            case 1: behind = -static_cast<std::int64_t>(rng() % 100'000); break;
+            default: break;
+        }
+        const std::int64_t valueMs = now0 - behind;
+        if (valueMs <= 0) continue;
+        const double value = FromMilliseconds(valueMs);
+        const double now = FromMilliseconds(nowMs);
+
+        double reference = value;
+        long steps = 0;
+        while (ToMilliseconds(now) >= ToMilliseconds(reference) && steps <= 1'000'001) {
+            reference = AddMinutes(reference, minutes);
+            ++steps;
+        }
+        ASSERT_LE(steps, 1'000'001) << "case too long for the reference loop";
+        totalSteps += steps;
+        ASSERT_EQ(RollForward(value, minutes, now), reference)
+            << "value " << valueMs << " minutes " << minutes << " now " << nowMs;
+        ASSERT_EQ(RollForwardMilliseconds(valueMs, minutes, nowMs), ToMilliseconds(reference));
+        ++checked;
+    }
+    EXPECT_GT(checked, 1000);
+    EXPECT_GT(totalSteps, 10'000'000) << "the cases do reach far into the past";
+    // A value already in the future stays as it is, whatever it is.
+    const double future = 38335.5 + 0.25 / kMillisecondsPerDay;
+    EXPECT_EQ(RollForward(future, 1, 38335.0), future);
+}
+
+TEST(RollForward, ValueOnNowMovesOneCycle) {
+    const double now = *ParseDateTimeText("14.12.2004 13:05");
+    EXPECT_EQ(RollForward(now, 5, now), *ParseDateTimeText("14.12.2004 13:10"));
+    EXPECT_EQ(RollForward(1.5, 1, now), *ParseDateTimeText("14.12.2004 13:06"));
+}
