@@ -71,6 +71,10 @@ private:
 int RunRunCommand(const TCliOptions& options) {
     const std::string path = ScheduleFileFor(options);
 
+    // A wrong path fails here, before the lock leaves its companion file beside it.
+    TScheduleTable first;
+    LoadSchedule(first, path);
+
     TSchedulerLock lock;
     if (!lock.TryAcquire(path)) {
         if (lock.HeldElsewhere()) {
@@ -80,9 +84,9 @@ int RunRunCommand(const TCliOptions& options) {
         throw TCommandError(lock.ErrorText());
     }
 
-    // The stamp is taken before the load: a change in between is then seen and read again.
+    // Read again under the lock: the schedule we tick is the one no other scheduler has.
+    // The stamp is taken before the load, so a change in between is seen and read again.
     TFileStamp stamp = TFileStamp::Of(path);
-    TScheduleTable first;
     LoadSchedule(first, path);
 
     std::setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -121,7 +121,8 @@ std::vector<TUpcomingRun> UpcomingRuns(const TScheduleTable& table, TScheduleDat
     const std::int64_t limit = LastRepresentable();
 
     struct TEntry {
-        std::int64_t when;
+        std::int64_t when;  // when the tick launches it: the order of the list
+        std::int64_t shown;  // the next run it belongs to
         int row;
         std::int64_t resume;  // where the row's search goes on after this launch
         std::int64_t step;
@@ -140,10 +141,11 @@ std::vector<TUpcomingRun> UpcomingRuns(const TScheduleTable& table, TScheduleDat
             rule.value > now ? rule.value : rule.value + ((now - rule.value) / rule.step + 1) * rule.step;
         const std::int64_t resume = FloorDiv(rolled, kMinute) * kMinute;
         if (rule.value <= now && now - rule.value < kMinute && IsAllowed(rule.mask, now)) {
-            // Due at `from` itself: launched by the very next tick.
-            entries.push_back({rule.value, row, resume, rule.step, rule.mask});
+            // Due at `from` itself: launched by the very next tick, with every other row
+            // due then, in row order.
+            entries.push_back({now, rule.value, row, resume, rule.step, rule.mask});
         } else if (const auto first = SeekAllowed(resume, rule.step, rule.mask, limit)) {
-            entries.push_back({*first, row, *first + rule.step, rule.step, rule.mask});
+            entries.push_back({*first, *first, row, *first + rule.step, rule.step, rule.mask});
         }
     }
 
@@ -152,9 +154,9 @@ std::vector<TUpcomingRun> UpcomingRuns(const TScheduleTable& table, TScheduleDat
     while (!queue.empty() && runs.size() < count) {
         TEntry entry = queue.top();
         queue.pop();
-        runs.push_back({FromMilliseconds(entry.when), entry.row});
+        runs.push_back({FromMilliseconds(entry.shown), entry.row});
         if (const auto next = SeekAllowed(entry.resume, entry.step, entry.mask, limit)) {
-            entry.when = *next;
+            entry.when = entry.shown = *next;
             entry.resume = *next + entry.step;
             queue.push(entry);
         }

@@ -40,7 +40,8 @@ struct TUpcomingRun {
     int row;
 };
 
-// The first `count` launches from `from` on, in time order (rows in table order on a tie).
+// The first `count` launches from `from` on, in the order the tick makes them: by time, rows
+// in table order on a tie; rows already due at `from` come first, launched together.
 // Rows whose plan is not rpRuns never appear. Each row costs O(1) to start for cycles up to
 // a day and at most one week of steps beyond, however many rows there are.
 std::vector<TUpcomingRun> UpcomingRuns(const TScheduleTable& table, TScheduleDateTime from, std::size_t count);
