@@ -1,0 +1,153 @@
+#include "CliProcess.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace tarvimo::test {
+
+TCliProcess::TCliProcess(const std::vector<std::string>& args, std::optional<TRunAs> runAs,
+                         const std::string& executable) {
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    std::vector<std::string> words{executable};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        const int in = open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        if (runAs && (setgroups(0, nullptr) != 0 || setgid(runAs->gid) != 0 || setuid(runAs->uid) != 0)) _exit(126);
+        execv(executable.c_str(), argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    outFd_ = out[0];
+    errFd_ = err[0];
+}
+
+TCliProcess::~TCliProcess() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (outFd_ >= 0) close(outFd_);
+    if (errFd_ >= 0) close(errFd_);
+}
+
+bool TCliProcess::Pump(std::chrono::milliseconds wait) {
+    pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
+    if (outFd_ < 0 && errFd_ < 0) return false;
+    if (poll(fds, 2, static_cast<int>(wait.count())) <= 0) return true;
+    for (int i = 0; i < 2; ++i) {
+        if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        char buffer[4096];
+        const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+        if (n > 0) {
+            (i == 0 ? out_ : err_).append(buffer, static_cast<size_t>(n));
+        } else {
+            close(fds[i].fd);
+            (i == 0 ? outFd_ : errFd_) = -1;
+        }
+    }
+    return outFd_ >= 0 || errFd_ >= 0;
+}
+
+bool TCliProcess::WaitForOutput(const std::string& text, std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (out_.find(text) == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !Pump(std::min(left, std::chrono::milliseconds(100)))) {
+            return out_.find(text) != std::string::npos;
+        }
+    }
+    return true;
+}
+
+void TCliProcess::Signal(int signal) {
+    if (pid_ > 0) kill(pid_, signal);
+}
+
+std::optional<TCliResult> TCliProcess::Finish(std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!Pump(std::chrono::milliseconds(100))) break;
+    }
+    if (outFd_ >= 0 || errFd_ >= 0) return std::nullopt;  // destructor kills it
+    int status = 0;
+    // Both pipes closed: the process is ending, or has handed them to a child that
+    // lives on; wait within the same patience.
+    while (std::chrono::steady_clock::now() < deadline) {
+        const pid_t r = waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) {
+            pid_ = -1;
+            TCliResult result;
+            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            result.out = out_;
+            result.err = err_;
+            return result;
+        }
+        usleep(10'000);
+    }
+    return std::nullopt;
+}
+
+TCliResult RunCli(const std::vector<std::string>& args, std::optional<TRunAs> runAs, const std::string& executable) {
+    TCliProcess process(args, runAs, executable);
+    if (auto result = process.Finish()) return *result;
+    TCliResult hung;
+    hung.out = process.Out();
+    hung.err = process.Err() + "\n(did not end within the patience)";
+    return hung;
+}
+
+TTempDir::TTempDir() {
+    std::string pattern = "/tmp/tarvimo-cli-test-XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+}
+
+TTempDir::~TTempDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::optional<std::string> ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string ScheduleBytes(const std::vector<std::vector<std::string>>& rows) {
+    std::string bytes = "\tBeschreibung\tProgramm\tAusf\xFChrung\tZyklus\tParameter\r\n";
+    for (const auto& row : rows) {
+        for (std::size_t i = 0; i < row.size(); ++i) bytes += (i ? "\t" : "") + row[i];
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+}  // namespace tarvimo::test
