@@ -1,0 +1,235 @@
+// tarvimo-cli next, check, usage errors and files that cannot be read, through the built
+// executable. 13.12.2004 was a Monday.
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CliProcess.h"
+
+using namespace tarvimo::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kAllDays = " Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag";
+
+std::string AllDays(const char* head) { return std::string(head) + kAllDays; }
+
+TEST(CliHelp, PrintsUsageAndSucceeds) {
+    for (const char* flag : {"--help", "-h", "help"}) {
+        const TCliResult result = RunCli({flag});
+        EXPECT_EQ(result.status, 0) << flag;
+        EXPECT_NE(result.out.find("Usage: tarvimo-cli"), std::string::npos) << flag;
+        EXPECT_EQ(result.err, "") << flag;
+    }
+}
+
+struct UsageCase {
+    std::vector<std::string> args;
+    const char* reason;
+};
+
+class CliUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(CliUsage, FailsWithStatus2AndLeavesTheFileAlone) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    const std::string original = ScheduleBytes({{"", "a", "/bin/prog", "13.12.2004 08:00", AllDays("1 Tag"), ""}});
+    WriteBytes(file, original);
+    std::vector<std::string> args = GetParam().args;
+    for (std::string& arg : args) {
+        if (arg == "FILE") arg = file;
+    }
+    const TCliResult result = RunCli(args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(GetParam().reason), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("--help"), std::string::npos) << result.err;
+    EXPECT_EQ(ReadBytes(file), original);
+    EXPECT_FALSE(fs::exists(file + ".lock"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliUsage,
+    ::testing::Values(UsageCase{{}, "no command"}, UsageCase{{"schedule"}, "unknown command"},
+                      UsageCase{{"tick", "next"}, "unexpected argument"},
+                      UsageCase{{"check", "--verbose", "--file", "FILE"}, "unknown option"},
+                      UsageCase{{"tick", "--file", "FILE"}, "tick needs --at"},
+                      UsageCase{{"tick", "--file", "FILE", "--at", "31.02.2005 10:00:00", "--write"}, "--at wants"},
+                      UsageCase{{"tick", "--file", "FILE", "--at", "13.12.04 10:00"}, "--at wants"},
+                      UsageCase{{"tick", "--file", "FILE", "--at=13.12.2004 25:00", "--write"}, "--at wants"},
+                      UsageCase{{"tick", "--file", "FILE", "--at", "13.12.2004 10:00", "--launch-result", "maybe",
+                                 "--write"},
+                                "--launch-result"},
+                      UsageCase{{"tick", "--file", "FILE", "--at", "13.12.2004 10:00", "--write=yes"}, "no value"},
+                      UsageCase{{"next", "--file", "FILE", "--count", "0"}, "--count wants"},
+                      UsageCase{{"next", "--file", "FILE", "--count", "3x"}, "--count wants"},
+                      UsageCase{{"next", "--file", "FILE", "--from", "tomorrow"}, "--from wants"},
+                      UsageCase{{"next", "--file", "FILE", "--count", "2", "--count", "3"}, "given twice"},
+                      UsageCase{{"check", "--file", "FILE", "--at", "13.12.2004 10:00"}, "does not go"},
+                      UsageCase{{"run", "--file", "FILE", "--write"}, "does not go"},
+                      UsageCase{{"run", "--file"}, "needs a value"}));
+
+// Not an error: a date alone is midnight.
+TEST(CliUsageEdge, DateAloneIsMidnight) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    WriteBytes(file, ScheduleBytes({}));
+    const TCliResult result = RunCli({"tick", "--file", file, "--at", "13.12.2004"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "panel0\t13.12.2004\npanel1\t\n");
+}
+
+// Each command with its least arguments, for the file tests.
+std::vector<std::vector<std::string>> EveryCommand(const std::string& file) {
+    return {{"tick", "--at", "13.12.2004 10:00:00", "--write", "--file", file},
+            {"next", "--file", file},
+            {"check", "--file", file},
+            {"run", "--file", file}};
+}
+
+TEST(CliFiles, MissingFileFailsWithStatus2AndCreatesNothing) {
+    TTempDir dir;
+    const std::string file = dir / "missing.cfg";
+    for (const auto& args : EveryCommand(file)) {
+        const TCliResult result = RunCli(args);
+        EXPECT_EQ(result.status, 2) << args[0];
+        EXPECT_EQ(result.out, "") << args[0];
+        EXPECT_NE(result.err.find("\"" + file + "\": No such file or directory"), std::string::npos) << result.err;
+    }
+    EXPECT_TRUE(fs::is_empty(dir.Path()));
+}
+
+TEST(CliFiles, DirectoryIsNoScheduleFile) {
+    TTempDir dir;
+    for (const auto& args : EveryCommand(dir.Path())) {
+        const TCliResult result = RunCli(args);
+        EXPECT_EQ(result.status, 2) << args[0];
+        EXPECT_NE(result.err.find("not a regular file"), std::string::npos) << result.err;
+    }
+}
+
+TEST(CliFiles, UnreadableFileFailsWithStatus2AndStaysUnchanged) {
+    TTempDir dir;
+    const fs::path file = dir / "Tarvimo.cfg";
+    const std::string original = ScheduleBytes({{"", "a", "/bin/prog", "13.12.2004 10:00", AllDays("1 Tag"), ""}});
+    WriteBytes(file, original);
+    ASSERT_EQ(chmod(file.c_str(), 0), 0);
+
+    // Root reads any file, so the program runs as an unprivileged user then, from a copy
+    // that user may execute, in a directory that user may enter.
+    std::optional<TRunAs> runAs;
+    std::string executable = TARVIMO_CLI;
+    if (geteuid() == 0) {
+        const passwd* nobody = getpwnam("nobody");
+        if (!nobody) GTEST_SKIP() << "no user \"nobody\" to drop root privileges to";
+        runAs = TRunAs{nobody->pw_uid, nobody->pw_gid};
+        executable = dir / "tarvimo-cli";
+        fs::copy_file(TARVIMO_CLI, executable);
+        ASSERT_EQ(chmod(executable.c_str(), 0755), 0);
+        ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    }
+    for (const auto& args : EveryCommand(file)) {
+        const TCliResult result = RunCli(args, runAs, executable);
+        EXPECT_EQ(result.status, 2) << args[0] << ": " << result.err;
+        EXPECT_EQ(result.out, "") << args[0];
+        EXPECT_NE(result.err.find("Permission denied"), std::string::npos) << result.err;
+    }
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+    EXPECT_EQ(ReadBytes(file), original);
+    EXPECT_FALSE(fs::exists(file.string() + ".lock"));
+}
+
+TEST(CliNext, ListsLaunchesOfAllRowsInTimeOrder) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    WriteBytes(file, ScheduleBytes({
+                         {"", "Sicherung", "/bin/backup", "13.12.2004 10:00", "2 Stunden Montag Dienstag", ""},
+                         {"", "B\xFCro", "/opt/b\xFCro", "13.12.2004 11:30", AllDays("1 Tag"), ""},
+                         {"#", "aus", "/bin/off", "13.12.2004 10:30", AllDays("1 Minute"), ""},
+                         {"", "nie", "/bin/never", "13.12.2004 10:30", "45 Minuten", ""},
+                         {"", "kaputt", "/bin/broken", "32.12.2004 10:30", AllDays("1 Tag"), ""},
+                         {"", "woche", "/bin/weekly", "14.12.2004 10:30", "1 Woche Montag", ""},
+                     }));
+    const TCliResult result = RunCli({"next", "--file", file, "--from", "13.12.2004 10:00:30", "--count", "6"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "13.12.2004 10:00\t1\tSicherung\t/bin/backup\n"  // due at --from itself
+              "13.12.2004 11:30\t2\tB\xC3\xBCro\t/opt/b\xC3\xBCro\n"
+              "13.12.2004 12:00\t1\tSicherung\t/bin/backup\n"
+              "13.12.2004 14:00\t1\tSicherung\t/bin/backup\n"
+              "13.12.2004 16:00\t1\tSicherung\t/bin/backup\n"
+              "13.12.2004 18:00\t1\tSicherung\t/bin/backup\n");
+}
+
+TEST(CliNext, DefaultsToTenFromNow) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    WriteBytes(file, ScheduleBytes({{"", "jede Minute", "/bin/prog", "01.01.2001 00:00", AllDays("1 Minute"), ""}}));
+    const TCliResult result = RunCli({"next", "--file", file});
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::size_t lines = 0;
+    for (char c : result.out) lines += c == '\n';
+    EXPECT_EQ(lines, 10u);
+    EXPECT_NE(result.out.find("\t1\tjede Minute\t/bin/prog\n"), std::string::npos);
+}
+
+TEST(CliNext, RowsThatNeverLaunchEndTheSearchAtOnce) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    // 13.12.2004 is a Monday: a weekly cycle from there never meets Tuesday.
+    std::vector<std::vector<std::string>> rows(
+        100'000, {"", "w", "/bin/prog", "13.12.2004 10:00", "1 Woche Dienstag", ""});
+    rows.push_back({"", "einmal", "/bin/once", "13.12.2004 10:00", "1 Woche Montag", ""});
+    WriteBytes(file, ScheduleBytes(rows));
+    const TCliResult result = RunCli({"next", "--file", file, "--from", "13.12.2004 09:00", "--count", "2"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "13.12.2004 10:00\t100001\teinmal\t/bin/once\n20.12.2004 10:00\t100001\teinmal\t/bin/once\n");
+}
+
+TEST(CliCheck, ListsEveryRowThatWillNotRun) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    WriteBytes(file, ScheduleBytes({
+                         {"", "gut", "/bin/prog", "13.12.2004 10:00", AllDays("1 Tag"), ""},
+                         {"", "datum", "/bin/prog", "32.01.2005 10:00", AllDays("1 Tag"), ""},
+                         {"", "leer", "/bin/prog", "13.12.2004 10:00", " ", ""},
+                         {"", "zwei", "/bin/prog", "13.12.2004 10:00", "zwei Stunden Montag", ""},
+                         {"", "ohne Tag", "/bin/prog", "13.12.2004 10:00", "45 Minuten", ""},
+                         {"", "woche", "/bin/prog", "13.12.2004 10:00", "1 Woche Dienstag", ""},
+                         {"", "kein Programm", "", "13.12.2004 10:00", AllDays("1 Tag"), ""},
+                         {"", "keine Zeit", "/bin/prog", "", AllDays("1 Tag"), ""},
+                         {"", "", "", "", "", ""},  // an unused line is fine
+                         {"#", "aus", "/bin/prog", "kaputt", "", ""},  // switched off: not looked at
+                     }));
+    const TCliResult result = RunCli({"check", "--file", file});
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.out,
+              "32.01.2005 10:00Ung\xC3\xBCltiges Datum in Zeile 2\n"
+              "Keine Zykluseingabe in Zeile 3\n"
+              "Ung\xC3\xBCltige Zykluseingabe in Zeile 4\n"
+              "Kein Wochentag im Zyklus in Zeile 5: l\xC3\xA4uft nie\n"
+              "Zyklus trifft keinen erlaubten Wochentag in Zeile 6: l\xC3\xA4uft nie\n"
+              "Kein Programm in Zeile 7\n"
+              "Keine Ausf\xC3\xBChrungszeit in Zeile 8\n");
+}
+
+TEST(CliCheck, CleanScheduleSucceedsSilently) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    const std::string original = ScheduleBytes({{"", "gut", "/bin/prog", "13.12.2004 10:00", AllDays("1 Tag"), ""},
+                                                {"", "", "", "", "", ""}});
+    WriteBytes(file, original);
+    const TCliResult result = RunCli({"check", "--file", file});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(ReadBytes(file), original);
+}
+
+}  // namespace
