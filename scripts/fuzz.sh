@@ -11,8 +11,9 @@ seconds=${1:-12}
 build=build-fuzz
 jobs=${TARVIMO_JOBS:-2}
 
+mkdir -p "$build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DTARVIMO_FUZZ=ON >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; echo "fuzz: configure failed"; exit 1; }
+  -DTARVIMO_FUZZ=ON >"$build/configure.log" 2>&1 || { cat "$build/configure.log"; echo "fuzz: configure failed"; exit 1; }
 cmake --build "$build" --target fuzzers -j "$jobs" || { echo "fuzz: build failed"; exit 1; }
 
 targets=(FuzzParseDateTime FuzzCycle FuzzTick FuzzScheduleFile FuzzLegacyImport)
@@ -32,6 +33,7 @@ for target in "${targets[@]}"; do
   fi
   work="$build/corpus/$target"
   artifacts="$build/artifacts/$target/"
+  rm -rf "$artifacts"
   mkdir -p "$work" "$artifacts"
   log="$build/$target.log"
   # -timeout: one input running longer than this is a hang and fails the run.

@@ -10,9 +10,10 @@ cd "$(dirname "$0")/.."
 build=build-asan
 jobs=${TARVIMO_JOBS:-2}
 
+mkdir -p "$build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIMO_SANITIZE=ON \
-  -DTARVIMO_BUILD_E2E=OFF -DTARVIMO_BUILD_BENCH=OFF >"$build.configure.log" 2>&1 \
-  || { cat "$build.configure.log"; echo "sanitize: configure failed"; exit 1; }
+  -DTARVIMO_BUILD_E2E=OFF -DTARVIMO_BUILD_BENCH=OFF >"$build/configure.log" 2>&1 \
+  || { cat "$build/configure.log"; echo "sanitize: configure failed"; exit 1; }
 cmake --build "$build" -j "$jobs" || { echo "sanitize: build failed"; exit 1; }
 
 reports="$PWD/$build/sanitizer-reports"

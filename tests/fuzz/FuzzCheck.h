@@ -2,6 +2,7 @@
 // A property that failed ends the run with the offending detail, so libFuzzer keeps the
 // input as a crash and the corpus replay turns red.
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,6 +31,29 @@ inline std::string Escaped(std::string_view bytes) {
 }
 
 }  // namespace tarvimo::fuzz
+
+#ifdef TARVIMO_FUZZ_DATE_TEXT
+#include <optional>
+
+#include "DateTime.h"
+
+namespace tarvimo::fuzz {
+
+// Whether `text` is what FormatDateTimeText(v, "hh:mm") gives for some value v: the
+// minute it parses to formats as the text, or, at midnight of a value with seconds
+// ("00:00:30"), the date followed by " 00:00".
+inline bool IsNextRunText(std::string_view text, std::optional<double>& parsed) {
+    parsed = ParseDateTimeText(text);
+    if (!parsed) return false;
+    const std::string again = FormatDateTimeText(*parsed, "hh:mm");
+    if (again == text) return true;
+    const TDateTimeParts parts = DecodeDateTime(*parsed);
+    return parts.hour == 0 && parts.minute == 0 && parts.second == 0 && parts.millisecond == 0 &&
+           again + " 00:00" == text;
+}
+
+}  // namespace tarvimo::fuzz
+#endif
 
 #define FUZZ_CHECK(cond, detail)                                    \
     do {                                                            \

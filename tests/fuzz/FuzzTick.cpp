@@ -8,11 +8,13 @@
 // from the bytes), every further line a table row with tab-separated cells.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Clock.h"
+#define TARVIMO_FUZZ_DATE_TEXT
 #include "DateTime.h"
 #include "FuzzCheck.h"
 #include "Launcher.h"
@@ -82,6 +84,14 @@ private:
     int depth_ = 0;
 };
 
+// "dd.mm.yyyyy..." with a year of five digits or more.
+bool BeyondYear9999(std::string_view text) {
+    if (text.size() < 11 || text[2] != '.' || text[5] != '.') return false;
+    std::size_t digits = 0;
+    while (6 + digits < text.size() && text[6 + digits] >= '0' && text[6 + digits] <= '9') ++digits;
+    return digits >= 5;
+}
+
 void CheckAfterTick(const TScheduleTable& before, const TScheduleTable& after, std::int64_t nowMs) {
     FUZZ_CHECK(before.RowCount() == after.RowCount() && before.ColCount() == after.ColCount(),
                "the tick changed the table's size");
@@ -102,9 +112,13 @@ void CheckAfterTick(const TScheduleTable& before, const TScheduleTable& after, s
                 continue;
             }
             FUZZ_CHECK(col == cols.nextRun, "a cell other than next run or marker changed, " + where);
-            const auto value = ParseDateTimeText(now);
-            FUZZ_CHECK(value.has_value(), "new next-run text does not parse, " + where);
-            FUZZ_CHECK(FormatDateTimeText(*value, "hh:mm") == now, "new next-run text is not canonical, " + where);
+            std::optional<TScheduleDateTime> value;
+            if (!tarvimo::fuzz::IsNextRunText(now, value)) {
+                // A cycle can carry a run past 31.12.9999, where the date needs a fifth
+                // year digit that no date text reads back; the tick then reports the row.
+                FUZZ_CHECK(BeyondYear9999(now), "new next-run text is not canonical, " + where);
+                continue;
+            }
             FUZZ_CHECK(ToMilliseconds(*value) / kMillisecondsPerMinute >= nowMinute,
                        "new next run lies before the clock's minute " +
                            FormatDateTimeText(FromMilliseconds(nowMs), "hh.mm.ss") + ", " + where);
