@@ -295,23 +295,58 @@ std::string FormatDelimitedText(const TScheduleTable& table, char delimiter) {
 void LoadDelimitedFile(TScheduleTable& table, const std::string& fileName, char delimiter) {
     table.Clear();
 
-    std::string text;
-    {
-        struct stat info {};
-        TFd fd(OpenLocked(fileName, O_RDONLY, LOCK_SH, info));
-        if (fd.Get() < 0) ThrowCannotOpen(AbsolutePath(fileName), errno);
-        if (!ReadAll(fd.Get(), text, info.st_size)) throw TFileError(std::string(kReadError));
-    }
+    struct stat info {};
+    TFd fd(OpenLocked(fileName, O_RDONLY, LOCK_SH, info));
+    if (fd.Get() < 0) ThrowCannotOpen(AbsolutePath(fileName), errno);
 
     std::vector<std::vector<std::string>> rows;
-    rows.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    // About 100 bytes a line in a real schedule; a wrong guess costs a reallocation.
+    rows.reserve(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0) / 64) + 1);
     std::size_t colCount = 2;
-    CutLines(text, [&](std::string_view line) {
+    auto onLine = [&](std::string_view line) {
         auto& row = rows.emplace_back();
         row.reserve(colCount);
         ForEachField(line, delimiter, [&](std::string_view field) { row.emplace_back(field); });
         colCount = std::max(colCount, row.size());
-    });
+    };
+
+    // The file is read in pieces and cut as it comes: a whole-file buffer would be one
+    // more copy of the schedule in fresh memory on the start path.
+    constexpr std::size_t kPiece = 256 * 1024;
+    std::string buffer(kPiece, '\0');
+    std::size_t held = 0;  // bytes of a line still open at the end of the last piece
+    for (bool atEnd = false; !atEnd;) {
+        if (buffer.size() - held < kPiece / 2) buffer.resize(buffer.size() * 2);
+        const ssize_t got = ::read(fd.Get(), buffer.data() + held, buffer.size() - held);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw TFileError(std::string(kReadError));
+        }
+        atEnd = got == 0;
+        std::string_view text(buffer.data(), held + static_cast<std::size_t>(got));
+        if (const void* nul = std::memchr(text.data() + held, '\0', static_cast<std::size_t>(got))) {
+            text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+            atEnd = true;  // nothing after a NUL is read
+        }
+        std::size_t complete = text.size();
+        if (!atEnd) {
+            // Up to the last line end whose meaning is settled: a CR as the last byte may
+            // still be the first half of a CR LF.
+            std::size_t last = text.find_last_of("\r\n");
+            if (last != std::string_view::npos && last + 1 == text.size() && text[last] == '\r')
+                last = last == 0 ? std::string_view::npos : text.find_last_of("\r\n", last - 1);
+            if (last == std::string_view::npos) {
+                held = text.size();
+                continue;
+            }
+            complete = last + 1;
+            if (text[last] == '\r' && complete < text.size() && text[complete] == '\n') ++complete;
+        }
+        CutLines(text.substr(0, complete), onLine);
+        held = text.size() - complete;
+        std::memmove(buffer.data(), buffer.data() + complete, held);
+    }
+    fd.Reset();
     table.ReplaceAll(std::move(rows), static_cast<int>(colCount));
 }
 

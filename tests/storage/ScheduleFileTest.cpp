@@ -174,7 +174,14 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"ShortLinesKeepTheRestEmpty", "a\r\nb\tc\td\r\n", {{"a", "", ""}, {"b", "c", "d"}}},
         LoadCase{"EmptyLineInTheMiddle", "a\tb\tc\r\n\r\nd\r\n", {{"a", "b", "c"}, E3, {"d", "", ""}}},
         LoadCase{"SingleFieldLinesStillTwoColumns", "x\r\ny\r\n", {{"x", ""}, {"y", ""}}},
-        LoadCase{"BytesAboveAsciiUnchanged", "\xFC\t\x80\xFF\r\n", {{"\xFC", "\x80\xFF"}}}),
+        LoadCase{"BytesAboveAsciiUnchanged", "\xFC\t\x80\xFF\r\n", {{"\xFC", "\x80\xFF"}}},
+        // The file is read in pieces of 256 KiB: line ends, long lines and a NUL across them.
+        LoadCase{"CrLfAcrossPieces", std::string(262143, 'x') + "\r\nb\r\n", {{std::string(262143, 'x'), ""}, {"b", ""}}},
+        LoadCase{"LfCrAcrossPieces", std::string(262143, 'x') + "\n\rb", {{std::string(262143, 'x'), ""}, E2, {"b", ""}}},
+        LoadCase{"CrAloneAtPieceEnd", std::string(262143, 'x') + "\rb\r", {{std::string(262143, 'x'), ""}, {"b", ""}}},
+        LoadCase{"LineLongerThanAPiece", std::string(600000, 'y') + "\tz\r\n", {{std::string(600000, 'y'), "z"}}},
+        LoadCase{"NulInALaterPiece", std::string(300000, 'x') + "\r\nq\0r\r\ns\r\n"s,
+                 {{std::string(300000, 'x'), ""}, {"q", ""}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScheduleFileTest, DelimiterOrLineEndInACellSplitsItOnTheNextLoad) {
