@@ -1,0 +1,159 @@
+// tarvimo-cli run: real launches of a recording script, the lock, re-reading the file and
+// stopping on a signal.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "CliProcess.h"
+
+using namespace tarvimo::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kAllDays = " Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag";
+
+// Writes its arguments, one a line, into <script>.out, atomically.
+std::string MakeRecorder(const TTempDir& dir) {
+    const fs::path script = dir / "rec.sh";
+    WriteBytes(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n");
+    chmod(script.c_str(), 0755);
+    return script;
+}
+
+std::optional<std::string> WaitForFile(const fs::path& path) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (auto bytes = ReadBytes(path)) return bytes;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+}
+
+std::string LocalMinuteText(std::time_t t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%d.%m.%Y %H:%M", &local);
+    return text;
+}
+
+// The current minute as a next-run text, with enough of the minute left for the scheduler
+// to start and tick inside it.
+std::string DueNowText() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    if (local.tm_sec >= 50) {
+        std::this_thread::sleep_for(std::chrono::seconds(61 - local.tm_sec));
+        now = std::time(nullptr);
+    }
+    return LocalMinuteText(now);
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+class CliRun : public ::testing::TestWithParam<int> {};
+
+TEST_P(CliRun, LaunchesDueRowSavesNextRunAndStopsOnSignal) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    const std::string recorder = MakeRecorder(dir);
+    const std::string due = DueNowText();
+    WriteBytes(file, ScheduleBytes({{"", "Aufzeichnung", recorder, due, std::string("1 Stunde") + kAllDays,
+                                     " eins \"zwei drei\" "}}));
+
+    TCliProcess scheduler({"run", "--file", file});
+    const auto record = WaitForFile(recorder + ".out");
+    ASSERT_TRUE(record) << scheduler.Out() << scheduler.Err();
+    EXPECT_EQ(*record, "eins\nzwei drei\n");
+    ASSERT_TRUE(scheduler.WaitForOutput("\tlaunch\t1\t" + recorder + "\tok\n")) << scheduler.Out();
+    EXPECT_NE(scheduler.Out().find("\tinfo\tZeitplaner l\xC3\xA4uft: " + file), std::string::npos);
+
+    // A second scheduler on the same file would start everything twice.
+    const TCliResult second = RunCli({"run", "--file", file});
+    EXPECT_EQ(second.status, 2);
+    EXPECT_EQ(second.out, "");
+    EXPECT_NE(second.err.find("another scheduler is already running"), std::string::npos) << second.err;
+
+    // The moved next run is in the file, so a restart does not launch the row again. Next
+    // runs count wall-clock minutes, so the hour is added as UTC, free of clock changes.
+    std::tm wall{};
+    strptime(due.c_str(), "%d.%m.%Y %H:%M", &wall);
+    const std::time_t later = timegm(&wall) + 3600;
+    gmtime_r(&later, &wall);
+    char laterText[32];
+    std::strftime(laterText, sizeof laterText, "%d.%m.%Y %H:%M", &wall);
+    const std::string expectedLine = "\tAufzeichnung\t" + recorder + "\t" + laterText + "\t";
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (ReadBytes(file)->find(expectedLine) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_NE(ReadBytes(file)->find(expectedLine), std::string::npos) << *ReadBytes(file);
+
+    scheduler.Signal(GetParam());
+    const auto result = scheduler.Finish();
+    ASSERT_TRUE(result) << "did not stop on the signal";
+    EXPECT_EQ(result->status, 0) << result->err;
+    EXPECT_NE(result->out.find("\tinfo\tZeitplaner beendet\n"), std::string::npos) << result->out;
+    EXPECT_EQ(Count(result->out, "\tlaunch\t"), 1u) << result->out;
+
+    // The lock went with the process.
+    fs::remove(recorder + ".out");
+    TCliProcess again({"run", "--file", file});
+    EXPECT_TRUE(again.WaitForOutput("Zeitplaner l\xC3\xA4uft")) << again.Err();
+    again.Signal(SIGTERM);
+    const auto againResult = again.Finish();
+    ASSERT_TRUE(againResult);
+    EXPECT_EQ(againResult->status, 0);
+    EXPECT_EQ(Count(againResult->out, "\tlaunch\t"), 0u) << againResult->out;
+    EXPECT_FALSE(fs::exists(recorder + ".out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliRun, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& info) { return info.param == SIGTERM ? "SIGTERM" : "SIGINT"; });
+
+TEST(CliRunFile, ReadsTheFileAgainWhenItChanges) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    const std::string recorder = MakeRecorder(dir);
+    WriteBytes(file, ScheduleBytes({{"", "sp\xE4ter", "/bin/true", "01.01.2099 10:00", std::string("1 Tag") + kAllDays,
+                                     ""}}));
+    TCliProcess scheduler({"run", "--file", file});
+    ASSERT_TRUE(scheduler.WaitForOutput("Zeitplaner l\xC3\xA4uft")) << scheduler.Err();
+
+    // Saved the way editors do: a new file renamed over the old one.
+    const std::string due = DueNowText();
+    WriteBytes(dir / "new.cfg",
+               ScheduleBytes({{"", "sp\xE4ter", "/bin/true", "01.01.2099 10:00", std::string("1 Tag") + kAllDays, ""},
+                              {"", "jetzt", recorder, due, std::string("1 Tag") + kAllDays, "neu"},
+                              {"", "kaputt", "/bin/true", due, "zwei Tage Montag", ""}}));
+    fs::rename(dir / "new.cfg", file);
+
+    const auto record = WaitForFile(recorder + ".out");
+    ASSERT_TRUE(record) << scheduler.Out() << scheduler.Err();
+    EXPECT_EQ(*record, "neu\n");
+    ASSERT_TRUE(scheduler.WaitForOutput("\tlaunch\t2\t" + recorder + "\tok\n")) << scheduler.Out();
+    EXPECT_NE(scheduler.Out().find("\tinfo\tZeitplan neu gelesen (3 Zeilen)\n"), std::string::npos);
+    // A problem row is logged when it appears, not every second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    scheduler.Signal(SIGTERM);
+    const auto result = scheduler.Finish();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 0);
+    EXPECT_EQ(Count(result->out, "\tstatus\tUng\xC3\xBCltige Zykluseingabe in Zeile 3\n"), 1u) << result->out;
+}
+
+}  // namespace
