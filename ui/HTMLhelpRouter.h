@@ -1,0 +1,56 @@
+#pragma once
+// The help button's request: the table of contents of the help file "Tarvimo.chm"
+// when the file and a viewer for it exist, otherwise "Tarvimo.hlp" the same way,
+// otherwise the program's own "Tarvimo.html" in the desktop's browser. The help file
+// is named without a directory; its viewer runs in the executable's directory, so the
+// bare name finds the file that ships there. Nothing is reported when all three fail.
+
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+// How documents reach the desktop. The default one asks the desktop for the type's
+// application (xdg-mime) and starts its opener (xdg-open) without a shell.
+class THelpOpener {
+public:
+    virtual ~THelpOpener() = default;
+    // True once a viewer was started for `fileName`, a bare name resolved in
+    // `directory`; false when the desktop has no viewer for the file or none started.
+    virtual bool OpenDocument(const QString& fileName, const QString& directory) = 0;
+    // True once the desktop's browser was asked to show the page.
+    virtual bool OpenInBrowser(const QUrl& page) = 0;
+};
+
+class TDesktopHelpOpener final : public THelpOpener {
+public:
+    bool OpenDocument(const QString& fileName, const QString& directory) override;
+    bool OpenInBrowser(const QUrl& page) override;
+};
+
+enum THelpType { htAuto = 0, htWinhelp = 1, htHTMLhelp = 2 };
+
+class THTMLhelpRouter {
+public:
+    static constexpr unsigned HELP_FINDER = 11;
+
+    // `directory` is where the help files lie and the viewer runs: the executable's
+    // directory by default. The router takes the opener; null means the desktop's.
+    explicit THTMLhelpRouter(std::unique_ptr<THelpOpener> opener = nullptr,
+                             QString directory = QString());
+
+    // The application's help request. HELP_FINDER shows the table of contents; the
+    // program issues no other command, and any other is refused with false.
+    bool HelpCommand(unsigned command, quintptr data);
+
+    THelpType HelpType = htAuto;  // htHTMLhelp: only ".chm"; htWinhelp: only ".hlp"
+    QString Helpfile = "Tarvimo";  // base name: no directory, no extension
+
+    const QString& Directory() const { return directory_; }
+
+private:
+    bool OpenIfPresent(const QString& fileName);
+
+    std::unique_ptr<THelpOpener> opener_;
+    QString directory_;
+};
