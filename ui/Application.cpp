@@ -1,0 +1,75 @@
+#include "Application.h"
+
+#include <QLibraryInfo>
+#include <QSocketNotifier>
+#include <QTranslator>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "MessageBoxes.h"
+
+namespace {
+
+int termPipe[2] = {-1, -1};
+
+void OnTerm(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(termPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("Tarvimo"));
+    // The signal handler only writes a byte; the event loop does the rest.
+    if (::pipe2(termPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        termNotifier_ = new QSocketNotifier(termPipe[0], QSocketNotifier::Read, this);
+        connect(termNotifier_, &QSocketNotifier::activated, this, [this] {
+            char buffer[16];
+            while (::read(termPipe[0], buffer, sizeof buffer) > 0) {
+            }
+            emit terminationRequested();
+        });
+        struct sigaction action {};
+        action.sa_handler = OnTerm;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &action, nullptr);
+    }
+}
+
+TApplication::~TApplication() {
+    std::signal(SIGTERM, SIG_DFL);
+    delete termNotifier_;
+    for (int& fd : termPipe) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+}
+
+void TApplication::LoadGermanTranslation() {
+    auto* translator = new QTranslator(this);
+    if (translator->load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
+    else
+        delete translator;
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ShowException(error);
+    } catch (...) {
+        ShowError(QStringLiteral("Unbekannter Fehler"));
+    }
+    return false;
+}
+
+void TApplication::ShowException(const std::exception& error) { ShowError(QString::fromUtf8(error.what())); }
+
+void TApplication::ShowError(const QString& text) {
+    TMessageBoxes::Error(activeWindow(), QStringLiteral("Tarvimo"), text);
+}

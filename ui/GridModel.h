@@ -1,0 +1,49 @@
+#pragma once
+// What the sortable grid needs of its cell store: a table model whose cells are
+// single-byte (Windows-1252) texts, addressed in grid coordinates. Row 0 is the fixed
+// caption row and column 0 the fixed column, each only while the table has more than
+// one row (column); the Qt model itself shows the cells below and right of them, and
+// the view shows the fixed ones in its headers.
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <string_view>
+#include <vector>
+
+class TGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    virtual int GridColCount() const = 0;
+    virtual int GridRowCount() const = 0;
+    int FixedCols() const { return GridColCount() > 1 ? 1 : 0; }
+    int FixedRows() const { return GridRowCount() > 1 ? 1 : 0; }
+
+    // The cell's bytes; empty outside the table.
+    virtual std::string_view CellBytes(int col, int row) const = 0;
+    virtual QString CellText(int col, int row) const = 0;
+    // Writes one cell and tells the views; never touches Modified.
+    virtual void SetCellText(int col, int row, const QString& text) = 0;
+
+    virtual bool Modified() const = 0;
+    virtual void SetModified(bool modified) = 0;
+
+    // Structural changes made by the grid; each tells the views and keeps persistent
+    // indexes (the current cell among them) on their cells.
+    virtual void MoveGridRow(int from, int to) = 0;
+    virtual void MoveGridColumn(int from, int to) = 0;
+    // newOrder[i] is the old grid row that goes to grid row first + i.
+    virtual void ReorderGridRows(int first, const std::vector<int>& newOrder) = 0;
+    virtual void InsertGridRow(int index) = 0;
+    virtual void DeleteGridRow(int index) = 0;
+
+    // The pixel width of the widest text of the column in the grid's cell font.
+    virtual int ColumnTextWidth(int col) const = 0;
+
+    // Model index <-> grid coordinates.
+    QModelIndex IndexOfCell(int col, int row) const { return index(row - FixedRows(), col - FixedCols()); }
+    int GridCol(const QModelIndex& index) const { return index.column() + FixedCols(); }
+    int GridRow(const QModelIndex& index) const { return index.row() + FixedRows(); }
+};

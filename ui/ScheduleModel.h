@@ -1,0 +1,78 @@
+#pragma once
+// The grid's model over the schedule table: cells stay Windows-1252 bytes in the table
+// and become text only here, through the one Windows-1252 table. No item objects: a
+// hundred thousand rows cost nothing until they are painted.
+//
+// Writes that do not come through this model (the tick, the legacy import) reach it
+// through the table's observers: they are collected and announced as one dataChanged
+// over the rectangle they touched, at FlushChanges or when the event loop next runs.
+
+#include <QFont>
+
+#include "ColumnWidths.h"
+#include "GridModel.h"
+#include "ScheduleTable.h"
+
+class TScheduleModel final : public TGridModel {
+    Q_OBJECT
+public:
+    explicit TScheduleModel(tarvimo::TScheduleTable& table, QObject* parent = nullptr);
+    ~TScheduleModel() override;
+
+    tarvimo::TScheduleTable& Table() { return table_; }
+
+    // The font that ColumnTextWidth measures in.
+    void SetMeasureFont(const QFont& font) { widths_.SetFont(font); }
+    int TextWidth(std::string_view bytes) const { return widths_.TextWidth(bytes); }
+
+    static QString BytesToText(std::string_view bytes);
+    // Characters without a Windows-1252 byte become '?'.
+    static std::string TextToBytes(const QString& text);
+
+    // Announces the outside writes collected so far.
+    void FlushChanges();
+
+    // Around a load or an import: the views start afresh once at the end instead of
+    // following every row.
+    void BeginBulkChange();
+    void EndBulkChange();
+
+    // TGridModel
+    int GridColCount() const override { return table_.ColCount(); }
+    int GridRowCount() const override { return table_.RowCount(); }
+    std::string_view CellBytes(int col, int row) const override { return table_.GetCell(col, row); }
+    QString CellText(int col, int row) const override { return BytesToText(table_.GetCell(col, row)); }
+    void SetCellText(int col, int row, const QString& text) override;
+    bool Modified() const override { return table_.Modified(); }
+    void SetModified(bool modified) override { table_.SetModified(modified); }
+    void MoveGridRow(int from, int to) override;
+    void MoveGridColumn(int from, int to) override;
+    void ReorderGridRows(int first, const std::vector<int>& newOrder) override;
+    void InsertGridRow(int index) override;
+    void DeleteGridRow(int index) override;
+    int ColumnTextWidth(int col) const override { return widths_.ColumnTextWidth(col); }
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    void OnCellChanged(int col, int row);
+    void OnStructureChanged();
+    void AnnounceCell(int col, int row);
+    // Moves the persistent indexes (current cell, editors) along with their cells.
+    void RemapPersistent(const std::vector<int>& newRowOf, const std::vector<int>& newColOf);
+
+    tarvimo::TScheduleTable& table_;
+    TColumnTextWidths widths_;
+    bool ownWrite_ = false;
+    bool ownStructure_ = false;
+    bool bulk_ = false;
+    // Rectangle of outside writes not yet announced; empty when dirtyTop_ > dirtyBottom_.
+    int dirtyLeft_ = 0, dirtyTop_ = 1, dirtyRight_ = 0, dirtyBottom_ = 0;
+    bool flushQueued_ = false;
+};

@@ -1,0 +1,150 @@
+#pragma once
+// TSortGrid: a string grid over a TGridModel, with a fixed caption row (the horizontal
+// header) and a fixed first column (the vertical header), in-place editing with edit
+// masks, a validation baseline with a cell-validate hook, column and row moves by
+// dragging header cells that move the model's cells, and sorting from the header.
+// It knows nothing of what the cells mean; the form attaches its handlers.
+//
+// Cells are addressed in grid coordinates: (col, row), row 0 the caption row, col 0 the
+// fixed column.
+
+#include <QPointer>
+#include <QTableView>
+
+#include <functional>
+
+#include "DateTime.h"
+#include "GridModel.h"
+
+class QLineEdit;
+class QPainter;
+class TCellEditor;
+class TGridHeader;
+
+class TSortGrid : public QTableView {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 17;
+
+    explicit TSortGrid(QWidget* parent = nullptr);
+    ~TSortGrid() override;
+
+    void SetGridModel(TGridModel* model);
+    TGridModel* GridModel() const { return model_; }
+
+    // Handlers. OnGetEditMask runs each time an editor opens; the mask uses '0' for a
+    // required digit, '9' for an optional one, '/' and ':' for the locale's date and time
+    // separators, everything else literal. OnSetEditText runs after each change the user
+    // makes in the editor has reached the cell, and when a changed editor closes.
+    std::function<void(int col, int row, QString& mask)> OnGetEditMask;
+    std::function<void(int col, int row, const QString& value)> OnSetEditText;
+    std::function<void(int col, int row, QString& value, bool& valid)> OnCellValidate;
+    // Every mouse button pressed over the grid, after the grid's own press handling;
+    // (-1, -1) outside every cell. A left press on a cell of the fixed column is reported
+    // at its release, and not at all when it became a row move.
+    std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers shift, int col, int row)> OnMouseDown;
+    // Before each cell is drawn; may clear DefaultDrawing, in which case OnDrawCell draws
+    // the cell's content instead of the grid.
+    std::function<void(int col, int row)> OnGetCellFormat;
+    std::function<void(int col, int row, const QRect& rect, QPainter& canvas)> OnDrawCell;
+    bool DefaultDrawing = true;
+
+    // The locale's conventions for masks and the sort's conversions.
+    tarvimo::TDateLocale DateLocale = tarvimo::GermanDateLocale();
+    char DecimalSeparator = ',';
+
+    // The current cell (always a non-fixed cell).
+    int Col() const;
+    int Row() const;
+    // Makes a cell current as a keyboard move does (the validation check included).
+    void SetCurrentCell(int col, int row);
+
+    int ColWidth(int col) const;
+    void SetColWidth(int col, int width);
+
+    // Where a cell is on screen: the widget that receives presses on it and the cell's
+    // rectangle in that widget's coordinates (an empty rectangle when not shown).
+    QWidget* CellWidget(int col, int row) const;
+    QRect CellRect(int col, int row) const;
+
+    bool EditorMode() const;
+    QLineEdit* Editor() const;
+    // Opens the editor on the current cell (as F2 does).
+    void ShowEditor();
+
+    int SortColumn() const { return sortColumn_; }
+    bool SortAscending() const { return sortAscending_; }
+    // What a sort click does: flips the direction and sorts the data rows by the column.
+    void SortByColumn(int col);
+
+    // Rows inserted or removed by commands: the pending check runs first, a new
+    // baseline is taken after.
+    void InsertRow(int index);
+    void DeleteRow(int index);
+
+    // The validation check, and the baseline it compares against.
+    void ValidateCell();
+    void TakeBaseline();
+
+    // The mask notation above in Qt's notation, '_' showing unfilled positions.
+    static QString QtInputMask(const QString& mask, char dateSeparator, char timeSeparator);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    friend class TGridDelegate;
+    friend class TGridHeader;
+
+    QWidget* CreateEditor(QWidget* parent, const QModelIndex& index);
+    void EditorTextEdited(TCellEditor* editor);
+    void EditorEnter(TCellEditor* editor);
+    void CloseOpenEditor();
+    void OnFocusChanged(QWidget* old, QWidget* now);
+    bool OwnsWidget(QWidget* widget) const;
+    bool HasGridFocus() const;
+    void FireMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int col, int row);
+    void HandleCellPress(QMouseEvent* event);
+    bool HeaderMouse(Qt::Orientation orientation, QMouseEvent* event);
+    bool CornerMouse(QMouseEvent* event);
+    bool SortReleaseAllowed(const QMouseEvent* event) const;
+    void OnSectionMoved(Qt::Orientation orientation, int oldVisual, int newVisual);
+    void OnModelReset();
+    void UpdateFixedParts();
+    void PaintCell(QPainter& painter, int col, int row, const QRect& rect, bool header, bool selected);
+
+    TGridModel* model_ = nullptr;
+    TGridHeader* horizontal_ = nullptr;
+    TGridHeader* vertical_ = nullptr;
+    QWidget* corner_ = nullptr;
+    QPointer<TCellEditor> editor_;
+
+    // Validation baseline.
+    int baseCol_ = -1, baseRow_ = -1;
+    QString baseText_;
+    bool baseModified_ = false;
+    bool focused_ = false;
+    bool checking_ = false;
+
+    int sortColumn_ = 0;
+    bool sortAscending_ = true;
+    bool editingAtPress_ = false;
+    Qt::MouseButton sortPressButton_ = Qt::NoButton;
+    Qt::MouseButton cornerPressButton_ = Qt::NoButton;
+
+    // A left press on the fixed column, reported at release unless it became a drag.
+    struct TPendingPress {
+        bool active = false;
+        int row = -1;
+        Qt::KeyboardModifiers shift;
+        QPoint pos;
+    } pendingMarker_;
+
+    bool revertingMove_ = false;
+    bool restructuring_ = false;
+};

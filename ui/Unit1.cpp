@@ -1,0 +1,314 @@
+#include "Unit1.h"
+
+#include <QBitmap>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QSessionManager>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <sys/stat.h>
+
+#include "Application.h"
+#include "Cp1252.h"
+#include "DateTime.h"
+#include "LegacyImport.h"
+#include "MessageBoxes.h"
+#include "ScheduleFile.h"
+#include "ScheduleModel.h"
+#include "SortGrid.h"
+
+namespace {
+
+constexpr quint16 kCloseCommand = 0xF060;
+const char* const kNextRunMask = "00/00/0000 00:00";
+
+bool FileExists(const std::string& fileName) {
+    struct stat info {};
+    return ::stat(fileName.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+// The two status slots of the tick, shown in the status bar's panels.
+class TForm1::TStatusPanels final : public tarvimo::TStatusSink {
+public:
+    explicit TStatusPanels(TForm1& form) : form_(form) {}
+    void SetStatusText(int panel, std::string_view text) override {
+        if (panel < 0 || panel > 1 || !form_.statusLabels_[panel]) return;
+        form_.statusLabels_[panel]->setText(TScheduleModel::BytesToText(text));
+    }
+
+private:
+    TForm1& form_;
+};
+
+TForm1::TForm1(QWidget* parent) : TForm1(tarvimo::ScheduleFilePath(), tarvimo::LegacyScheduleFilePath(), parent) {}
+
+TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget* parent)
+    : QMainWindow(parent),
+      scheduleFileName_(std::move(scheduleFileName)),
+      legacyFileName_(std::move(legacyFileName)),
+      table_(tarvimo::kScheduleColumnCount, 2),
+      status_(std::make_unique<TStatusPanels>(*this)),
+      tick_(table_, clock_, launcher_, *status_) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Tarvimo"));
+    QFont cellFont = font();
+    cellFont.setPixelSize(11);
+    // Without kerning a text is exactly as wide as its characters, which keeps the
+    // column widths cheap to follow.
+    cellFont.setKerning(false);
+    setFont(cellFont);
+
+    auto* client = new QWidget(this);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    Panel1 = new QWidget(client);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(33);
+    layout->addWidget(Panel1);
+
+    model_ = new TScheduleModel(table_, this);
+    model_->SetMeasureFont(cellFont);
+    StringGrid1 = new TSortGrid(client);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setFont(cellFont);
+    StringGrid1->SetGridModel(model_);
+    layout->addWidget(StringGrid1, 1);
+    setCentralWidget(client);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setFixedHeight(19);
+    statusLabels_[0] = new QLabel(StatusBar1);
+    statusLabels_[0]->setObjectName(QStringLiteral("StatusPanel0"));
+    statusLabels_[0]->setFixedWidth(120);
+    statusLabels_[0]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    statusLabels_[1] = new QLabel(StatusBar1);
+    statusLabels_[1]->setObjectName(QStringLiteral("StatusPanel1"));
+    statusLabels_[1]->setAlignment(Qt::AlignCenter);
+    StatusBar1->addWidget(statusLabels_[0]);
+    StatusBar1->addWidget(statusLabels_[1], 1);
+    setStatusBar(StatusBar1);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, [this] { RunHandler([this] { Timer1Timer(); }); });
+    Timer1->start();
+
+    StringGrid1->OnGetEditMask = [this](int col, int row, QString& value) {
+        RunHandler([&] { StringGrid1GetEditMask(col, row, value); });
+    };
+    StringGrid1->OnSetEditText = [this](int col, int row, const QString& value) {
+        RunHandler([&] { StringGrid1SetEditText(col, row, value); });
+    };
+    StringGrid1->OnCellValidate = [this](int col, int row, QString& value, bool& valid) {
+        RunHandler([&] { StringGrid1CellValidate(col, row, value, valid); });
+    };
+    StringGrid1->OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int col, int row) {
+        RunHandler([&] { StringGrid1MouseDown(button, shift, col, row); });
+    };
+    StringGrid1->OnGetCellFormat = [this](int col, int row) { StringGrid1GetCellFormat(col, row); };
+    StringGrid1->OnDrawCell = [this](int col, int row, const QRect& rect, QPainter& canvas) {
+        StringGrid1DrawCell(col, row, rect, canvas);
+    };
+
+    MinimizeApplication = [this] { showMinimized(); };
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (!manager.allowsInteraction()) return;
+        SessionEnd();
+        manager.release();
+        if (isVisible() && !queryDone_) manager.cancel();
+    });
+
+    move(353, 120);
+    resize(536, 438);
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::RunHandler(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        TApplication::ShowException(error);
+    }
+}
+
+QString TForm1::StatusText(int panel) const {
+    return panel >= 0 && panel <= 1 && statusLabels_[panel] ? statusLabels_[panel]->text() : QString();
+}
+
+// The window keeps its minimise and maximise buttons but offers no close of its own;
+// the close requests the window system still delivers are refused in closeEvent.
+void TForm1::RemoveSystemMenuCommand(quint16 command) {
+    if (command != kCloseCommand) return;
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint);
+}
+
+void TForm1::FormCreate() {
+    RemoveSystemMenuCommand(kCloseCommand);
+
+    ilImages.clear();
+    QPixmap strip(QStringLiteral(":/images/EXPMGR_STATE.xpm"));
+    if (!strip.isNull()) {
+        strip.setMask(strip.createMaskFromColor(QColor(128, 128, 0)));
+        for (int x = 0; x + 16 <= strip.width(); x += 16) ilImages.append(strip.copy(x, 0, 16, 16));
+    }
+
+    HoldOffTicks() = 3;
+    table_.WriteCaptions();
+
+    model_->BeginBulkChange();
+    try {
+        tarvimo::LoadDelimitedFile(table_, scheduleFileName_, tarvimo::kScheduleDelimiter);
+    } catch (...) {
+        table_.WriteCaptions();
+    }
+    if (FileExists(legacyFileName_)) tarvimo::ImportLegacySchedule(table_, legacyFileName_);
+    model_->EndBulkChange();
+    StringGrid1->TakeBaseline();
+
+    for (int col = 0; col < table_.ColCount(); ++col)
+        StringGrid1->SetColWidth(col, model_->ColumnTextWidth(col) + 10);
+    StringGrid1->SetColWidth(0, 18);
+}
+
+void TForm1::FormActivate() {
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() >= 2 && arguments.at(1) == QStringLiteral("/m") && MinimizeApplication) MinimizeApplication();
+}
+
+void TForm1::FormCloseQuery(bool& canClose) {
+    canClose = true;
+    if (!table_.Modified()) return;
+    const auto answer = TMessageBoxes::Question(nullptr, QStringLiteral("Best\u00e4tigung"),
+                                                QStringLiteral("Einstellungen speichern?"),
+                                                TMessageBoxes::TIcon::Question, true);
+    if (answer != QMessageBox::Yes) return;
+    // A failed save throws: the window stays open and Modified stays set.
+    tarvimo::SaveDelimitedFile(table_, scheduleFileName_, tarvimo::kScheduleDelimiter);
+    table_.SetModified(false);
+}
+
+bool TForm1::RequestClose() {
+    queryDone_ = false;
+    return close();
+}
+
+void TForm1::SessionEnd() {
+    bool canClose = true;
+    try {
+        FormCloseQuery(canClose);
+    } catch (const std::exception& error) {
+        TApplication::ShowException(error);
+        canClose = false;
+    }
+    if (!canClose) return;
+    queryDone_ = true;
+    close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // The frame's close button, Alt+F4 and the taskbar's close all arrive from the window
+    // system and cannot be told apart: none of them closes the window.
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    if (queryDone_) {
+        event->accept();
+        emit formClosed();
+        return;
+    }
+    bool canClose = true;
+    try {
+        FormCloseQuery(canClose);
+    } catch (const std::exception& error) {
+        TApplication::ShowException(error);
+        canClose = false;
+    }
+    event->setAccepted(canClose);
+    if (canClose) emit formClosed();
+}
+
+bool TForm1::event(QEvent* event) {
+    const bool result = QMainWindow::event(event);
+    if (event->type() == QEvent::WindowActivate && !activated_) {
+        activated_ = true;
+        // After the activation has been handled, as a minimise inside it would be undone.
+        QTimer::singleShot(0, this, [this] { RunHandler([this] { FormActivate(); }); });
+    }
+    return result;
+}
+
+void TForm1::Timer1Timer() {
+    tick_.Timer1Timer();
+    model_->FlushChanges();
+}
+
+bool TForm1::CaptionIs(int col, std::string_view caption) const { return table_.GetCell(col, 0) == caption; }
+
+void TForm1::StringGrid1GetEditMask(int col, int, QString& value) {
+    HoldOffTicks() = 30;
+    if (CaptionIs(col, tarvimo::kCaptionNextRun)) value = QString::fromLatin1(kNextRunMask);
+}
+
+void TForm1::StringGrid1SetEditText(int col, int, const QString&) {
+    StringGrid1->SetColWidth(col, model_->ColumnTextWidth(col) + 5);
+}
+
+void TForm1::StringGrid1CellValidate(int col, int, QString& value, bool& valid) {
+    const std::string bytes = TScheduleModel::TextToBytes(value);
+    if (CaptionIs(col, tarvimo::kCaptionNextRun) && !tarvimo::ParseDateTimeText(bytes)) {
+        valid = TMessageBoxes::Question(this, QStringLiteral("Ung\u00fcltiges Datum !"),
+                                        QStringLiteral("Ung\u00fcltiges Datum \u00fcbernehmen ?"),
+                                        TMessageBoxes::TIcon::None) == QMessageBox::Yes;
+    }
+    if (CaptionIs(col, tarvimo::kCaptionProgram) && !launcher_.IsExecutable(bytes)) {
+        valid = TMessageBoxes::Question(this, QStringLiteral("Ung\u00fcltiges Programm !"),
+                                        QStringLiteral("Programm nicht ausf\u00fchrbar. Trotzdem \u00fcbernehmen ?"),
+                                        TMessageBoxes::TIcon::None) == QMessageBox::Yes;
+    }
+}
+
+void TForm1::StringGrid1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int col, int row) {
+    if (col < 0 || row < 0) return;
+    if (col == 0) {
+        const bool off = table_.GetCell(0, row) == tarvimo::kMarkerOff;
+        model_->SetCellText(0, row, off ? QString() : QStringLiteral("#"));
+        // Switching a row off or on is a change the user makes: it is offered for saving.
+        table_.SetModified(true);
+        return;
+    }
+    if (row >= 1 && CaptionIs(col, tarvimo::kCaptionCycle)) emit cycleCellPressed(col, row);
+}
+
+void TForm1::StringGrid1GetCellFormat(int col, int) {
+    if (col == 0) StringGrid1->DefaultDrawing = false;
+}
+
+void TForm1::StringGrid1DrawCell(int col, int row, const QRect& rect, QPainter& canvas) {
+    StringGrid1->DefaultDrawing = true;
+    if (col != 0 || row < 1) return;
+    const int left = rect.left(), top = rect.top();
+    const int right = left + rect.width(), bottom = top + rect.height();
+    const int x = left + (right - left - 16) / 2;
+    const int y = bottom + (top - bottom - 17) / 2;
+    const std::string& marker = table_.GetCell(0, row);
+    int image = -1;
+    if (marker == tarvimo::kMarkerOff)
+        image = 3;
+    else if (marker == tarvimo::kMarkerRunning)
+        image = 1;
+    if (image >= 0 && image < ilImages.size()) canvas.drawPixmap(x, y, ilImages.at(image));
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The main window: owns the schedule table and everything that shows or drives it, and
+// holds the program's handlers under their names. The rules live in core and storage;
+// each handler here only connects them to the window.
+
+#include <QList>
+#include <QMainWindow>
+#include <QPixmap>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Clock.h"
+#include "DesktopLauncher.h"
+#include "ScheduleTable.h"
+#include "SchedulerTick.h"
+
+class QLabel;
+class QStatusBar;
+class QTimer;
+class TScheduleModel;
+class TSortGrid;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // The schedule file and the older record file beside the executable.
+    explicit TForm1(QWidget* parent = nullptr);
+    // The same with other files (tests, benchmarks).
+    TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Components, named as everywhere in the program (also their object names).
+    QWidget* Panel1 = nullptr;  // the toolbar strip, 33 px
+    QTimer* Timer1 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    TSortGrid* StringGrid1 = nullptr;
+    QList<QPixmap> ilImages;  // the four marker images, 16 x 16
+
+    tarvimo::TScheduleTable& Table() { return table_; }
+    TScheduleModel* Model() const { return model_; }
+    tarvimo::TDesktopLauncher& Launcher() { return launcher_; }
+    std::int32_t& HoldOffTicks() { return tick_.HoldOffTicks; }
+    const std::string& ScheduleFileName() const { return scheduleFileName_; }
+    QString StatusText(int panel) const;
+
+    // The program's own close (the quit command, SIGTERM): runs the close query and
+    // closes unless the save failed. True when the window closed.
+    bool RequestClose();
+    // The end of the desktop session: the close query with its prompt, then the close.
+    void SessionEnd();
+
+    // Minimising the application; the tray replaces the plain minimise.
+    std::function<void()> MinimizeApplication;
+
+    // Runs a handler; an error escaping it is shown in the application's error box.
+    static void RunHandler(const std::function<void()>& handler);
+
+    // Handlers.
+    void FormCreate();
+    void FormActivate();
+    void FormCloseQuery(bool& canClose);
+    void Timer1Timer();
+    void StringGrid1GetEditMask(int col, int row, QString& value);
+    void StringGrid1SetEditText(int col, int row, const QString& value);
+    void StringGrid1CellValidate(int col, int row, QString& value, bool& valid);
+    void StringGrid1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int col, int row);
+    void StringGrid1GetCellFormat(int col, int row);
+    void StringGrid1DrawCell(int col, int row, const QRect& rect, QPainter& canvas);
+
+signals:
+    // A press of any button on a data cell of the column captioned "Zyklus".
+    void cycleCellPressed(int col, int row);
+    // The close query let the window close: the program ends.
+    void formClosed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    class TStatusPanels;
+
+    void RemoveSystemMenuCommand(quint16 command);
+    bool CaptionIs(int col, std::string_view caption) const;
+
+    std::string scheduleFileName_;
+    std::string legacyFileName_;
+    tarvimo::TScheduleTable table_;
+    tarvimo::TSystemClock clock_;
+    tarvimo::TDesktopLauncher launcher_;
+    std::unique_ptr<TStatusPanels> status_;
+    tarvimo::TSchedulerTick tick_;
+    TScheduleModel* model_ = nullptr;
+    QLabel* statusLabels_[2] = {nullptr, nullptr};
+    bool activated_ = false;
+    bool queryDone_ = false;
+};
