@@ -15,7 +15,7 @@ struct TUnitKeyword {
     std::int32_t minutes;
     std::string_view unitText;
 };
-// Tested in this order; a later hit overrides an earlier one.
+// In order of strength: a stronger keyword found anywhere overrides a weaker one.
 constexpr std::array<TUnitKeyword, 5> kUnits = {{
     {"Minute", 1, "Minuten"},
     {"Stunde", 60, "Stunden"},
@@ -25,6 +25,14 @@ constexpr std::array<TUnitKeyword, 5> kUnits = {{
 }};
 
 bool Contains(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
+
+// The index into kUnits of the strongest keyword the text contains, or -1. Searched
+// strongest first, so the search stops at the first hit.
+int StrongestUnit(std::string_view text) {
+    for (int unit = static_cast<int>(kUnits.size()) - 1; unit >= 0; --unit)
+        if (Contains(text, kUnits[static_cast<std::size_t>(unit)].keyword)) return unit;
+    return -1;
+}
 
 // The characters of the trimmed text before its first blank; none when it has no blank.
 std::optional<std::string_view> CountWord(std::string_view cycleText) {
@@ -85,9 +93,8 @@ std::optional<std::int32_t> ParseCountWord(std::string_view word) {
 }
 
 std::int32_t CycleMinutes(std::string_view cycleText) {
-    std::int64_t factor = 1;
-    for (const auto& unit : kUnits)
-        if (Contains(cycleText, unit.keyword)) factor = unit.minutes;
+    const int unit = StrongestUnit(cycleText);
+    const std::int64_t factor = unit < 0 ? 1 : kUnits[static_cast<std::size_t>(unit)].minutes;
     const auto word = CountWord(cycleText);
     if (!word) return 0;
     const auto count = ParseCountWord(*word);
@@ -109,9 +116,8 @@ bool CycleAllowsToday(std::string_view cycleText, const TClock& clock) {
 TCycleParts DecomposeCycleText(std::string_view cycleText) {
     TCycleParts parts;
     for (std::size_t d = 0; d < kDayNamesMondayFirst.size(); ++d) parts.days[d] = Contains(cycleText, kDayNamesMondayFirst[d]);
-    parts.unitText = "Minuten";
-    for (const auto& unit : kUnits)
-        if (Contains(cycleText, unit.keyword)) parts.unitText = unit.unitText;
+    const int unit = StrongestUnit(cycleText);
+    parts.unitText = unit < 0 ? "Minuten" : kUnits[static_cast<std::size_t>(unit)].unitText;
     const auto word = CountWord(cycleText);
     parts.countText = word ? std::string(*word) : std::string("1");
     return parts;

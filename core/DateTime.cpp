@@ -182,6 +182,32 @@ std::optional<std::int64_t> ParseTimeAlone(std::string_view text, const TDateLoc
     return msOfDay;
 }
 
+int Digits2(const char* p) {
+    const unsigned a = static_cast<unsigned char>(p[0]) - '0', b = static_cast<unsigned char>(p[1]) - '0';
+    return a <= 9 && b <= 9 ? static_cast<int>(a * 10 + b) : -1;
+}
+
+// The texts the tick itself writes, "dd.mm.yyyy hh:mm" (never 00:00) and "dd.mm.yyyy"
+// on a day-month-year locale, read at fixed positions.
+std::optional<std::int64_t> ParseCanonical(std::string_view text, const TDateLocale& locale) {
+    if ((text.size() != 16 && text.size() != 10) || locale.order != TDateLocale::Order::DayMonthYear) return std::nullopt;
+    const char* p = text.data();
+    if (p[2] != locale.dateSeparator || p[5] != locale.dateSeparator) return std::nullopt;
+    const int day = Digits2(p), month = Digits2(p + 3), century = Digits2(p + 6), yy = Digits2(p + 8);
+    if (day < 1 || month < 1 || month > 12 || century < 0 || yy < 0) return std::nullopt;
+    const int year = century * 100 + yy;
+    if (year < 1 || day > DaysInMonth(year, month)) return std::nullopt;
+    std::int64_t msOfDay = 0;
+    if (text.size() == 16) {
+        if (p[10] != ' ' || p[13] != locale.timeSeparator) return std::nullopt;
+        const int hour = Digits2(p + 11), minute = Digits2(p + 14);
+        if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || hour + minute == 0) return std::nullopt;
+        msOfDay = (hour * 60 + minute) * kMillisecondsPerMinute;
+    }
+    const std::int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpochOffsetDays;
+    return days * kMillisecondsPerDay + msOfDay;
+}
+
 }  // namespace
 
 const TDateLocale& GermanDateLocale() {
@@ -190,15 +216,16 @@ const TDateLocale& GermanDateLocale() {
 }
 
 std::int64_t ToMilliseconds(TScheduleDateTime value) {
-    if (std::isnan(value)) return 0;
+    if (value != value) return 0;  // NaN
     if (value < 0) return -ToMilliseconds(-value);
     if (value > kMaxDays) value = kMaxDays;
-    // Split first: the subtraction of the whole days is exact, so the fraction keeps
-    // every bit and the rounding is decided on the time of day alone.
-    const double days = std::floor(value);
-    const double fraction = value - days;
-    return static_cast<std::int64_t>(days) * kMillisecondsPerDay +
-           std::llround(fraction * static_cast<double>(kMillisecondsPerDay));
+    // Split first: taking away the whole days is exact, so the fraction keeps every bit
+    // and the rounding (half up, the value being positive) is decided on the time of
+    // day alone. Plain casts, no library calls: the tick does this per row.
+    const auto days = static_cast<std::int64_t>(value);
+    const double fraction = value - static_cast<double>(days);
+    return days * kMillisecondsPerDay +
+           static_cast<std::int64_t>(fraction * static_cast<double>(kMillisecondsPerDay) + 0.5);
 }
 
 TScheduleDateTime FromMilliseconds(std::int64_t milliseconds) {
@@ -222,10 +249,9 @@ std::optional<TScheduleDateTime> EncodeDate(int year, int month, int day) {
                                kEpochOffsetDays);
 }
 
-TDateTimeParts DecodeDateTime(TScheduleDateTime value) {
-    const std::int64_t ms = ToMilliseconds(value);
+TDateTimeParts DecodeMilliseconds(std::int64_t ms) {
     const std::int64_t days = FloorDiv(ms, kMillisecondsPerDay);
-    std::int64_t rest = ms - days * kMillisecondsPerDay;
+    auto rest = static_cast<std::int32_t>(ms - days * kMillisecondsPerDay);
     TDateTimeParts parts{};
     std::int64_t year = 0;
     unsigned month = 0, day = 0;
@@ -233,20 +259,27 @@ TDateTimeParts DecodeDateTime(TScheduleDateTime value) {
     parts.year = static_cast<int>(year);
     parts.month = static_cast<int>(month);
     parts.day = static_cast<int>(day);
-    parts.millisecond = static_cast<int>(rest % 1000);
+    parts.millisecond = rest % 1000;
     rest /= 1000;
-    parts.second = static_cast<int>(rest % 60);
+    parts.second = rest % 60;
     rest /= 60;
-    parts.minute = static_cast<int>(rest % 60);
-    parts.hour = static_cast<int>(rest / 60);
+    parts.minute = rest % 60;
+    parts.hour = rest / 60;
     // Day 0 (30 December 1899) was a Saturday.
     parts.weekday = static_cast<int>((days % 7 + 7 + 6) % 7) + 1;
     return parts;
 }
 
+TDateTimeParts DecodeDateTime(TScheduleDateTime value) { return DecodeMilliseconds(ToMilliseconds(value)); }
+
 std::size_t FormatDateTimeChars(char* out, TScheduleDateTime value, std::string_view timePattern,
                                 const TDateLocale& locale) {
-    const TDateTimeParts p = DecodeDateTime(value);
+    return FormatMillisecondsChars(out, ToMilliseconds(value), timePattern, locale);
+}
+
+std::size_t FormatMillisecondsChars(char* out, std::int64_t milliseconds, std::string_view timePattern,
+                                    const TDateLocale& locale) {
+    const TDateTimeParts p = DecodeMilliseconds(milliseconds);
     char* const begin = out;
     const char sep = locale.dateSeparator;
     switch (locale.order) {
@@ -320,13 +353,28 @@ std::string FormatDateTimeText(TScheduleDateTime value, std::string_view timePat
 
 void FormatDateTimeInto(TDateTimeTextBuffer& buffer, TScheduleDateTime value, std::string_view timePattern,
                         const TDateLocale& locale) {
-    if (timePattern.size() > TDateTimeTextBuffer::kMaxPattern) timePattern = timePattern.substr(0, TDateTimeTextBuffer::kMaxPattern);
-    buffer.size = FormatDateTimeChars(buffer.data, value, timePattern, locale);
+    FormatMillisecondsInto(buffer, ToMilliseconds(value), timePattern, locale);
+}
+
+void FormatMillisecondsInto(TDateTimeTextBuffer& buffer, std::int64_t milliseconds, std::string_view timePattern,
+                            const TDateLocale& locale) {
+    if (timePattern.size() > TDateTimeTextBuffer::kMaxPattern)
+        timePattern = timePattern.substr(0, TDateTimeTextBuffer::kMaxPattern);
+    buffer.size = FormatMillisecondsChars(buffer.data, milliseconds, timePattern, locale);
+}
+
+std::optional<std::int64_t> ParseCanonicalNextRunText(std::string_view text, const TDateLocale& locale) {
+    return ParseCanonical(text, locale);
+}
+
+std::optional<std::int64_t> ParseDateTimeMilliseconds(std::string_view text, const TDateLocale& locale) {
+    if (auto ms = ParseCanonical(text, locale)) return ms;
+    if (auto ms = ParseDateFirst(text, locale)) return ms;
+    return ParseTimeAlone(text, locale);
 }
 
 std::optional<TScheduleDateTime> ParseDateTimeText(std::string_view text, const TDateLocale& locale) {
-    if (auto ms = ParseDateFirst(text, locale)) return FromMilliseconds(*ms);
-    if (auto ms = ParseTimeAlone(text, locale)) return FromMilliseconds(*ms);
+    if (auto ms = ParseDateTimeMilliseconds(text, locale)) return FromMilliseconds(*ms);
     return std::nullopt;
 }
 

@@ -71,6 +71,14 @@ inline std::size_t FormatDateTimeCapacity(std::string_view timePattern) { return
 std::size_t FormatDateTimeChars(char* out, TScheduleDateTime value, std::string_view timePattern,
                                 const TDateLocale& locale = GermanDateLocale());
 
+// The same on millisecond counts (as ToMilliseconds gives them), for callers that
+// compare in milliseconds anyway and would otherwise convert back and forth.
+TDateTimeParts DecodeMilliseconds(std::int64_t milliseconds);
+void FormatMillisecondsInto(TDateTimeTextBuffer& buffer, std::int64_t milliseconds, std::string_view timePattern,
+                            const TDateLocale& locale = GermanDateLocale());
+std::size_t FormatMillisecondsChars(char* out, std::int64_t milliseconds, std::string_view timePattern,
+                                    const TDateLocale& locale = GermanDateLocale());
+
 // Date first (with an optional time), then time alone; nullopt when neither works or
 // the date or time does not exist.
 // What is accepted, on the German locale (other locales change order and separators):
@@ -90,5 +98,15 @@ std::size_t FormatDateTimeChars(char* out, TScheduleDateTime value, std::string_
 // every text FormatDateTimeText makes with "hh:mm" parses back to the value it shows.
 std::optional<TScheduleDateTime> ParseDateTimeText(std::string_view text,
                                                    const TDateLocale& locale = GermanDateLocale());
+// ParseDateTimeText as a millisecond count: FromMilliseconds of it is the parsed value.
+std::optional<std::int64_t> ParseDateTimeMilliseconds(std::string_view text,
+                                                      const TDateLocale& locale = GermanDateLocale());
+// Only the exact texts FormatDateTimeText(value, "hh:mm") writes on a day-month-year
+// locale ("dd.mm.yyyy hh:mm" with a time other than 00:00, or "dd.mm.yyyy"), read at
+// fixed positions; nullopt for any other text, which ParseDateTimeMilliseconds may still
+// read. Formatting a value read here gives back the very same text, so the tick can
+// skip the rewrite of a cell that is already canonical.
+std::optional<std::int64_t> ParseCanonicalNextRunText(std::string_view text,
+                                                      const TDateLocale& locale = GermanDateLocale());
 
 }  // namespace tarvimo

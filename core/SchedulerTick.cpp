@@ -59,7 +59,7 @@ std::int64_t TSchedulerTick::RollForwardByClock(std::int64_t valueMs, std::int32
 
 void TSchedulerTick::WriteNextRun(int col, int row, std::int64_t valueMs) {
     TDateTimeTextBuffer text;
-    FormatDateTimeInto(text, FromMilliseconds(valueMs), kNextRunPattern);
+    FormatMillisecondsInto(text, valueMs, kNextRunPattern);
     table_.SetCell(col, row, text.view());
 }
 
@@ -92,7 +92,11 @@ void TSchedulerTick::HandleRow(int row, TColumnMap& columns) {
     const std::string& nextRunText = table_.GetCell(columns.nextRun, row);
     if (IsBlankText(nextRunText)) return;
 
-    const std::optional<TScheduleDateTime> parsed = ParseDateTimeText(nextRunText);
+    // A text already in canonical form comes back unchanged from the format, so it is
+    // rewritten only when its value moves.
+    std::optional<std::int64_t> parsed = ParseCanonicalNextRunText(nextRunText);
+    const bool canonical = parsed.has_value();
+    if (!canonical) parsed = ParseDateTimeMilliseconds(nextRunText);
     if (!parsed) {
         std::string message = nextRunText;
         message += kInvalidDate;
@@ -100,7 +104,7 @@ void TSchedulerTick::HandleRow(int row, TColumnMap& columns) {
         status_.SetStatusText(1, message);
         return;
     }
-    std::int64_t valueMs = ToMilliseconds(*parsed);
+    std::int64_t valueMs = *parsed;
     if (valueMs <= 0) return;
 
     const std::string& cycleText = table_.GetCell(columns.cycle, row);
@@ -144,7 +148,7 @@ void TSchedulerTick::HandleRow(int row, TColumnMap& columns) {
     }
 
     valueMs = RollForwardByClock(valueMs, minutes);
-    WriteNextRun(columns.nextRun, row, valueMs);
+    if (!canonical || valueMs != *parsed) WriteNextRun(columns.nextRun, row, valueMs);
 }
 
 int TSchedulerTick::LocateLaunchedRow(int row, int programCol, int nextRunCol, std::string_view program,

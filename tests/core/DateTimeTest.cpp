@@ -154,6 +154,28 @@ TEST(DateTime, EveryFormattedNextRunParsesBackToWhatItShows) {
     }
 }
 
+TEST(DateTime, CanonicalNextRunTextsAreExactlyTheFormattedOnes) {
+    std::mt19937_64 rng(11);
+    std::uniform_int_distribution<std::int64_t> any(Ms(1, 1, 1), Ms(9999, 12, 31, 23, 59, 59, 999));
+    for (int i = 0; i < 100'000; ++i) {
+        std::int64_t ms = any(rng);
+        if (i % 2 == 0) ms -= ((ms % kMillisecondsPerMinute) + kMillisecondsPerMinute) % kMillisecondsPerMinute;
+        const std::string text = FormatDateTimeText(FromMilliseconds(ms), "hh:mm");
+        const auto canonical = ParseCanonicalNextRunText(text);
+        if (!canonical) {
+            ASSERT_EQ(text.substr(10), " 00:00") << "only a midnight with seconds is written off-canonical";
+            continue;
+        }
+        ASSERT_EQ(FormatDateTimeText(FromMilliseconds(*canonical), "hh:mm"), text);
+        ASSERT_EQ(*canonical, ToMilliseconds(*ParseDateTimeText(text)));
+    }
+    for (const char* text : {"1.2.2005 09:00", "14.12.2004 00:00", "14.12.2004  9:00", "14.12.2004 9:00 ",
+                             "31.02.2005 10:00", "14.12.2004 24:00", "14-12-2004 10:00", "14.12.2004 10.00",
+                             "00.12.2004", "14.12.0000"}) {
+        EXPECT_FALSE(ParseCanonicalNextRunText(text)) << text;
+    }
+}
+
 TEST(DateTime, OtherLocaleOrdersAndSeparators) {
     const TDateLocale us{TDateLocale::Order::MonthDayYear, '/', ':'};
     const TDateLocale iso{TDateLocale::Order::YearMonthDay, '-', '.'};

@@ -1,0 +1,172 @@
+// Speed of the scheduler tick and of the date-time work it does per row.
+// The workload has the shape of make-schedule.py's: 100,000 valid rows, about 5%
+// switched off, next runs from 2030 on, so every tick parses, compares and formats
+// each active row and launches nothing.
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+
+#include "Clock.h"
+#include "Cycle.h"
+#include "DateTime.h"
+#include "Launcher.h"
+#include "ScheduleTable.h"
+#include "SchedulerTick.h"
+
+using namespace tarvimo;
+
+namespace {
+
+constexpr int kRows = 100'000;
+
+const char* const kDays[] = {"Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag", "Sonntag"};
+const char* const kUnits[][2] = {{"Minute", "Minuten"}, {"Stunde", "Stunden"}, {"Tag", "Tage"},
+                                 {"Woche", "Wochen"}, {"Monat", "Monate"}};
+
+void FillSchedule(TScheduleTable& table, int rows, bool past) {
+    std::mt19937 rng(20041214);
+    auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+    auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };
+    table.SetColCount(kScheduleColumnCount);
+    table.SetRowCount(rows + 1);
+    table.WriteCaptions();
+    char when[32];
+    for (int row = 1; row <= rows; ++row) {
+        const int year = past ? between(2001, 2020) : between(2030, 2040);
+        std::snprintf(when, sizeof when, "%02d.%02d.%04d %02d:%02d", between(1, 28), between(1, 12), year,
+                      between(0, 23), between(0, 59));
+        const int count = between(1, 90);
+        const auto& unit = kUnits[between(0, 4)];
+        std::string cycle = std::to_string(count) + " " + (count == 1 ? unit[0] : unit[1]);
+        bool any = false;
+        for (const char* day : kDays)
+            if (chance(0.6)) cycle += std::string(" ") + day, any = true;
+        if (!any) cycle += " Montag";
+        table.SetCell(scMarker, row, chance(0.05) ? "#" : "");
+        table.SetCell(scDescription, row, "Aufgabe " + std::to_string(row) + " f\xFCr B\xFCro");
+        table.SetCell(scProgram, row, "/bin/true");
+        table.SetCell(scNextRun, row, when);
+        table.SetCell(scCycle, row, cycle);
+        table.SetCell(scParameters, row, "-v --id=" + std::to_string(row));
+    }
+}
+
+class NullLauncher final : public TLauncher {
+public:
+    bool LaunchProgram(std::string_view, std::string_view) override {
+        ++launches;
+        return true;
+    }
+    long launches = 0;
+};
+
+class NullSink final : public TStatusSink {
+public:
+    void SetStatusText(int, std::string_view) override {}
+};
+
+void BM_TickFutureRows(benchmark::State& state) {
+    TScheduleTable table;
+    FillSchedule(table, kRows, false);
+    TSystemClock clock;
+    NullLauncher launcher;
+    NullSink sink;
+    TSchedulerTick tick(table, clock, launcher, sink);
+    tick.HoldOffTicks = 0;
+    tick.Timer1Timer();  // the first tick writes the few midnight texts in canonical form
+    for (auto _ : state) tick.Timer1Timer();
+    if (launcher.launches != 0) state.SkipWithError("a future row was launched");
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_TickFutureRows)->Unit(benchmark::kMillisecond);
+
+// The same with a clock that costs nothing: the tick's own share of the time.
+void BM_TickFutureRowsManualClock(benchmark::State& state) {
+    TScheduleTable table;
+    FillSchedule(table, kRows, false);
+    TManualClock clock(TSystemClock().CurrentDateTime());
+    NullLauncher launcher;
+    NullSink sink;
+    TSchedulerTick tick(table, clock, launcher, sink);
+    tick.HoldOffTicks = 0;
+    tick.Timer1Timer();
+    for (auto _ : state) tick.Timer1Timer();
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_TickFutureRowsManualClock)->Unit(benchmark::kMillisecond);
+
+// Every row stale: the first tick rolls each one forward over up to 40 years.
+void BM_TickStaleRowsFirstTick(benchmark::State& state) {
+    TSystemClock clock;
+    NullLauncher launcher;
+    NullSink sink;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TScheduleTable table;
+        FillSchedule(table, kRows, true);
+        TSchedulerTick tick(table, clock, launcher, sink);
+        tick.HoldOffTicks = 0;
+        state.ResumeTiming();
+        tick.Timer1Timer();
+    }
+}
+BENCHMARK(BM_TickStaleRowsFirstTick)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_RollForward1899OneMinute(benchmark::State& state) {
+    TSystemClock clock;
+    const double value = *ParseDateTimeText("30.12.1899 13:05");
+    for (auto _ : state) {
+        double rolled = RollForward(value, 1, clock.CurrentDateTime());
+        benchmark::DoNotOptimize(rolled);
+    }
+}
+BENCHMARK(BM_RollForward1899OneMinute);
+
+void BM_SystemClockRead(benchmark::State& state) {
+    TSystemClock clock;
+    for (auto _ : state) benchmark::DoNotOptimize(clock.CurrentMilliseconds());
+}
+BENCHMARK(BM_SystemClockRead);
+
+void BM_AddMinutes(benchmark::State& state) {
+    double value = *ParseDateTimeText("14.12.2004 13:05");
+    for (auto _ : state) {
+        value = AddMinutes(value, 1);
+        benchmark::DoNotOptimize(value);
+    }
+}
+BENCHMARK(BM_AddMinutes);
+
+void BM_ParseNextRun(benchmark::State& state) {
+    const std::string text = "14.12.2034 13:05";
+    for (auto _ : state) benchmark::DoNotOptimize(ParseDateTimeText(text));
+}
+BENCHMARK(BM_ParseNextRun);
+
+void BM_FormatNextRunIntoBuffer(benchmark::State& state) {
+    const double value = *ParseDateTimeText("14.12.2034 13:05");
+    TDateTimeTextBuffer buffer;
+    for (auto _ : state) {
+        FormatDateTimeInto(buffer, value, "hh:mm");
+        benchmark::DoNotOptimize(buffer);
+    }
+}
+BENCHMARK(BM_FormatNextRunIntoBuffer);
+
+void BM_FormatNextRunText(benchmark::State& state) {
+    const double value = *ParseDateTimeText("14.12.2034 13:05");
+    for (auto _ : state) benchmark::DoNotOptimize(FormatDateTimeText(value, "hh:mm"));
+}
+BENCHMARK(BM_FormatNextRunText);
+
+void BM_CycleMinutes(benchmark::State& state) {
+    const std::string text = "2 Stunden Montag Dienstag Mittwoch Donnerstag Freitag";
+    for (auto _ : state) benchmark::DoNotOptimize(CycleMinutes(text));
+}
+BENCHMARK(BM_CycleMinutes);
+
+}  // namespace
+
+BENCHMARK_MAIN();
