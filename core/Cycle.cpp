@@ -104,6 +104,15 @@ std::int32_t CycleMinutes(std::string_view cycleText) {
     return static_cast<std::int32_t>(minutes);
 }
 
+bool CycleIsValid(std::string_view cycleText) {
+    const auto word = CountWord(cycleText);
+    if (!word) return false;
+    const auto count = ParseCountWord(*word);
+    if (!count || *count <= 0) return false;
+    if (*count <= INT32_MAX / kUnits.back().minutes) return true;  // fits even in months
+    return CycleMinutes(cycleText) > 0;
+}
+
 bool CycleAllowsWeekday(std::string_view cycleText, int weekday) {
     if (weekday < 1 || weekday > 7) return false;
     return Contains(cycleText, kDayNamesMondayFirst[static_cast<std::size_t>(MondayFirstIndex(weekday))]);

@@ -22,6 +22,9 @@ struct TCycleParts {
 // Whole minutes; 0 or less means an invalid cycle (no count word, not a number, or
 // a count times factor outside the signed 32-bit range).
 std::int32_t CycleMinutes(std::string_view cycleText);
+// CycleMinutes(cycleText) > 0, without the keyword search when the count alone
+// decides (a count from 1 to 49710 is valid with every unit).
+bool CycleIsValid(std::string_view cycleText);
 // True when the text names the weekday (1 Sunday .. 7 Saturday).
 bool CycleAllowsWeekday(std::string_view cycleText, int weekday);
 // The same for the clock's weekday now.

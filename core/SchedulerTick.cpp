@@ -49,12 +49,12 @@ std::int64_t TSchedulerTick::NowMs() const { return clock_.CurrentMilliseconds()
 
 // Whole cycles at once, but the clock is still read anew for every test, so a clock
 // that moved on meanwhile rolls the value further, as a cycle-by-cycle loop would.
-std::int64_t TSchedulerTick::RollForwardByClock(std::int64_t valueMs, std::int32_t minutes) const {
-    for (;;) {
-        const std::int64_t nowMs = NowMs();
-        if (nowMs < valueMs) return valueMs;
+std::int64_t TSchedulerTick::RollForwardByClock(std::int64_t valueMs, std::int32_t minutes, std::int64_t nowMs) const {
+    while (nowMs >= valueMs) {
         valueMs = RollForwardMilliseconds(valueMs, minutes, nowMs);
+        nowMs = NowMs();
     }
+    return valueMs;
 }
 
 void TSchedulerTick::WriteNextRun(int col, int row, std::int64_t valueMs) {
@@ -112,17 +112,20 @@ void TSchedulerTick::HandleRow(int row, TColumnMap& columns) {
         ReportRow(kNoCycle, row);
         return;
     }
-    const std::int32_t minutes = CycleMinutes(cycleText);
-    if (minutes <= 0) {
+    // Validity needs only the count word; the length (the keyword search) is worked out
+    // when the value has to move, which for a row in the future is never.
+    if (!CycleIsValid(cycleText)) {
         ReportRow(kInvalidCycle, row);
         return;
     }
+    std::int32_t minutes = 0;
 
     // Each test reads the clock anew; the weekday is the clock's, not the value's.
     const bool due = valueMs <= NowMs() && std::llabs(valueMs - NowMs()) < kMillisecondsPerMinute &&
                      CycleAllowsToday(cycleText, clock_);
     if (due) {
-        valueMs = RollForwardByClock(valueMs, minutes);
+        minutes = CycleMinutes(cycleText);
+        valueMs = RollForwardByClock(valueMs, minutes, NowMs());
         WriteNextRun(columns.nextRun, row, valueMs);
         const std::string writtenNextRun = table_.GetCell(columns.nextRun, row);
         table_.SetCell(scMarker, row, kMarkerRunning);
@@ -147,7 +150,11 @@ void TSchedulerTick::HandleRow(int row, TColumnMap& columns) {
         row = launchedRow;
     }
 
-    valueMs = RollForwardByClock(valueMs, minutes);
+    const std::int64_t nowMs = NowMs();
+    if (nowMs >= valueMs) {
+        if (minutes == 0) minutes = CycleMinutes(cycleText);  // not due: no cell was written yet
+        valueMs = RollForwardByClock(valueMs, minutes, nowMs);
+    }
     if (!canonical || valueMs != *parsed) WriteNextRun(columns.nextRun, row, valueMs);
 }
 

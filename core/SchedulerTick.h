@@ -48,7 +48,8 @@ public:
 private:
     void HandleRow(int row, TColumnMap& columns);
     std::int64_t NowMs() const;
-    std::int64_t RollForwardByClock(std::int64_t valueMs, std::int32_t minutes) const;
+    // Rolls while the clock (nowMs first, then read anew) is not earlier than the value.
+    std::int64_t RollForwardByClock(std::int64_t valueMs, std::int32_t minutes, std::int64_t nowMs) const;
     void WriteNextRun(int col, int row, std::int64_t valueMs);
     int LocateLaunchedRow(int row, int programCol, int nextRunCol, std::string_view program,
                           std::string_view nextRunText) const;

@@ -56,9 +56,12 @@ TEST(Cycle, WorkedExamples) {
              {"-49711 Monate", 0, "-49711", "Monate", kNone},
              {"2147483647 Minuten", 2147483647, "2147483647", "Minuten", kNone},
              {"2147483648 Minuten", 0, "2147483648", "Minuten", kNone},
+             {"49711 Wochen", 49711 * 10080, "49711", "Wochen", kNone},  // large count, valid unit
+             {"-$FFFFFFFF Monat", 43200, "-$FFFFFFFF", "Monate", kNone},
              {"", 0, "1", "Minuten", kNone},
          }) {
         EXPECT_EQ(CycleMinutes(c.text), c.minutes) << '"' << c.text << '"';
+        EXPECT_EQ(CycleIsValid(c.text), c.minutes > 0) << '"' << c.text << '"';
         const TCycleParts parts = DecomposeCycleText(c.text);
         EXPECT_EQ(parts.countText, c.count) << '"' << c.text << '"';
         EXPECT_EQ(parts.unitText, c.unit) << '"' << c.text << '"';

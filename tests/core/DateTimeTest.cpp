@@ -216,6 +216,34 @@ TEST(SystemClock, AgreesWithTheLocalTimeOfTheSystem) {
     }
 }
 
+// Reads reused between real clock readings must never lag behind or run ahead of
+// the system clock: every read lies between two direct readings around it.
+TEST(SystemClock, CheapReadsStayExactToTheMillisecond) {
+    auto direct = [] {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        std::tm local{};
+        localtime_r(&now.tv_sec, &local);
+        return (static_cast<std::int64_t>(now.tv_sec) + local.tm_gmtoff) * 1000 + now.tv_nsec / 1'000'000 +
+               25569 * kMillisecondsPerDay;
+    };
+    TSystemClock clock;
+    const std::int64_t start = direct();
+    long reads = 0, outside = 0;
+    std::int64_t last = 0;
+    while (direct() - start < 300) {  // long enough for the reuse to start
+        for (int i = 0; i < 100; ++i, ++reads) {
+            const std::int64_t before = direct();
+            const std::int64_t read = clock.CurrentMilliseconds();
+            const std::int64_t after = direct();
+            if (read < before || read > after) ++outside;
+            if (read < last) ++outside;
+            last = read;
+        }
+    }
+    EXPECT_EQ(outside, 0) << "of " << reads << " reads";
+}
+
 TEST(SystemClock, FollowsAChangeOfTimeZoneOnTheNextSecond) {
     TSystemClock clock;
     const char* old = std::getenv("TZ");
