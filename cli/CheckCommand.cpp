@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Clock.h"
 #include "CliError.h"
+#include "Clock.h"
 #include "Commands.h"
 #include "Cp1252.h"
 #include "Output.h"
@@ -82,7 +82,8 @@ int RunCheckCommand(const TCliOptions& options) {
         TSchedulerTick tick(copy, clock, launcher, panels);
         tick.HoldOffTicks = 0;
         tick.Timer1Timer();
-        for (const std::string& message : panels.Messages()) findings.push_back({TrailingRow(message), message});
+        for (const std::string& message : panels.Messages())
+            findings.push_back({TrailingRow(message), message});
     }
 
     const TColumnMap columns = ResolveColumns(table);

@@ -28,7 +28,8 @@ bool TakesValue(std::string_view option) {
 
 bool Accepts(TCommand command, std::string_view option) {
     if (option == "--file") return command != TCommand::Help;
-    if (option == "--at" || option == "--launch-result" || option == "--write") return command == TCommand::Tick;
+    if (option == "--at" || option == "--launch-result" || option == "--write")
+        return command == TCommand::Tick;
     if (option == "--from" || option == "--count") return command == TCommand::Next;
     return false;
 }
@@ -36,7 +37,8 @@ bool Accepts(TCommand command, std::string_view option) {
 TScheduleDateTime DateTimeValue(std::string_view option, const std::string& value) {
     const auto parsed = ParseDateTimeArgument(value);
     if (!parsed) {
-        throw TUsageError(std::string(option) + " wants \"DD.MM.YYYY hh:mm:ss[.zzz]\", not \"" + value + "\"");
+        throw TUsageError(std::string(option) + " wants \"DD.MM.YYYY hh:mm:ss[.zzz]\", not \"" + value +
+                          "\"");
     }
     return *parsed;
 }
@@ -124,7 +126,8 @@ TCliOptions ParseCommandLine(int argc, const char* const* argv) {
             options.count = count;
         }
     }
-    if (options.command == TCommand::Tick && !haveAt) throw TUsageError("tick needs --at \"DD.MM.YYYY hh:mm:ss\"");
+    if (options.command == TCommand::Tick && !haveAt)
+        throw TUsageError("tick needs --at \"DD.MM.YYYY hh:mm:ss\"");
     return options;
 }
 

@@ -40,7 +40,8 @@ std::optional<TScheduleDateTime> ParseDateTimeArgument(const std::string& text) 
     if (pos < text.size()) {
         if (!Expect(text, pos, ' ')) return std::nullopt;
         while (pos < text.size() && text[pos] == ' ') ++pos;
-        if (!ReadNumber(text, pos, 1, 2, hour) || !Expect(text, pos, ':') || !ReadNumber(text, pos, 2, 2, minute)) {
+        if (!ReadNumber(text, pos, 1, 2, hour) || !Expect(text, pos, ':') ||
+            !ReadNumber(text, pos, 2, 2, minute)) {
             return std::nullopt;
         }
         if (pos < text.size()) {

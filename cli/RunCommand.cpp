@@ -36,7 +36,10 @@ namespace {
 // tick and the watch hold on to their table.
 struct TTickedSchedule {
     TTickedSchedule(TScheduleTable loaded, const TClock& clock, TLauncher& realLauncher, TStatusSink& status)
-        : table(std::move(loaded)), watch(table), launcher(watch, realLauncher), tick(table, clock, launcher, status) {
+        : table(std::move(loaded)),
+          watch(table),
+          launcher(watch, realLauncher),
+          tick(table, clock, launcher, status) {
         // No window and no cell editor: nothing to hold off for.
         tick.HoldOffTicks = 0;
     }
@@ -96,8 +99,8 @@ int RunRunCommand(const TCliOptions& options) {
     TStatusPanels panels;
     TRunLog log(clock);
     auto schedule = std::make_unique<TTickedSchedule>(std::move(first), clock, desktopLauncher, panels);
-    log.Line("info", "Zeitplaner l\xC3\xA4uft: " + path + " (" + std::to_string(schedule->table.RowCount() - 1) +
-                         " Zeilen)");
+    log.Line("info", "Zeitplaner l\xC3\xA4uft: " + path + " (" +
+                         std::to_string(schedule->table.RowCount() - 1) + " Zeilen)");
 
     std::set<std::string> shownMessages;
     std::string lastReadError;
@@ -109,7 +112,8 @@ int RunRunCommand(const TCliOptions& options) {
                 TScheduleTable reread;
                 LoadSchedule(reread, path);
                 stamp = current;
-                schedule = std::make_unique<TTickedSchedule>(std::move(reread), clock, desktopLauncher, panels);
+                schedule =
+                    std::make_unique<TTickedSchedule>(std::move(reread), clock, desktopLauncher, panels);
                 shownMessages.clear();
                 lastReadError.clear();
                 log.Line("info", "Zeitplan neu gelesen (" + std::to_string(schedule->table.RowCount() - 1) +
@@ -144,7 +148,8 @@ int RunRunCommand(const TCliOptions& options) {
                 stamp = TFileStamp::Of(path);
                 lastSaveError.clear();
             } catch (const std::exception& error) {
-                log.ErrorOnce(lastSaveError, std::string("cannot save next runs to \"") + path + "\": " + error.what());
+                log.ErrorOnce(lastSaveError,
+                              std::string("cannot save next runs to \"") + path + "\": " + error.what());
             }
         }
     } while (stopSignals.WaitForNextSecond());

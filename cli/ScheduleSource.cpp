@@ -24,7 +24,7 @@ void LoadSchedule(TScheduleTable& table, const std::string& path) {
     // system's own reason, checked before the table is touched.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) throw failure(std::strerror(errno));
-    struct stat st{};
+    struct stat st {};
     const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     close(fd);
     if (!regular) throw failure("not a regular file");
@@ -40,7 +40,7 @@ void LoadSchedule(TScheduleTable& table, const std::string& path) {
 
 TFileStamp TFileStamp::Of(const std::string& path) {
     TFileStamp stamp;
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) != 0) return stamp;
     stamp.exists = true;
     stamp.device = st.st_dev;

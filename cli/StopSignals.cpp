@@ -27,7 +27,7 @@ extern "C" void OnStopSignal(int signal) {
 extern "C" void OnBrokenPipe(int) {}
 
 void Install(int signal, void (*handler)(int)) {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -67,7 +67,8 @@ bool TStopSignals::WaitForNextSecond() {
         clock_gettime(CLOCK_REALTIME, &now);
         // A clock set back by more than a second would otherwise keep us waiting for it.
         if (now.tv_sec >= target || now.tv_sec < target - 1) return true;
-        const timespec remaining = now.tv_nsec == 0 ? timespec{1, 0} : timespec{0, 1'000'000'000L - now.tv_nsec};
+        const timespec remaining =
+            now.tv_nsec == 0 ? timespec{1, 0} : timespec{0, 1'000'000'000L - now.tv_nsec};
         pollfd wake{pipe_[0], POLLIN, 0};
         ppoll(&wake, 1, &remaining, nullptr);
     }

@@ -9,6 +9,8 @@ TTickWatch::TTickWatch(TScheduleTable& table) : table_(table), nextRunColumn_(Re
     });
 }
 
-TTickWatch::~TTickWatch() { table_.SetCellObserver({}); }
+TTickWatch::~TTickWatch() {
+    table_.SetCellObserver({});
+}
 
 }  // namespace tarvimo::cli

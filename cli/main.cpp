@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
                 return RunRunCommand(options);
         }
     } catch (const TUsageError& error) {
-        std::fprintf(stderr, "tarvimo-cli: %s\nTry 'tarvimo-cli --help' for more information.\n", error.what());
+        std::fprintf(stderr, "tarvimo-cli: %s\nTry 'tarvimo-cli --help' for more information.\n",
+                     error.what());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tarvimo-cli: %s\n", error.what());
     }

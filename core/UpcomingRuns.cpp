@@ -30,10 +30,13 @@ int WeekdayOfDay(std::int64_t day) {
 
 using TDayMask = unsigned;  // bit weekday-1 set when the weekday is allowed
 
-bool IsAllowed(TDayMask mask, std::int64_t ms) { return (mask >> (WeekdayOfMilliseconds(ms) - 1)) & 1u; }
+bool IsAllowed(TDayMask mask, std::int64_t ms) {
+    return (mask >> (WeekdayOfMilliseconds(ms) - 1)) & 1u;
+}
 
 // The first ms + j*step (j >= 0) on an allowed weekday, or nullopt when there is none up to limit.
-std::optional<std::int64_t> SeekAllowed(std::int64_t ms, std::int64_t step, TDayMask mask, std::int64_t limit) {
+std::optional<std::int64_t> SeekAllowed(std::int64_t ms, std::int64_t step, TDayMask mask,
+                                        std::int64_t limit) {
     if (mask == 0 || ms > limit) return std::nullopt;
     if (IsAllowed(mask, ms)) return ms;
     if (step <= kDay) {
@@ -105,7 +108,9 @@ std::int64_t LastRepresentable() {
 
 }  // namespace
 
-int WeekdayOfMilliseconds(std::int64_t milliseconds) { return WeekdayOfDay(FloorDiv(milliseconds, kDay)); }
+int WeekdayOfMilliseconds(std::int64_t milliseconds) {
+    return WeekdayOfDay(FloorDiv(milliseconds, kDay));
+}
 
 TRowPlan PlanRow(const TScheduleTable& table, const TColumnMap& columns, int row) {
     const TRowRule rule = ReadRow(table, columns, row);
@@ -113,7 +118,8 @@ TRowPlan PlanRow(const TScheduleTable& table, const TColumnMap& columns, int row
     return SeekAllowed(rule.value, rule.step, rule.mask, kNoLimit) ? rpRuns : rpNeverOnAllowedDay;
 }
 
-std::vector<TUpcomingRun> UpcomingRuns(const TScheduleTable& table, TScheduleDateTime from, std::size_t count) {
+std::vector<TUpcomingRun> UpcomingRuns(const TScheduleTable& table, TScheduleDateTime from,
+                                       std::size_t count) {
     std::vector<TUpcomingRun> runs;
     if (count == 0) return runs;
     const TColumnMap columns = ResolveColumns(table);
@@ -121,7 +127,7 @@ std::vector<TUpcomingRun> UpcomingRuns(const TScheduleTable& table, TScheduleDat
     const std::int64_t limit = LastRepresentable();
 
     struct TEntry {
-        std::int64_t when;  // when the tick launches it: the order of the list
+        std::int64_t when;   // when the tick launches it: the order of the list
         std::int64_t shown;  // the next run it belongs to
         int row;
         std::int64_t resume;  // where the row's search goes on after this launch

@@ -44,7 +44,8 @@ struct TUpcomingRun {
 // in table order on a tie; rows already due at `from` come first, launched together.
 // Rows whose plan is not rpRuns never appear. Each row costs O(1) to start for cycles up to
 // a day and at most one week of steps beyond, however many rows there are.
-std::vector<TUpcomingRun> UpcomingRuns(const TScheduleTable& table, TScheduleDateTime from, std::size_t count);
+std::vector<TUpcomingRun> UpcomingRuns(const TScheduleTable& table, TScheduleDateTime from,
+                                       std::size_t count);
 
 // 1 Sunday .. 7 Saturday of the local date at a millisecond count since 30.12.1899 00:00.
 int WeekdayOfMilliseconds(std::int64_t milliseconds);

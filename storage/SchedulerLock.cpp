@@ -34,7 +34,9 @@ std::string ResolvedPath(const std::string& path) {
 
 }  // namespace
 
-TSchedulerLock::~TSchedulerLock() { Release(); }
+TSchedulerLock::~TSchedulerLock() {
+    Release();
+}
 
 std::string TSchedulerLock::LockFilePathFor(const std::string& scheduleFilePath) {
     return ResolvedPath(scheduleFilePath) + ".lock";
@@ -49,7 +51,8 @@ bool TSchedulerLock::TryAcquire(const std::string& scheduleFilePath) {
     int fd = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
     // A directory we may not write to can still hold a lock file someone else made;
     // flock works on a descriptor opened for reading.
-    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = open(lockPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 && (errno == EACCES || errno == EROFS))
+        fd = open(lockPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         error_ = "cannot open lock file \"" + lockPath_ + "\": " + std::strerror(errno);
         return false;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,9 @@ namespace {
 
 constexpr const char* kAllDays = " Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag";
 
-std::string AllDays(const char* head) { return std::string(head) + kAllDays; }
+std::string AllDays(const char* head) {
+    return std::string(head) + kAllDays;
+}
 
 TEST(CliHelp, PrintsUsageAndSucceeds) {
     for (const char* flag : {"--help", "-h", "help"}) {
@@ -35,12 +38,17 @@ struct UsageCase {
     const char* reason;
 };
 
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    for (const std::string& arg : c.args) *os << '"' << arg << "\" ";
+}
+
 class CliUsage : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(CliUsage, FailsWithStatus2AndLeavesTheFileAlone) {
     TTempDir dir;
     const std::string file = dir / "Tarvimo.cfg";
-    const std::string original = ScheduleBytes({{"", "a", "/bin/prog", "13.12.2004 08:00", AllDays("1 Tag"), ""}});
+    const std::string original =
+        ScheduleBytes({{"", "a", "/bin/prog", "13.12.2004 08:00", AllDays("1 Tag"), ""}});
     WriteBytes(file, original);
     std::vector<std::string> args = GetParam().args;
     for (std::string& arg : args) {
@@ -57,24 +65,25 @@ TEST_P(CliUsage, FailsWithStatus2AndLeavesTheFileAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, CliUsage,
-    ::testing::Values(UsageCase{{}, "no command"}, UsageCase{{"schedule"}, "unknown command"},
-                      UsageCase{{"tick", "next"}, "unexpected argument"},
-                      UsageCase{{"check", "--verbose", "--file", "FILE"}, "unknown option"},
-                      UsageCase{{"tick", "--file", "FILE"}, "tick needs --at"},
-                      UsageCase{{"tick", "--file", "FILE", "--at", "31.02.2005 10:00:00", "--write"}, "--at wants"},
-                      UsageCase{{"tick", "--file", "FILE", "--at", "13.12.04 10:00"}, "--at wants"},
-                      UsageCase{{"tick", "--file", "FILE", "--at=13.12.2004 25:00", "--write"}, "--at wants"},
-                      UsageCase{{"tick", "--file", "FILE", "--at", "13.12.2004 10:00", "--launch-result", "maybe",
-                                 "--write"},
-                                "--launch-result"},
-                      UsageCase{{"tick", "--file", "FILE", "--at", "13.12.2004 10:00", "--write=yes"}, "no value"},
-                      UsageCase{{"next", "--file", "FILE", "--count", "0"}, "--count wants"},
-                      UsageCase{{"next", "--file", "FILE", "--count", "3x"}, "--count wants"},
-                      UsageCase{{"next", "--file", "FILE", "--from", "tomorrow"}, "--from wants"},
-                      UsageCase{{"next", "--file", "FILE", "--count", "2", "--count", "3"}, "given twice"},
-                      UsageCase{{"check", "--file", "FILE", "--at", "13.12.2004 10:00"}, "does not go"},
-                      UsageCase{{"run", "--file", "FILE", "--write"}, "does not go"},
-                      UsageCase{{"run", "--file"}, "needs a value"}));
+    ::testing::Values(
+        UsageCase{{}, "no command"}, UsageCase{{"schedule"}, "unknown command"},
+        UsageCase{{"tick", "next"}, "unexpected argument"},
+        UsageCase{{"check", "--verbose", "--file", "FILE"}, "unknown option"},
+        UsageCase{{"tick", "--file", "FILE"}, "tick needs --at"},
+        UsageCase{{"tick", "--file", "FILE", "--at", "31.02.2005 10:00:00", "--write"}, "--at wants"},
+        UsageCase{{"tick", "--file", "FILE", "--at", "13.12.04 10:00"}, "--at wants"},
+        UsageCase{{"tick", "--file", "FILE", "--at=13.12.2004 25:00", "--write"}, "--at wants"},
+        UsageCase{
+            {"tick", "--file", "FILE", "--at", "13.12.2004 10:00", "--launch-result", "maybe", "--write"},
+            "--launch-result"},
+        UsageCase{{"tick", "--file", "FILE", "--at", "13.12.2004 10:00", "--write=yes"}, "no value"},
+        UsageCase{{"next", "--file", "FILE", "--count", "0"}, "--count wants"},
+        UsageCase{{"next", "--file", "FILE", "--count", "3x"}, "--count wants"},
+        UsageCase{{"next", "--file", "FILE", "--from", "tomorrow"}, "--from wants"},
+        UsageCase{{"next", "--file", "FILE", "--count", "2", "--count", "3"}, "given twice"},
+        UsageCase{{"check", "--file", "FILE", "--at", "13.12.2004 10:00"}, "does not go"},
+        UsageCase{{"run", "--file", "FILE", "--write"}, "does not go"},
+        UsageCase{{"run", "--file"}, "needs a value"}));
 
 // Not an error: a date alone is midnight.
 TEST(CliUsageEdge, DateAloneIsMidnight) {
@@ -101,7 +110,8 @@ TEST(CliFiles, MissingFileFailsWithStatus2AndCreatesNothing) {
         const TCliResult result = RunCli(args);
         EXPECT_EQ(result.status, 2) << args[0];
         EXPECT_EQ(result.out, "") << args[0];
-        EXPECT_NE(result.err.find("\"" + file + "\": No such file or directory"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("\"" + file + "\": No such file or directory"), std::string::npos)
+            << result.err;
     }
     EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
@@ -118,7 +128,8 @@ TEST(CliFiles, DirectoryIsNoScheduleFile) {
 TEST(CliFiles, UnreadableFileFailsWithStatus2AndStaysUnchanged) {
     TTempDir dir;
     const fs::path file = dir / "Tarvimo.cfg";
-    const std::string original = ScheduleBytes({{"", "a", "/bin/prog", "13.12.2004 10:00", AllDays("1 Tag"), ""}});
+    const std::string original =
+        ScheduleBytes({{"", "a", "/bin/prog", "13.12.2004 10:00", AllDays("1 Tag"), ""}});
     WriteBytes(file, original);
     ASSERT_EQ(chmod(file.c_str(), 0), 0);
 
@@ -149,15 +160,17 @@ TEST(CliFiles, UnreadableFileFailsWithStatus2AndStaysUnchanged) {
 TEST(CliNext, ListsLaunchesOfAllRowsInTimeOrder) {
     TTempDir dir;
     const std::string file = dir / "Tarvimo.cfg";
-    WriteBytes(file, ScheduleBytes({
-                         {"", "Sicherung", "/bin/backup", "13.12.2004 10:00", "2 Stunden Montag Dienstag", ""},
-                         {"", "B\xFCro", "/opt/b\xFCro", "13.12.2004 11:30", AllDays("1 Tag"), ""},
-                         {"#", "aus", "/bin/off", "13.12.2004 10:30", AllDays("1 Minute"), ""},
-                         {"", "nie", "/bin/never", "13.12.2004 10:30", "45 Minuten", ""},
-                         {"", "kaputt", "/bin/broken", "32.12.2004 10:30", AllDays("1 Tag"), ""},
-                         {"", "woche", "/bin/weekly", "14.12.2004 10:30", "1 Woche Montag", ""},
-                     }));
-    const TCliResult result = RunCli({"next", "--file", file, "--from", "13.12.2004 10:00:30", "--count", "6"});
+    WriteBytes(file,
+               ScheduleBytes({
+                   {"", "Sicherung", "/bin/backup", "13.12.2004 10:00", "2 Stunden Montag Dienstag", ""},
+                   {"", "B\xFCro", "/opt/b\xFCro", "13.12.2004 11:30", AllDays("1 Tag"), ""},
+                   {"#", "aus", "/bin/off", "13.12.2004 10:30", AllDays("1 Minute"), ""},
+                   {"", "nie", "/bin/never", "13.12.2004 10:30", "45 Minuten", ""},
+                   {"", "kaputt", "/bin/broken", "32.12.2004 10:30", AllDays("1 Tag"), ""},
+                   {"", "woche", "/bin/weekly", "14.12.2004 10:30", "1 Woche Montag", ""},
+               }));
+    const TCliResult result =
+        RunCli({"next", "--file", file, "--from", "13.12.2004 10:00:30", "--count", "6"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out,
               "13.12.2004 10:00\t1\tSicherung\t/bin/backup\n"  // due at --from itself
@@ -171,7 +184,8 @@ TEST(CliNext, ListsLaunchesOfAllRowsInTimeOrder) {
 TEST(CliNext, DefaultsToTenFromNow) {
     TTempDir dir;
     const std::string file = dir / "Tarvimo.cfg";
-    WriteBytes(file, ScheduleBytes({{"", "jede Minute", "/bin/prog", "01.01.2001 00:00", AllDays("1 Minute"), ""}}));
+    WriteBytes(
+        file, ScheduleBytes({{"", "jede Minute", "/bin/prog", "01.01.2001 00:00", AllDays("1 Minute"), ""}}));
     const TCliResult result = RunCli({"next", "--file", file});
     EXPECT_EQ(result.status, 0) << result.err;
     std::size_t lines = 0;
@@ -190,7 +204,8 @@ TEST(CliNext, RowsThatNeverLaunchEndTheSearchAtOnce) {
     WriteBytes(file, ScheduleBytes(rows));
     const TCliResult result = RunCli({"next", "--file", file, "--from", "13.12.2004 09:00", "--count", "2"});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "13.12.2004 10:00\t100001\teinmal\t/bin/once\n20.12.2004 10:00\t100001\teinmal\t/bin/once\n");
+    EXPECT_EQ(result.out,
+              "13.12.2004 10:00\t100001\teinmal\t/bin/once\n20.12.2004 10:00\t100001\teinmal\t/bin/once\n");
 }
 
 TEST(CliCheck, ListsEveryRowThatWillNotRun) {
@@ -205,7 +220,7 @@ TEST(CliCheck, ListsEveryRowThatWillNotRun) {
                          {"", "woche", "/bin/prog", "13.12.2004 10:00", "1 Woche Dienstag", ""},
                          {"", "kein Programm", "", "13.12.2004 10:00", AllDays("1 Tag"), ""},
                          {"", "keine Zeit", "/bin/prog", "", AllDays("1 Tag"), ""},
-                         {"", "", "", "", "", ""},  // an unused line is fine
+                         {"", "", "", "", "", ""},                     // an unused line is fine
                          {"#", "aus", "/bin/prog", "kaputt", "", ""},  // switched off: not looked at
                      }));
     const TCliResult result = RunCli({"check", "--file", file});
@@ -223,8 +238,8 @@ TEST(CliCheck, ListsEveryRowThatWillNotRun) {
 TEST(CliCheck, CleanScheduleSucceedsSilently) {
     TTempDir dir;
     const std::string file = dir / "Tarvimo.cfg";
-    const std::string original = ScheduleBytes({{"", "gut", "/bin/prog", "13.12.2004 10:00", AllDays("1 Tag"), ""},
-                                                {"", "", "", "", "", ""}});
+    const std::string original = ScheduleBytes(
+        {{"", "gut", "/bin/prog", "13.12.2004 10:00", AllDays("1 Tag"), ""}, {"", "", "", "", "", ""}});
     WriteBytes(file, original);
     const TCliResult result = RunCli({"check", "--file", file});
     EXPECT_EQ(result.status, 0) << result.err;

@@ -31,7 +31,8 @@ TCliProcess::TCliProcess(const std::vector<std::string>& args, std::optional<TRu
         dup2(err[1], 2);
         const int in = open("/dev/null", O_RDONLY);
         dup2(in, 0);
-        if (runAs && (setgroups(0, nullptr) != 0 || setgid(runAs->gid) != 0 || setuid(runAs->uid) != 0)) _exit(126);
+        if (runAs && (setgroups(0, nullptr) != 0 || setgid(runAs->gid) != 0 || setuid(runAs->uid) != 0))
+            _exit(126);
         execv(executable.c_str(), argv.data());
         _exit(127);
     }
@@ -71,7 +72,8 @@ bool TCliProcess::Pump(std::chrono::milliseconds wait) {
 bool TCliProcess::WaitForOutput(const std::string& text, std::chrono::milliseconds patience) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (out_.find(text) == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || !Pump(std::min(left, std::chrono::milliseconds(100)))) {
             return out_.find(text) != std::string::npos;
         }
@@ -107,7 +109,8 @@ std::optional<TCliResult> TCliProcess::Finish(std::chrono::milliseconds patience
     return std::nullopt;
 }
 
-TCliResult RunCli(const std::vector<std::string>& args, std::optional<TRunAs> runAs, const std::string& executable) {
+TCliResult RunCli(const std::vector<std::string>& args, std::optional<TRunAs> runAs,
+                  const std::string& executable) {
     TCliProcess process(args, runAs, executable);
     if (auto result = process.Finish()) return *result;
     TCliResult hung;

@@ -98,7 +98,8 @@ TEST_P(CliRun, LaunchesDueRowSavesNextRunAndStopsOnSignal) {
     std::strftime(laterText, sizeof laterText, "%d.%m.%Y %H:%M", &wall);
     const std::string expectedLine = "\tAufzeichnung\t" + recorder + "\t" + laterText + "\t";
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (ReadBytes(file)->find(expectedLine) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    while (ReadBytes(file)->find(expectedLine) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_NE(ReadBytes(file)->find(expectedLine), std::string::npos) << *ReadBytes(file);
@@ -129,17 +130,18 @@ TEST(CliRunFile, ReadsTheFileAgainWhenItChanges) {
     TTempDir dir;
     const std::string file = dir / "Tarvimo.cfg";
     const std::string recorder = MakeRecorder(dir);
-    WriteBytes(file, ScheduleBytes({{"", "sp\xE4ter", "/bin/true", "01.01.2099 10:00", std::string("1 Tag") + kAllDays,
-                                     ""}}));
+    WriteBytes(file, ScheduleBytes({{"", "sp\xE4ter", "/bin/true", "01.01.2099 10:00",
+                                     std::string("1 Tag") + kAllDays, ""}}));
     TCliProcess scheduler({"run", "--file", file});
     ASSERT_TRUE(scheduler.WaitForOutput("Zeitplaner l\xC3\xA4uft")) << scheduler.Err();
 
     // Saved the way editors do: a new file renamed over the old one.
     const std::string due = DueNowText();
     WriteBytes(dir / "new.cfg",
-               ScheduleBytes({{"", "sp\xE4ter", "/bin/true", "01.01.2099 10:00", std::string("1 Tag") + kAllDays, ""},
-                              {"", "jetzt", recorder, due, std::string("1 Tag") + kAllDays, "neu"},
-                              {"", "kaputt", "/bin/true", due, "zwei Tage Montag", ""}}));
+               ScheduleBytes(
+                   {{"", "sp\xE4ter", "/bin/true", "01.01.2099 10:00", std::string("1 Tag") + kAllDays, ""},
+                    {"", "jetzt", recorder, due, std::string("1 Tag") + kAllDays, "neu"},
+                    {"", "kaputt", "/bin/true", due, "zwei Tage Montag", ""}}));
     fs::rename(dir / "new.cfg", file);
 
     const auto record = WaitForFile(recorder + ".out");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,58 +32,152 @@ std::vector<std::string> Row(std::string marker, std::string program, std::strin
     return {marker, "Aufgabe", program, nextRun, cycle, parameters};
 }
 
-std::string Cycle(const char* head) { return std::string(head) + kAllDays; }
+std::string Cycle(const char* head) {
+    return std::string(head) + kAllDays;
+}
 
 const TickCase kCases[] = {
-    {"DueOnAllowedDay", {Row("", "/bin/prog", "13.12.2004 08:00", "2 Stunden Montag", "  -v  --x ")},
-     "13.12.2004 08:00:00.500", "",
-     "panel0\t13.12.2004 08.00.00\npanel1\t\nlaunch\t1\t/bin/prog\t-v  --x\n", 1, "", "13.12.2004 10:00"},
-    {"DueOnDayNotNamed", {Row("", "/bin/prog", "14.12.2004 08:00", "2 Stunden Montag")},
-     "14.12.2004 08:00:00.500", "", "panel0\t14.12.2004 08.00.00\npanel1\t\n", 1, "", "14.12.2004 10:00"},
-    {"EqualToNowIsDue", {Row("", "/bin/prog", "13.12.2004 08:00", "2 Stunden Montag")}, "13.12.2004 08:00:00", "",
-     "panel0\t13.12.2004 08.00.00\npanel1\t\nlaunch\t1\t/bin/prog\t\n", 1, "", "13.12.2004 10:00"},
-    {"OneMinuteOldIsStale", {Row("", "/bin/prog", "13.12.2004 08:00", "2 Stunden Montag")}, "13.12.2004 08:01:00",
-     "", "panel0\t13.12.2004 08.01.00\npanel1\t\n", 1, "", "13.12.2004 10:00"},
-    {"MidnightClockShowsDateAlone", {}, "15.12.2004 00:00:00", "", "panel0\t15.12.2004\npanel1\t\n", 0, "", ""},
+    {"DueOnAllowedDay",
+     {Row("", "/bin/prog", "13.12.2004 08:00", "2 Stunden Montag", "  -v  --x ")},
+     "13.12.2004 08:00:00.500",
+     "",
+     "panel0\t13.12.2004 08.00.00\npanel1\t\nlaunch\t1\t/bin/prog\t-v  --x\n",
+     1,
+     "",
+     "13.12.2004 10:00"},
+    {"DueOnDayNotNamed",
+     {Row("", "/bin/prog", "14.12.2004 08:00", "2 Stunden Montag")},
+     "14.12.2004 08:00:00.500",
+     "",
+     "panel0\t14.12.2004 08.00.00\npanel1\t\n",
+     1,
+     "",
+     "14.12.2004 10:00"},
+    {"EqualToNowIsDue",
+     {Row("", "/bin/prog", "13.12.2004 08:00", "2 Stunden Montag")},
+     "13.12.2004 08:00:00",
+     "",
+     "panel0\t13.12.2004 08.00.00\npanel1\t\nlaunch\t1\t/bin/prog\t\n",
+     1,
+     "",
+     "13.12.2004 10:00"},
+    {"OneMinuteOldIsStale",
+     {Row("", "/bin/prog", "13.12.2004 08:00", "2 Stunden Montag")},
+     "13.12.2004 08:01:00",
+     "",
+     "panel0\t13.12.2004 08.01.00\npanel1\t\n",
+     1,
+     "",
+     "13.12.2004 10:00"},
+    {"MidnightClockShowsDateAlone",
+     {},
+     "15.12.2004 00:00:00",
+     "",
+     "panel0\t15.12.2004\npanel1\t\n",
+     0,
+     "",
+     ""},
     {"LastMessageWins",
      {Row("", "/bin/a", "20.12.2004 08:00", Cycle("1 Tag").c_str()),
       Row("", "/bin/b", "32.01.2005 10:00", Cycle("1 Tag").c_str()),
       Row("", "/bin/c", "20.12.2004 08:00", Cycle("1 Tag").c_str()),
       Row("", "/bin/d", "20.12.2004 08:00", "zwei Stunden Montag"),
       Row("", "/bin/e", "20.12.2004 08:00", "   ")},
-     "13.12.2004 09:00:00", "", "panel0\t13.12.2004 09.00.00\npanel1\tKeine Zykluseingabe in Zeile 5\n", 2, "",
+     "13.12.2004 09:00:00",
+     "",
+     "panel0\t13.12.2004 09.00.00\npanel1\tKeine Zykluseingabe in Zeile 5\n",
+     2,
+     "",
      "32.01.2005 10:00"},
-    {"InvalidDateIsReportedUntrimmed", {Row("", "/bin/a", " 31.02.2005 10:00", Cycle("1 Tag").c_str())},
-     "13.12.2004 09:00:00", "",
-     "panel0\t13.12.2004 09.00.00\npanel1\t 31.02.2005 10:00Ung\xC3\xBCltiges Datum in Zeile 1\n", 1, "",
+    {"InvalidDateIsReportedUntrimmed",
+     {Row("", "/bin/a", " 31.02.2005 10:00", Cycle("1 Tag").c_str())},
+     "13.12.2004 09:00:00",
+     "",
+     "panel0\t13.12.2004 09.00.00\npanel1\t 31.02.2005 10:00Ung\xC3\xBCltiges Datum in Zeile 1\n",
+     1,
+     "",
      " 31.02.2005 10:00"},
-    {"StaleRunsAreNotMadeUp", {Row("", "/bin/prog", "11.12.2004 08:30", Cycle("1 Tag").c_str())},
-     "13.12.2004 09:00:00", "", "panel0\t13.12.2004 09.00.00\npanel1\t\n", 1, "", "14.12.2004 08:30"},
-    {"NoWeekdayNeverLaunches", {Row("", "/bin/prog", "13.12.2004 09:00", "45 Minuten")}, "13.12.2004 09:00:00.100",
-     "", "panel0\t13.12.2004 09.00.00\npanel1\t\n", 1, "", "13.12.2004 09:45"},
-    {"FailedLaunchStillMovesOn", {Row("", "/bin/prog", "13.12.2004 09:00", Cycle("1 Stunde").c_str())},
-     "13.12.2004 09:00:30", "fail",
-     "panel0\t13.12.2004 09.00.30\npanel1\tKonnte Programm in Zeile 1 nicht starten\nlaunch\t1\t/bin/prog\t\n", 1,
-     "", "13.12.2004 10:00"},
-    {"OtherMarkerIsActive", {Row(" #", "/bin/prog", "13.12.2004 09:00", Cycle("1 Stunde").c_str())},
-     "13.12.2004 09:00:01", "ok", "panel0\t13.12.2004 09.00.01\npanel1\t\nlaunch\t1\t/bin/prog\t\n", 1, "",
+    {"StaleRunsAreNotMadeUp",
+     {Row("", "/bin/prog", "11.12.2004 08:30", Cycle("1 Tag").c_str())},
+     "13.12.2004 09:00:00",
+     "",
+     "panel0\t13.12.2004 09.00.00\npanel1\t\n",
+     1,
+     "",
+     "14.12.2004 08:30"},
+    {"NoWeekdayNeverLaunches",
+     {Row("", "/bin/prog", "13.12.2004 09:00", "45 Minuten")},
+     "13.12.2004 09:00:00.100",
+     "",
+     "panel0\t13.12.2004 09.00.00\npanel1\t\n",
+     1,
+     "",
+     "13.12.2004 09:45"},
+    {"FailedLaunchStillMovesOn",
+     {Row("", "/bin/prog", "13.12.2004 09:00", Cycle("1 Stunde").c_str())},
+     "13.12.2004 09:00:30",
+     "fail",
+     "panel0\t13.12.2004 09.00.30\npanel1\tKonnte Programm in Zeile 1 nicht "
+     "starten\nlaunch\t1\t/bin/prog\t\n",
+     1,
+     "",
      "13.12.2004 10:00"},
-    {"SwitchedOffRowIsUntouched", {Row("#", "/bin/prog", "13.12.2004 09:00", Cycle("1 Stunde").c_str())},
-     "13.12.2004 09:00:01", "", "panel0\t13.12.2004 09.00.01\npanel1\t\n", 1, "#", "13.12.2004 09:00"},
-    {"AfterMidnightTheClocksWeekdayCounts", {Row("", "/bin/prog", "13.12.2004 23:59:30", "1 Tag Montag")},
-     "14.12.2004 00:00:10", "", "panel0\t14.12.2004 00.00.10\npanel1\t\n", 1, "", "14.12.2004 23:59"},
-    {"AfterMidnightTheDayNamedLaunches", {Row("", "/bin/prog", "13.12.2004 23:59:30", "1 Tag Dienstag")},
-     "14.12.2004 00:00:10", "", "panel0\t14.12.2004 00.00.10\npanel1\t\nlaunch\t1\t/bin/prog\t\n", 1, "",
+    {"OtherMarkerIsActive",
+     {Row(" #", "/bin/prog", "13.12.2004 09:00", Cycle("1 Stunde").c_str())},
+     "13.12.2004 09:00:01",
+     "ok",
+     "panel0\t13.12.2004 09.00.01\npanel1\t\nlaunch\t1\t/bin/prog\t\n",
+     1,
+     "",
+     "13.12.2004 10:00"},
+    {"SwitchedOffRowIsUntouched",
+     {Row("#", "/bin/prog", "13.12.2004 09:00", Cycle("1 Stunde").c_str())},
+     "13.12.2004 09:00:01",
+     "",
+     "panel0\t13.12.2004 09.00.01\npanel1\t\n",
+     1,
+     "#",
+     "13.12.2004 09:00"},
+    {"AfterMidnightTheClocksWeekdayCounts",
+     {Row("", "/bin/prog", "13.12.2004 23:59:30", "1 Tag Montag")},
+     "14.12.2004 00:00:10",
+     "",
+     "panel0\t14.12.2004 00.00.10\npanel1\t\n",
+     1,
+     "",
+     "14.12.2004 23:59"},
+    {"AfterMidnightTheDayNamedLaunches",
+     {Row("", "/bin/prog", "13.12.2004 23:59:30", "1 Tag Dienstag")},
+     "14.12.2004 00:00:10",
+     "",
+     "panel0\t14.12.2004 00.00.10\npanel1\t\nlaunch\t1\t/bin/prog\t\n",
+     1,
+     "",
      "14.12.2004 23:59"},
     {"ProgramUntrimmedAndConverted",
      {Row("", " /opt/B\xFCro/\x80uro ", "13.12.2004 09:00", Cycle("1 Tag").c_str(), " \xE4 b ")},
-     "13.12.2004 09:00:00", "",
-     "panel0\t13.12.2004 09.00.00\npanel1\t\nlaunch\t1\t /opt/B\xC3\xBCro/\xE2\x82\xACuro \t\xC3\xA4 b\n", 1, "",
+     "13.12.2004 09:00:00",
+     "",
+     "panel0\t13.12.2004 09.00.00\npanel1\t\nlaunch\t1\t /opt/B\xC3\xBCro/\xE2\x82\xACuro \t\xC3\xA4 b\n",
+     1,
+     "",
      "14.12.2004 09:00"},
-    {"TimeAloneRollsForwardFrom1899", {Row("", "/bin/prog", "13:05", Cycle("1 Tag").c_str())},
-     "13.12.2004 12:00:00", "", "panel0\t13.12.2004 12.00.00\npanel1\t\n", 1, "", "13.12.2004 13:05"},
-    {"SecondsAreDropped", {Row("", "/bin/prog", "01.02.2005 09:00:30", Cycle("1 Tag").c_str())},
-     "13.12.2004 12:00:00", "", "panel0\t13.12.2004 12.00.00\npanel1\t\n", 1, "", "01.02.2005 09:00"},
+    {"TimeAloneRollsForwardFrom1899",
+     {Row("", "/bin/prog", "13:05", Cycle("1 Tag").c_str())},
+     "13.12.2004 12:00:00",
+     "",
+     "panel0\t13.12.2004 12.00.00\npanel1\t\n",
+     1,
+     "",
+     "13.12.2004 13:05"},
+    {"SecondsAreDropped",
+     {Row("", "/bin/prog", "01.02.2005 09:00:30", Cycle("1 Tag").c_str())},
+     "13.12.2004 12:00:00",
+     "",
+     "panel0\t13.12.2004 12.00.00\npanel1\t\n",
+     1,
+     "",
+     "01.02.2005 09:00"},
 };
 
 std::vector<std::string> Cells(const std::string& bytes, int row) {
@@ -102,6 +197,10 @@ std::vector<std::string> Cells(const std::string& bytes, int row) {
     }
     cells.push_back(line.substr(from));
     return cells;
+}
+
+void PrintTo(const TickCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class TickScenario : public ::testing::TestWithParam<TickCase> {};
@@ -141,16 +240,18 @@ TEST(CliTick, WriteKeepsTheFilesOtherBytes) {
     TTempDir dir;
     const std::string file = dir / "Tarvimo.cfg";
     // Seven fields on one line, an umlaut description, an empty line: all kept by the save.
-    const std::string original = ScheduleBytes({{"", "B\xFCro", "/bin/prog", "20.12.2004 08:00", "1 Tag Montag", "", "x"},
-                                                {},
-                                                {"#", "aus", "/bin/prog", "1.2.2005", "1 Tag Montag"}});
+    const std::string original =
+        ScheduleBytes({{"", "B\xFCro", "/bin/prog", "20.12.2004 08:00", "1 Tag Montag", "", "x"},
+                       {},
+                       {"#", "aus", "/bin/prog", "1.2.2005", "1 Tag Montag"}});
     WriteBytes(file, original);
     const TCliResult result = RunCli({"tick", "--at", "13.12.2004 09:00:00", "--write", "--file", file});
     ASSERT_EQ(result.status, 0) << result.err;
-    const std::string expected = "\tBeschreibung\tProgramm\tAusf\xFChrung\tZyklus\tParameter\t\r\n"
-                                 "\tB\xFCro\t/bin/prog\t20.12.2004 08:00\t1 Tag Montag\t\tx\r\n"
-                                 "\t\t\t\t\t\t\r\n"
-                                 "#\taus\t/bin/prog\t1.2.2005\t1 Tag Montag\t\t\r\n";
+    const std::string expected =
+        "\tBeschreibung\tProgramm\tAusf\xFChrung\tZyklus\tParameter\t\r\n"
+        "\tB\xFCro\t/bin/prog\t20.12.2004 08:00\t1 Tag Montag\t\tx\r\n"
+        "\t\t\t\t\t\t\r\n"
+        "#\taus\t/bin/prog\t1.2.2005\t1 Tag Montag\t\t\r\n";
     EXPECT_EQ(ReadBytes(file), expected);
 }
 

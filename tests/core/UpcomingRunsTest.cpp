@@ -1,8 +1,6 @@
 // Upcoming launches against the tick itself: the computed list must be exactly what the
 // tick launches when driven through the same weeks.
 
-#include "UpcomingRuns.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,6 +12,7 @@
 #include "Launcher.h"
 #include "ScheduleTable.h"
 #include "SchedulerTick.h"
+#include "UpcomingRuns.h"
 
 using namespace tarvimo;
 
@@ -42,7 +41,8 @@ public:
     RowRecorder(const TScheduleTable& table, const TClock& clock) : table_(table), clock_(clock) {}
     bool LaunchProgram(std::string_view, std::string_view) override {
         for (int row = 1; row < table_.RowCount(); ++row) {
-            if (table_.GetCell(scMarker, row) == kMarkerRunning) launches.push_back({clock_.CurrentDateTime(), row});
+            if (table_.GetCell(scMarker, row) == kMarkerRunning)
+                launches.push_back({clock_.CurrentDateTime(), row});
         }
         return true;
     }
@@ -89,8 +89,8 @@ TEST(UpcomingRunsTest, MatchesTheTickOverThreeWeeks) {
         {"", "g", "/bin/g", "14.12.2004 13:04:30", std::string("1 Stunde") + kAllDays},    // due at `from`
         {"#", "h", "/bin/h", "14.12.2004 13:10", std::string("1 Minute") + kAllDays},      // switched off
         {"", "i", "/bin/i", "14.12.2004 13:10", "45 Minuten"},                             // no weekday
-        {"", "j", "/bin/j", "14.12.2004 13:10", "1 Woche Montag"},                         // a Tuesday, weekly
-        {"", "k", "/bin/k", "32.12.2004 13:10", "1 Tag Montag"},                           // invalid date
+        {"", "j", "/bin/j", "14.12.2004 13:10", "1 Woche Montag"},  // a Tuesday, weekly
+        {"", "k", "/bin/k", "32.12.2004 13:10", "1 Tag Montag"},    // invalid date
     });
     const std::int64_t from = Ms(2004, 12, 14, 13, 5, 0, 200);  // a Tuesday
     const std::int64_t until = from + 21 * kMillisecondsPerDay;
@@ -142,7 +142,8 @@ TEST(UpcomingRunsTest, RowsThatNeverLaunchAreKnownAtOnce) {
 }
 
 TEST(UpcomingRunsTest, ManyRowsThatNeverLaunchGiveAnEmptyList) {
-    std::vector<std::vector<std::string>> rows(50'000, {"", "x", "/bin/x", "14.12.2004 10:00", "1 Woche Montag"});
+    std::vector<std::vector<std::string>> rows(50'000,
+                                               {"", "x", "/bin/x", "14.12.2004 10:00", "1 Woche Montag"});
     const TScheduleTable table = MakeTable(rows);
     EXPECT_TRUE(UpcomingRuns(table, FromMilliseconds(Ms(2004, 12, 14, 9)), 10).empty());
 }
@@ -153,9 +154,11 @@ TEST(UpcomingRunsTest, TiesGoInRowOrderAndCountIsKept) {
         {"", "early", "/bin/y", "14.12.2004 10:00", std::string("1 Stunde") + kAllDays},
     });
     const auto runs = UpcomingRuns(table, FromMilliseconds(Ms(2004, 12, 14, 9)), 5);
-    const std::vector<std::pair<std::int64_t, int>> expected = {
-        {Ms(2004, 12, 14, 10), 2}, {Ms(2004, 12, 14, 11), 1}, {Ms(2004, 12, 14, 11), 2},
-        {Ms(2004, 12, 14, 12), 1}, {Ms(2004, 12, 14, 12), 2}};
+    const std::vector<std::pair<std::int64_t, int>> expected = {{Ms(2004, 12, 14, 10), 2},
+                                                                {Ms(2004, 12, 14, 11), 1},
+                                                                {Ms(2004, 12, 14, 11), 2},
+                                                                {Ms(2004, 12, 14, 12), 1},
+                                                                {Ms(2004, 12, 14, 12), 2}};
     ASSERT_EQ(runs.size(), expected.size());
     for (std::size_t i = 0; i < runs.size(); ++i) {
         EXPECT_EQ(ToMilliseconds(runs[i].when), expected[i].first) << i;
@@ -165,7 +168,7 @@ TEST(UpcomingRunsTest, TiesGoInRowOrderAndCountIsKept) {
 }
 
 TEST(UpcomingRunsTest, WeekdayOfMillisecondsFollowsTheCalendar) {
-    EXPECT_EQ(WeekdayOfMilliseconds(0), 7);                               // 30.12.1899, a Saturday
+    EXPECT_EQ(WeekdayOfMilliseconds(0), 7);                                  // 30.12.1899, a Saturday
     EXPECT_EQ(WeekdayOfMilliseconds(Ms(2004, 12, 14, 23, 59, 59, 999)), 3);  // Tuesday
     EXPECT_EQ(WeekdayOfMilliseconds(Ms(2004, 12, 19)), 1);                   // Sunday
     EXPECT_EQ(WeekdayOfMilliseconds(-1), 6);                                 // 29.12.1899, a Friday

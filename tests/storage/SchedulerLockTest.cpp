@@ -1,7 +1,5 @@
 // The scheduler lock between objects, processes and the programs a scheduler starts.
 
-#include "SchedulerLock.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "SchedulerLock.h"
 
 using namespace tarvimo;
 namespace fs = std::filesystem;
