@@ -8,45 +8,33 @@
 
 #include "MimeDefaults.h"
 
-bool TDesktopHelpOpener::OpenDocument(const QString& fileName, const QString& directory)
-{
+bool TDesktopHelpOpener::OpenDocument(const QString& fileName, const QString& directory) {
     // xdg-open hands a file without an application to a text-mode browser or to
     // nothing at all; ask first, so the next help file gets its turn instead.
     QString path = QDir(directory).filePath(fileName);
-    if (!tarvimo::DefaultApplicationFor(path.toStdString()))
-        return false;
+    if (!tarvimo::DefaultApplicationFor(path.toStdString())) return false;
     return QProcess::startDetached("xdg-open", {fileName}, directory);
 }
 
-bool TDesktopHelpOpener::OpenInBrowser(const QUrl& page)
-{
+bool TDesktopHelpOpener::OpenInBrowser(const QUrl& page) {
     return QDesktopServices::openUrl(page);
 }
 
 THTMLhelpRouter::THTMLhelpRouter(std::unique_ptr<THelpOpener> opener, QString directory)
     : opener_(opener ? std::move(opener) : std::make_unique<TDesktopHelpOpener>()),
-      directory_(directory.isEmpty() ? QCoreApplication::applicationDirPath() : std::move(directory))
-{
-}
+      directory_(directory.isEmpty() ? QCoreApplication::applicationDirPath() : std::move(directory)) {}
 
-bool THTMLhelpRouter::OpenIfPresent(const QString& fileName)
-{
-    if (!QFileInfo(QDir(directory_).filePath(fileName)).isFile())
-        return false;
+bool THTMLhelpRouter::OpenIfPresent(const QString& fileName) {
+    if (!QFileInfo(QDir(directory_).filePath(fileName)).isFile()) return false;
     return opener_->OpenDocument(fileName, directory_);
 }
 
-bool THTMLhelpRouter::HelpCommand(unsigned command, quintptr data)
-{
-    if (command != HELP_FINDER || data != 0)
-        return false;
-    if (HelpType != htWinhelp && OpenIfPresent(Helpfile + ".chm"))
-        return true;
-    if (HelpType != htHTMLhelp && OpenIfPresent(Helpfile + ".hlp"))
-        return true;
+bool THTMLhelpRouter::HelpCommand(unsigned command, quintptr data) {
+    if (command != HELP_FINDER || data != 0) return false;
+    if (HelpType != htWinhelp && OpenIfPresent(Helpfile + ".chm")) return true;
+    if (HelpType != htHTMLhelp && OpenIfPresent(Helpfile + ".hlp")) return true;
     // A fresh desktop can show neither: the program's own help in the browser.
     QString page = QDir(directory_).filePath(Helpfile + ".html");
-    if (!QFileInfo(page).isFile())
-        return false;
+    if (!QFileInfo(page).isFile()) return false;
     return opener_->OpenInBrowser(QUrl::fromLocalFile(page));
 }

@@ -7,7 +7,6 @@
 
 #include <QString>
 #include <QUrl>
-
 #include <memory>
 
 // How documents reach the desktop. The default one asks the desktop for the type's
@@ -36,14 +35,13 @@ public:
 
     // `directory` is where the help files lie and the viewer runs: the executable's
     // directory by default. The router takes the opener; null means the desktop's.
-    explicit THTMLhelpRouter(std::unique_ptr<THelpOpener> opener = nullptr,
-                             QString directory = QString());
+    explicit THTMLhelpRouter(std::unique_ptr<THelpOpener> opener = nullptr, QString directory = QString());
 
     // The application's help request. HELP_FINDER shows the table of contents; the
     // program issues no other command, and any other is refused with false.
     bool HelpCommand(unsigned command, quintptr data);
 
-    THelpType HelpType = htAuto;  // htHTMLhelp: only ".chm"; htWinhelp: only ".hlp"
+    THelpType HelpType = htAuto;   // htHTMLhelp: only ".chm"; htWinhelp: only ".hlp"
     QString Helpfile = "Tarvimo";  // base name: no directory, no extension
 
     const QString& Directory() const { return directory_; }

@@ -6,10 +6,8 @@
 #include <QScreen>
 
 TOKBottomDlg::TOKBottomDlg(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint)
-{
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName("OKBottomDlg");
     setWindowTitle("Dialog");
     // The layout is in pixels for an 8 point sans-serif face of 11 pixels; a larger
@@ -41,18 +39,15 @@ TOKBottomDlg::TOKBottomDlg(QWidget* parent)
     setTabOrder(OKBtn, CancelBtn);
 }
 
-int TOKBottomDlg::ShowModal()
-{
+int TOKBottomDlg::ShowModal() {
     return exec() == mrOk ? mrOk : mrCancel;
 }
 
-void TOKBottomDlg::SetClientSize(int width, int height)
-{
+void TOKBottomDlg::SetClientSize(int width, int height) {
     setFixedSize(width, height);
 }
 
-void TOKBottomDlg::showEvent(QShowEvent* event)
-{
+void TOKBottomDlg::showEvent(QShowEvent* event) {
     // Centred on the screen at every showing, not over the parent window.
     QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     if (screen != nullptr) {

@@ -13,12 +13,10 @@
 
 namespace {
 
-bool WatcherRegistered()
-{
+bool WatcherRegistered() {
 #ifdef TARVIMO_HAVE_QTDBUS
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || bus.interface() == nullptr)
-        return false;
+    if (!bus.isConnected() || bus.interface() == nullptr) return false;
     return bus.interface()->isServiceRegistered("org.kde.StatusNotifierWatcher").value();
 #else
     return false;
@@ -27,30 +25,23 @@ bool WatcherRegistered()
 
 }  // namespace
 
-TSystray::TSystray(QObject* parent) : QObject(parent)
-{
+TSystray::TSystray(QObject* parent) : QObject(parent) {
     setObjectName("Systray1");
     TrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     StatusNotifierHost = WatcherRegistered;
 }
 
-TSystray::~TSystray()
-{
-    if (icon_ != nullptr)
-        icon_->hide();
+TSystray::~TSystray() {
+    if (icon_ != nullptr) icon_->hide();
 }
 
-void TSystray::Attach(QWidget* mainWindow)
-{
-    if (window_ != nullptr)
-        window_->removeEventFilter(this);
+void TSystray::Attach(QWidget* mainWindow) {
+    if (window_ != nullptr) window_->removeEventFilter(this);
     window_ = mainWindow;
-    if (window_ != nullptr)
-        window_->installEventFilter(this);
+    if (window_ != nullptr) window_->installEventFilter(this);
 }
 
-bool TSystray::eventFilter(QObject* watched, QEvent* event)
-{
+bool TSystray::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && event->type() == QEvent::WindowStateChange) {
         auto* change = static_cast<QWindowStateChangeEvent*>(event);
         bool nowMinimized = window_->windowState().testFlag(Qt::WindowMinimized);
@@ -65,10 +56,8 @@ bool TSystray::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void TSystray::Minimize()
-{
-    if (window_ == nullptr)
-        return;
+void TSystray::Minimize() {
+    if (window_ == nullptr) return;
     if (Enabled && !iconShown_ && TrayAvailable()) {
         stateBefore_ = window_->windowState() & ~Qt::WindowMinimized;
         IntoTray();
@@ -77,49 +66,39 @@ void TSystray::Minimize()
     }
 }
 
-void TSystray::IntoTray()
-{
+void TSystray::IntoTray() {
     if (icon_ == nullptr) {
         // The host protocol is settled now, when Qt settles it too.
-        if (statusNotifier_ < 0)
-            statusNotifier_ = StatusNotifierHost() ? 1 : 0;
+        if (statusNotifier_ < 0) statusNotifier_ = StatusNotifierHost() ? 1 : 0;
         icon_ = new QSystemTrayIcon(this);
         icon_->setObjectName("Systray1Icon");
         connect(icon_, &QSystemTrayIcon::activated, this, &TSystray::IconActivated);
     }
     QIcon picture = window_->windowIcon();
-    if (picture.isNull())
-        picture = QApplication::windowIcon();
+    if (picture.isNull()) picture = QApplication::windowIcon();
     if (picture.isNull())  // never an invisible icon: it is the only way back
         picture = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
     icon_->setIcon(picture);
     icon_->show();
     iconShown_ = true;
     QTimer::singleShot(0, this, [this] {
-        if (iconShown_ && window_ != nullptr)
-            window_->hide();
+        if (iconShown_ && window_ != nullptr) window_->hide();
     });
 }
 
-bool TSystray::RestoreGesture(QSystemTrayIcon::ActivationReason reason)
-{
-    if (reason == QSystemTrayIcon::DoubleClick)
-        return true;
+bool TSystray::RestoreGesture(QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::DoubleClick) return true;
     // A StatusNotifierItem host reports its click as Trigger and never a double-click;
     // an embedding tray reports Trigger for the single click, which does nothing.
     return reason == QSystemTrayIcon::Trigger && statusNotifier_ == 1;
 }
 
-void TSystray::IconActivated(QSystemTrayIcon::ActivationReason reason)
-{
-    if (Enabled && RestoreGesture(reason))
-        Restore();
+void TSystray::IconActivated(QSystemTrayIcon::ActivationReason reason) {
+    if (Enabled && RestoreGesture(reason)) Restore();
 }
 
-void TSystray::Restore()
-{
-    if (!iconShown_ || window_ == nullptr)
-        return;
+void TSystray::Restore() {
+    if (!iconShown_ || window_ == nullptr) return;
     icon_->hide();
     iconShown_ = false;
     window_->setWindowState(stateBefore_ & ~Qt::WindowMinimized);

@@ -19,7 +19,6 @@
 
 #include <QObject>
 #include <QSystemTrayIcon>
-
 #include <functional>
 
 class QWidget;

@@ -13,20 +13,17 @@
 
 namespace {
 
-QString FromCell(std::string_view bytes)
-{
+QString FromCell(std::string_view bytes) {
     return QString::fromStdString(tarvimo::Cp1252ToUtf8(bytes));
 }
 
-std::string ToCell(const QString& text)
-{
+std::string ToCell(const QString& text) {
     return tarvimo::Utf8ToCp1252(text.toStdString());
 }
 
 }  // namespace
 
-TOKHelpBottomDlg::TOKHelpBottomDlg(QWidget* parent) : TOKBottomDlg(parent)
-{
+TOKHelpBottomDlg::TOKHelpBottomDlg(QWidget* parent) : TOKBottomDlg(parent) {
     setObjectName("OKHelpBottomDlg");
     setWindowTitle("Eingabedialog Programmzyklus");
     SetClientSize(313, 209);
@@ -60,8 +57,7 @@ TOKHelpBottomDlg::TOKHelpBottomDlg(QWidget* parent) : TOKBottomDlg(parent)
     // What is typed stays as typed: Enter must neither add it to the list nor swap it
     // for a list item that differs only in case ("stunden" names no unit keyword).
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    if (QCompleter* completer = ComboBox1->completer())
-        completer->setCaseSensitivity(Qt::CaseSensitive);
+    if (QCompleter* completer = ComboBox1->completer()) completer->setCaseSensitivity(Qt::CaseSensitive);
     ComboBox1->setEditText("Stunden");
 
     GroupBox1 = new QGroupBox("An diesen Tagen ausf\u00FChren", this);
@@ -84,51 +80,41 @@ TOKHelpBottomDlg::TOKHelpBottomDlg(QWidget* parent) : TOKBottomDlg(parent)
     // focus; Up and Down in the count edit do their work.
     QWidget* order[] = {OKBtn,     CancelBtn, CheckBox1, CheckBox2, CheckBox3, CheckBox4,
                         CheckBox5, CheckBox6, CheckBox7, Edit1,     ComboBox1};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
-std::array<QCheckBox*, 7> TOKHelpBottomDlg::DayBoxes() const
-{
+std::array<QCheckBox*, 7> TOKHelpBottomDlg::DayBoxes() const {
     return {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6, CheckBox7};
 }
 
-void TOKHelpBottomDlg::SetParts(const tarvimo::TCycleParts& parts)
-{
+void TOKHelpBottomDlg::SetParts(const tarvimo::TCycleParts& parts) {
     auto boxes = DayBoxes();
-    for (size_t i = 0; i < boxes.size(); ++i)
-        boxes[i]->setChecked(parts.days[i]);
+    for (size_t i = 0; i < boxes.size(); ++i) boxes[i]->setChecked(parts.days[i]);
     ComboBox1->setEditText(FromCell(parts.unitText));
     Edit1->setText(FromCell(parts.countText));
 }
 
-tarvimo::TCycleParts TOKHelpBottomDlg::Parts() const
-{
+tarvimo::TCycleParts TOKHelpBottomDlg::Parts() const {
     tarvimo::TCycleParts parts;
     parts.countText = ToCell(Edit1->text());
     parts.unitText = ToCell(ComboBox1->currentText());
     auto boxes = DayBoxes();
-    for (size_t i = 0; i < boxes.size(); ++i)
-        parts.days[i] = boxes[i]->isChecked();
+    for (size_t i = 0; i < boxes.size(); ++i) parts.days[i] = boxes[i]->isChecked();
     return parts;
 }
 
-void TOKHelpBottomDlg::Prefill(std::string_view cycleText)
-{
+void TOKHelpBottomDlg::Prefill(std::string_view cycleText) {
     SetParts(tarvimo::DecomposeCycleText(cycleText));
 }
 
-std::string TOKHelpBottomDlg::ComposedText() const
-{
+std::string TOKHelpBottomDlg::ComposedText() const {
     return tarvimo::ComposeCycleText(Parts());
 }
 
-std::optional<std::string> TOKHelpBottomDlg::EditCycle(std::string_view cycleText)
-{
+std::optional<std::string> TOKHelpBottomDlg::EditCycle(std::string_view cycleText) {
     Prefill(cycleText);
     // Each opening starts on OK, as a freshly shown form does.
     OKBtn->setFocus();
-    if (ShowModal() != mrOk)
-        return std::nullopt;
+    if (ShowModal() != mrOk) return std::nullopt;
     return ComposedText();
 }

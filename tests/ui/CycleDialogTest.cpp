@@ -10,13 +10,12 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
-
 #include <functional>
 #include <optional>
 #include <string>
 
-#include "UpDown.h"
 #include "Unit2.h"
+#include "UpDown.h"
 
 Q_DECLARE_METATYPE(std::string)
 
@@ -28,23 +27,18 @@ const char* const kAllDays = "Montag Dienstag Mittwoch Donnerstag Freitag Samsta
 // that fails inside `act` leaves the dialog open: it is then cancelled, so the test
 // reports the failure instead of waiting forever.
 std::optional<std::string> RunDialog(TOKHelpBottomDlg& dialog, const std::string& cell,
-                                     std::function<void()> act)
-{
+                                     std::function<void()> act) {
     QTimer::singleShot(0, &dialog, [&dialog, act] {
-        if (dialog.isVisible())
-            act();
-        if (dialog.isVisible())
-            dialog.done(TOKBottomDlg::mrCancel);
+        if (dialog.isVisible()) act();
+        if (dialog.isVisible()) dialog.done(TOKBottomDlg::mrCancel);
     });
     return dialog.EditCycle(cell);
 }
 
-QString CheckedDays(const TOKHelpBottomDlg& dialog)
-{
+QString CheckedDays(const TOKHelpBottomDlg& dialog) {
     QStringList names;
     for (QCheckBox* box : dialog.DayBoxes())
-        if (box->isChecked())
-            names << box->text();
+        if (box->isChecked()) names << box->text();
     return names.join(' ');
 }
 
@@ -66,8 +60,7 @@ private slots:
     void Screenshot();
 };
 
-void CycleDialogTest::PrefillAndOkUnchanged_data()
-{
+void CycleDialogTest::PrefillAndOkUnchanged_data() {
     QTest::addColumn<std::string>("cell");
     QTest::addColumn<QString>("count");
     QTest::addColumn<QString>("unit");
@@ -75,29 +68,38 @@ void CycleDialogTest::PrefillAndOkUnchanged_data()
     QTest::addColumn<std::string>("back");
 
     const std::string all = std::string("2 Stunden ") + kAllDays;
-    QTest::newRow("singular hour") << std::string("1 Stunde Montag") << "1" << "Stunden" << "Montag"
-                                   << std::string("1 Stunde Montag");
-    QTest::newRow("every day") << all << "2" << "Stunden" << kAllDays << all;
+    QTest::newRow("singular hour") << std::string("1 Stunde Montag") << "1"
+                                   << "Stunden"
+                                   << "Montag" << std::string("1 Stunde Montag");
+    QTest::newRow("every day") << all << "2"
+                               << "Stunden" << kAllDays << all;
     // An empty cell names no day, so the cycle it gives back never runs.
-    QTest::newRow("empty") << std::string() << "1" << "Minuten" << "" << std::string("1 Minute");
+    QTest::newRow("empty") << std::string() << "1"
+                           << "Minuten"
+                           << "" << std::string("1 Minute");
     // "Wochen" is not in the list and shows all the same.
-    QTest::newRow("weeks") << std::string("3 Wochen Montag") << "3" << "Wochen" << "Montag"
-                           << std::string("3 Wochen Montag");
-    QTest::newRow("leading blanks") << std::string("  2 Stunden Freitag") << "2" << "Stunden" << "Freitag"
-                                    << std::string("2 Stunden Freitag");
-    QTest::newRow("typed order") << std::string("1 Tag Sonntag Montag") << "1" << "Tage" << "Montag Sonntag"
-                                 << std::string("1 Tag Montag Sonntag");
-    QTest::newRow("no number") << std::string("Stunde Montag") << "Stunde" << "Stunden" << "Montag"
-                               << std::string("Stunde Stunden Montag");
-    QTest::newRow("unknown unit") << std::string("5 Std Montag") << "5" << "Minuten" << "Montag"
-                                  << std::string("5 Minuten Montag");
+    QTest::newRow("weeks") << std::string("3 Wochen Montag") << "3"
+                           << "Wochen"
+                           << "Montag" << std::string("3 Wochen Montag");
+    QTest::newRow("leading blanks") << std::string("  2 Stunden Freitag") << "2"
+                                    << "Stunden"
+                                    << "Freitag" << std::string("2 Stunden Freitag");
+    QTest::newRow("typed order") << std::string("1 Tag Sonntag Montag") << "1"
+                                 << "Tage"
+                                 << "Montag Sonntag" << std::string("1 Tag Montag Sonntag");
+    QTest::newRow("no number") << std::string("Stunde Montag") << "Stunde"
+                               << "Stunden"
+                               << "Montag" << std::string("Stunde Stunden Montag");
+    QTest::newRow("unknown unit") << std::string("5 Std Montag") << "5"
+                                  << "Minuten"
+                                  << "Montag" << std::string("5 Minuten Montag");
     // Windows-1252 in the cell: shown as the character, written back as the byte.
-    QTest::newRow("umlaut count") << std::string("f\xFCnf Tage Samstag") << "f\u00FCnf" << "Tage" << "Samstag"
-                                  << std::string("f\xFCnf Tage Samstag");
+    QTest::newRow("umlaut count") << std::string("f\xFCnf Tage Samstag") << "f\u00FCnf"
+                                  << "Tage"
+                                  << "Samstag" << std::string("f\xFCnf Tage Samstag");
 }
 
-void CycleDialogTest::PrefillAndOkUnchanged()
-{
+void CycleDialogTest::PrefillAndOkUnchanged() {
     QFETCH(std::string, cell);
     QFETCH(QString, count);
     QFETCH(QString, unit);
@@ -117,8 +119,7 @@ void CycleDialogTest::PrefillAndOkUnchanged()
     QCOMPARE(*result, back);
 }
 
-void CycleDialogTest::OkWritesTheChangedControls()
-{
+void CycleDialogTest::OkWritesTheChangedControls() {
     TOKHelpBottomDlg dialog;
     auto result = RunDialog(dialog, std::string("2 Stunden ") + kAllDays, [&] {
         dialog.CheckBox1->click();
@@ -130,8 +131,7 @@ void CycleDialogTest::OkWritesTheChangedControls()
     QCOMPARE(result.value(), std::string("1 Tag Dienstag Mittwoch Donnerstag Freitag Samstag"));
 }
 
-void CycleDialogTest::TypedUnitStaysAsTyped()
-{
+void CycleDialogTest::TypedUnitStaysAsTyped() {
     // Enter in the unit box ends the dialog with OK and keeps the text as typed: not
     // added to the list, not replaced by the list's "Stunden".
     TOKHelpBottomDlg dialog;
@@ -145,16 +145,14 @@ void CycleDialogTest::TypedUnitStaysAsTyped()
     QCOMPARE(dialog.ComboBox1->count(), 3);
 }
 
-void CycleDialogTest::CancelEscapeAndCloseGiveNothing_data()
-{
+void CycleDialogTest::CancelEscapeAndCloseGiveNothing_data() {
     QTest::addColumn<int>("way");
     QTest::newRow("Abbrechen") << 0;
     QTest::newRow("Escape") << 1;
     QTest::newRow("close box") << 2;
 }
 
-void CycleDialogTest::CancelEscapeAndCloseGiveNothing()
-{
+void CycleDialogTest::CancelEscapeAndCloseGiveNothing() {
     QFETCH(int, way);
     TOKHelpBottomDlg dialog;
     auto result = RunDialog(dialog, "1 Stunde Montag", [&] {
@@ -170,8 +168,7 @@ void CycleDialogTest::CancelEscapeAndCloseGiveNothing()
     QVERIFY(!result.has_value());
 }
 
-void CycleDialogTest::EnterOnACheckBoxIsOk()
-{
+void CycleDialogTest::EnterOnACheckBoxIsOk() {
     TOKHelpBottomDlg dialog;
     auto result = RunDialog(dialog, "30 Minuten Samstag Sonntag", [&] {
         dialog.CheckBox6->setFocus();
@@ -181,8 +178,7 @@ void CycleDialogTest::EnterOnACheckBoxIsOk()
     QCOMPARE(result.value_or("(cancelled)"), std::string("30 Minuten Sonntag"));
 }
 
-void CycleDialogTest::TabOrderAndButtons()
-{
+void CycleDialogTest::TabOrderAndButtons() {
     TOKHelpBottomDlg dialog;
     QVERIFY(dialog.OKBtn->isDefault());
     QVERIFY(!dialog.CancelBtn->isDefault());
@@ -205,8 +201,7 @@ void CycleDialogTest::TabOrderAndButtons()
                                    "CheckBox5", "CheckBox6", "CheckBox7", "Edit1", "ComboBox1", "OKBtn"}));
 }
 
-void CycleDialogTest::ArrowsStepTheTypedNumber()
-{
+void CycleDialogTest::ArrowsStepTheTypedNumber() {
     TOKHelpBottomDlg dialog;
     // The prefill does not move the arrows' position: they start from the edit.
     dialog.Prefill("7 Stunden Montag");
@@ -230,8 +225,7 @@ void CycleDialogTest::ArrowsStepTheTypedNumber()
     QCOMPARE(dialog.Edit1->text(), QString("1000"));
 }
 
-void CycleDialogTest::CaptionsFitTheirPlaces()
-{
+void CycleDialogTest::CaptionsFitTheirPlaces() {
     // The form is laid out in pixels; a face wider than the one it was made for would
     // cut off "Donnerstag" or the group captions.
     TOKHelpBottomDlg dialog;
@@ -243,19 +237,18 @@ void CycleDialogTest::CaptionsFitTheirPlaces()
         option.text = group->title();
         option.textAlignment = group->alignment();
         option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-        QRect label = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+        QRect label =
+            group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
         QVERIFY2(group->rect().contains(label), qPrintable(group->objectName()));
     }
     QCOMPARE(dialog.size(), QSize(313, 209));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
 }
 
-void CycleDialogTest::Screenshot()
-{
+void CycleDialogTest::Screenshot() {
     // Leaves a picture for a look by eye when TARVIMO_SCREENSHOT_DIR is set.
     QString dir = qEnvironmentVariable("TARVIMO_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        QSKIP("TARVIMO_SCREENSHOT_DIR not set");
+    if (dir.isEmpty()) QSKIP("TARVIMO_SCREENSHOT_DIR not set");
     TOKHelpBottomDlg dialog;
     dialog.Prefill("3 Wochen Montag Mittwoch Freitag");
     dialog.show();

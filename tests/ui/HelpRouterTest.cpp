@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <memory>
 
 #include "HTMLhelpRouter.h"
@@ -16,13 +15,11 @@ class TRecordingOpener final : public THelpOpener {
 public:
     TRecordingOpener(QStringList viewers, QStringList* calls) : viewers_(std::move(viewers)), calls_(calls) {}
 
-    bool OpenDocument(const QString& fileName, const QString& directory) override
-    {
+    bool OpenDocument(const QString& fileName, const QString& directory) override {
         *calls_ << "document " + fileName + " in " + directory;
         return viewers_.contains(fileName);
     }
-    bool OpenInBrowser(const QUrl& page) override
-    {
+    bool OpenInBrowser(const QUrl& page) override {
         *calls_ << "browser " + page.toString();
         return true;
     }
@@ -43,8 +40,7 @@ private slots:
     void ExecutableDirectoryByDefault();
 };
 
-void HelpRouterTest::FallbackOrder_data()
-{
+void HelpRouterTest::FallbackOrder_data() {
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QStringList>("viewers");
     QTest::addColumn<QStringList>("expected");  // "%1" stands for the directory
@@ -67,12 +63,11 @@ void HelpRouterTest::FallbackOrder_data()
         << true;
     QTest::newRow("fresh desktop") << QStringList{"Tarvimo.html"} << QStringList{"Tarvimo.chm", "Tarvimo.hlp"}
                                    << QStringList{"browser file://%1/Tarvimo.html"} << true;
-    QTest::newRow("nothing shipped") << QStringList{} << QStringList{"Tarvimo.chm", "Tarvimo.hlp"} << QStringList{}
-                                     << false;
+    QTest::newRow("nothing shipped") << QStringList{} << QStringList{"Tarvimo.chm", "Tarvimo.hlp"}
+                                     << QStringList{} << false;
 }
 
-void HelpRouterTest::FallbackOrder()
-{
+void HelpRouterTest::FallbackOrder() {
     QFETCH(QStringList, files);
     QFETCH(QStringList, viewers);
     QFETCH(QStringList, expected);
@@ -87,13 +82,11 @@ void HelpRouterTest::FallbackOrder()
     QStringList calls;
     THTMLhelpRouter router(std::make_unique<TRecordingOpener>(viewers, &calls), dir.path());
     QCOMPARE(router.HelpCommand(THTMLhelpRouter::HELP_FINDER, 0), success);
-    for (QString& line : expected)
-        line = line.arg(dir.path());
+    for (QString& line : expected) line = line.arg(dir.path());
     QCOMPARE(calls, expected);
 }
 
-void HelpRouterTest::OnlyTheFinderCommand()
-{
+void HelpRouterTest::OnlyTheFinderCommand() {
     QTemporaryDir dir;
     QFile html(dir.filePath("Tarvimo.html"));
     QVERIFY(html.open(QIODevice::WriteOnly));
@@ -103,8 +96,7 @@ void HelpRouterTest::OnlyTheFinderCommand()
     QVERIFY(calls.isEmpty());
 }
 
-void HelpRouterTest::ExecutableDirectoryByDefault()
-{
+void HelpRouterTest::ExecutableDirectoryByDefault() {
     QStringList calls;
     THTMLhelpRouter router(std::make_unique<TRecordingOpener>(QStringList{}, &calls));
     QCOMPARE(router.Directory(), QCoreApplication::applicationDirPath());

@@ -13,8 +13,7 @@ struct Desktop {
     QWidget window;
     TSystray tray;
 
-    Desktop(bool trayAvailable, bool statusNotifier)
-    {
+    Desktop(bool trayAvailable, bool statusNotifier) {
         window.setWindowIcon(QIcon(":/images/SpeedButton5.xpm"));
         tray.TrayAvailable = [trayAvailable] { return trayAvailable; };
         tray.StatusNotifierHost = [statusNotifier] { return statusNotifier; };
@@ -41,8 +40,7 @@ private slots:
     void DisabledMinimisesNormally();
 };
 
-void SystrayTest::RestoreGesture_data()
-{
+void SystrayTest::RestoreGesture_data() {
     QTest::addColumn<bool>("statusNotifier");
     QTest::addColumn<int>("gesture");
     QTest::addColumn<bool>("restores");
@@ -58,8 +56,7 @@ void SystrayTest::RestoreGesture_data()
     QTest::newRow("sni secondary") << true << int(QSystemTrayIcon::MiddleClick) << false;
 }
 
-void SystrayTest::RestoreGesture()
-{
+void SystrayTest::RestoreGesture() {
     QFETCH(bool, statusNotifier);
     QFETCH(int, gesture);
     QFETCH(bool, restores);
@@ -88,8 +85,7 @@ void SystrayTest::RestoreGesture()
     }
 }
 
-void SystrayTest::OneIconOverManyMinimises()
-{
+void SystrayTest::OneIconOverManyMinimises() {
     Desktop desk(true, false);
     for (int round = 0; round < 3; ++round) {
         desk.MinimiseButton();
@@ -110,8 +106,7 @@ void SystrayTest::OneIconOverManyMinimises()
     }
 }
 
-void SystrayTest::StartSwitchGoesStraightIntoTheTray()
-{
+void SystrayTest::StartSwitchGoesStraightIntoTheTray() {
     Desktop desk(true, false);
     desk.tray.Minimize();
     QVERIFY(desk.tray.IconShown());
@@ -121,8 +116,7 @@ void SystrayTest::StartSwitchGoesStraightIntoTheTray()
     QCOMPARE(desk.window.windowState() & ~Qt::WindowActive, Qt::WindowStates(Qt::WindowNoState));
 }
 
-void SystrayTest::NoNotificationAreaMinimisesNormally()
-{
+void SystrayTest::NoNotificationAreaMinimisesNormally() {
     Desktop desk(false, false);
     desk.MinimiseButton();
     QTest::qWait(20);
@@ -138,8 +132,7 @@ void SystrayTest::NoNotificationAreaMinimisesNormally()
     QCOMPARE(desk.Icons(), 0);
 }
 
-void SystrayTest::DisabledMinimisesNormally()
-{
+void SystrayTest::DisabledMinimisesNormally() {
     Desktop desk(true, true);
     desk.tray.Enabled = false;
     desk.MinimiseButton();
