@@ -34,33 +34,49 @@ bool IsAllowed(TDayMask mask, std::int64_t ms) {
     return (mask >> (WeekdayOfMilliseconds(ms) - 1)) & 1u;
 }
 
+// How many steps of `move` (0 < |move| <= one day) take ms into the nearest allowed day in
+// that direction. A move of at most a day lands in every day it passes.
+std::optional<std::int64_t> StepsToAllowedDay(std::int64_t ms, std::int64_t move, TDayMask mask) {
+    const std::int64_t day = FloorDiv(ms, kDay);
+    const int direction = move > 0 ? 1 : -1;
+    for (int d = 1; d <= 7; ++d) {
+        const std::int64_t target = day + direction * d;
+        if (!((mask >> (WeekdayOfDay(target) - 1)) & 1u)) continue;
+        if (move > 0) return (target * kDay - ms + move - 1) / move;
+        const std::int64_t lastOfTarget = (target + 1) * kDay - 1;
+        return (ms - lastOfTarget - move - 1) / -move;
+    }
+    return std::nullopt;
+}
+
 // The first ms + j*step (j >= 0) on an allowed weekday, or nullopt when there is none up to limit.
 std::optional<std::int64_t> SeekAllowed(std::int64_t ms, std::int64_t step, TDayMask mask,
                                         std::int64_t limit) {
     if (mask == 0 || ms > limit) return std::nullopt;
     if (IsAllowed(mask, ms)) return ms;
-    if (step <= kDay) {
-        // A step of at most a day lands in every day it passes: jump straight to the first
-        // step in the next allowed day.
-        const std::int64_t day = FloorDiv(ms, kDay);
-        for (int d = 1; d <= 7; ++d) {
-            if (!((mask >> (WeekdayOfDay(day + d) - 1)) & 1u)) continue;
-            const std::int64_t start = (day + d) * kDay;
-            const std::int64_t hit = ms + (start - ms + step - 1) / step * step;
-            return hit <= limit ? std::optional(hit) : std::nullopt;
+    // Only the time modulo one week decides the weekday, and modulo a week each step moves
+    // by step % week forward, or by week - that backward. When that move is at most a day,
+    // the steps can jump straight to the first one in the next allowed day.
+    const std::int64_t forward = step % kWeek;
+    std::optional<std::int64_t> steps;
+    if (forward == 0) return std::nullopt;  // the same weekday for ever
+    if (forward <= kDay) {
+        steps = StepsToAllowedDay(ms, forward, mask);
+    } else if (kWeek - forward <= kDay) {
+        steps = StepsToAllowedDay(ms, forward - kWeek, mask);
+    } else {
+        // Otherwise the times modulo a week repeat after week / gcd(step, week) steps (at
+        // most 10080, steps being whole minutes): no allowed day within one period, none ever.
+        const std::int64_t period = kWeek / std::gcd(forward, kWeek);
+        for (std::int64_t j = 1; j < period; ++j) {
+            ms += step;
+            if (ms > limit) return std::nullopt;
+            if (IsAllowed(mask, ms)) return ms;
         }
         return std::nullopt;
     }
-    // The weekday of ms + j*step depends only on that time modulo one week, which repeats
-    // after week / gcd(step, week) steps (at most 10080, steps being whole minutes): a row
-    // that finds no allowed day within one period never finds one.
-    const std::int64_t period = kWeek / std::gcd(step % kWeek, kWeek);
-    for (std::int64_t j = 1; j < period; ++j) {
-        ms += step;
-        if (ms > limit) return std::nullopt;
-        if (IsAllowed(mask, ms)) return ms;
-    }
-    return std::nullopt;
+    if (!steps || *steps > (limit - ms) / step) return std::nullopt;
+    return ms + *steps * step;
 }
 
 struct TRowRule {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,6 +86,9 @@ TEST(UpcomingRunsTest, MatchesTheTickOverThreeWeeks) {
         {"", "c", "/bin/c", "01.12.2004 06:30", "1 Tag Montag Dienstag Mittwoch Donnerstag Freitag"},
         {"", "d", "/bin/d", "14.12.2004 23:00", "25 Stunden Sonntag"},
         {"", "e", "/bin/e", "15.12.2004 09:15", "10081 Minuten Mittwoch Donnerstag"},
+        {"", "e2", "/bin/e2", "15.12.2004 00:01", "10079 Minuten Mittwoch Dienstag"},      // drifts back
+        {"", "e3", "/bin/e3", "14.12.2004 15:00", "13 Tage Montag Sonntag"},               // six days on
+        {"", "e4", "/bin/e4", "14.12.2004 16:00", "4321 Minuten Samstag Mittwoch"},        // 3 days 1 minute
         {"", "f", "/bin/f", "14.12.2004 12:00:45", std::string("90 Minuten") + kAllDays},  // seconds drop
         {"", "g", "/bin/g", "14.12.2004 13:04:30", std::string("1 Stunde") + kAllDays},    // due at `from`
         {"#", "h", "/bin/h", "14.12.2004 13:10", std::string("1 Minute") + kAllDays},      // switched off
@@ -96,6 +100,9 @@ TEST(UpcomingRunsTest, MatchesTheTickOverThreeWeeks) {
     const std::int64_t until = from + 21 * kMillisecondsPerDay;
     const auto simulated = SimulatedLaunches(table, from, until);
     ASSERT_GT(simulated.size(), 100u);
+    std::set<int> launchedRows;
+    for (const auto& launch : simulated) launchedRows.insert(launch.second);
+    EXPECT_EQ(launchedRows, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 
     const auto computed = UpcomingRuns(table, FromMilliseconds(from), simulated.size());
     ASSERT_EQ(computed.size(), simulated.size());
@@ -121,7 +128,9 @@ TEST(UpcomingRunsTest, RowsThatNeverLaunchAreKnownAtOnce) {
         {"14.12.2004 10:00", "10080 Minuten Montag", rpNeverOnAllowedDay},
         {"14.12.2004 10:00", "1 Woche Dienstag", rpRuns},
         {"14.12.2004 10:00", "10081 Minuten Montag", rpRuns},  // drifts a minute a week
+        {"14.12.2004 10:00", "10079 Minuten Montag", rpRuns},  // back a minute a week
         {"14.12.2004 10:00", "2 Tage Montag", rpRuns},         // odd steps reach every weekday
+        {"14.12.2004 10:00", "14 Tage Montag", rpNeverOnAllowedDay},
         {"14.12.2004 10:00", "1 Monat Montag", rpRuns},
         {"14.12.2004 10:00", "45 Minuten", rpNoWeekday},
         {"14.12.2004 10:00", "0 Stunden Montag", rpInvalidCycle},
