@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include <numeric>
 
@@ -315,8 +316,9 @@ void TSortGrid::EditorTextEdited(TCellEditor* editor) {
 
 void TSortGrid::EditorEnter(TCellEditor* editor) {
     if (focused_) ValidateCell();
-    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    QPointer<TCellEditor> open(editor);
     setFocus(Qt::OtherFocusReason);
+    if (open && editor_ == editor) closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void TSortGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
@@ -329,6 +331,10 @@ void TSortGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint 
 }
 
 void TSortGrid::CloseOpenEditor() {
+    if (!editor_) return;
+    // The focus goes to the grid first: a hidden editor would hand it to some other
+    // widget, and the grid would count as left.
+    setFocus(Qt::MouseFocusReason);
     if (editor_) closeEditor(editor_, QAbstractItemDelegate::NoHint);
 }
 
@@ -339,6 +345,11 @@ bool TSortGrid::HasGridFocus() const { return OwnsWidget(QApplication::focusWidg
 void TSortGrid::OnFocusChanged(QWidget* old, QWidget* now) {
     // A window losing or regaining activation is not the grid losing its focus.
     if (!now) return;
+    // A press on the headers hands the focus to the grid before the press arrives,
+    // which closes the editor: the press must still count as one made while editing.
+    if (dynamic_cast<TCellEditor*>(old) && OwnsWidget(old) && QGuiApplication::mouseButtons() != Qt::NoButton) {
+        editorLostToPress_ = true;  // until the press itself arrives
+    }
     const bool wasIn = OwnsWidget(old), nowIn = OwnsWidget(now);
     if (wasIn && !nowIn) {
         if (focused_ && !checking_) ValidateCell();
@@ -398,6 +409,7 @@ void TSortGrid::FireMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shif
 }
 
 void TSortGrid::HandleCellPress(QMouseEvent* event) {
+    editorLostToPress_ = false;
     const QModelIndex cell = indexAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && cell.isValid()) {
         const bool wasCurrent = cell == currentIndex();
@@ -449,7 +461,8 @@ bool TSortGrid::HeaderMouse(Qt::Orientation orientation, QMouseEvent* event) {
     const int row = !inside ? -1 : orientation == Qt::Horizontal ? 0 : logical + model_->FixedRows();
 
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
-        editingAtPress_ = EditorMode();
+        editingAtPress_ = EditorMode() || editorLostToPress_;
+        editorLostToPress_ = false;
         CloseOpenEditor();
         setFocus(Qt::MouseFocusReason);
         if (orientation == Qt::Vertical && event->button() == Qt::LeftButton && inside) {
@@ -484,7 +497,8 @@ bool TSortGrid::HeaderMouse(Qt::Orientation orientation, QMouseEvent* event) {
 bool TSortGrid::CornerMouse(QMouseEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
-        editingAtPress_ = EditorMode();
+        editingAtPress_ = EditorMode() || editorLostToPress_;
+        editorLostToPress_ = false;
         CloseOpenEditor();
         setFocus(Qt::MouseFocusReason);
         cornerPressButton_ = event->button();

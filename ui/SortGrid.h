@@ -134,6 +134,7 @@ private:
     int sortColumn_ = 0;
     bool sortAscending_ = true;
     bool editingAtPress_ = false;
+    bool editorLostToPress_ = false;
     Qt::MouseButton sortPressButton_ = Qt::NoButton;
     Qt::MouseButton cornerPressButton_ = Qt::NoButton;
 

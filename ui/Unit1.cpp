@@ -133,7 +133,13 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+// The widgets and the model read the table, which goes before the base class deletes
+// its children: they go first.
+TForm1::~TForm1() {
+    Timer1->stop();
+    delete takeCentralWidget();
+    delete model_;
+}
 
 void TForm1::RunHandler(const std::function<void()>& handler) {
     try {

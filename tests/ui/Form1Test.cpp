@@ -1,0 +1,458 @@
+// The main window and its grid, driven through the real widgets with simulated presses
+// and keys; boxes are answered through the message-box script.
+#include <QtTest>
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "MessageBoxes.h"
+#include "ScheduleModel.h"
+#include "SortGrid.h"
+#include "Unit1.h"
+
+namespace {
+
+const char* const kHeader = "\tBeschreibung\tProgramm\tAusf\xFChrung\tZyklus\tParameter\r\n";
+
+std::string ReadFile(const QString& name) {
+    std::ifstream in(name.toStdString(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const QString& name, const std::string& bytes) {
+    std::ofstream out(name.toStdString(), std::ios::binary);
+    out << bytes;
+}
+
+// One row of the schedule file: marker, description, program, next run.
+std::string Line(const std::string& marker, const std::string& description, const std::string& nextRun,
+                 const std::string& program = "/bin/true") {
+    return marker + "\t" + description + "\t" + program + "\t" + nextRun + "\t1 Tage Montag\t\r\n";
+}
+
+QString Cell(TForm1& form, int col, int row) { return TScheduleModel::BytesToText(form.Table().GetCell(col, row)); }
+
+QStringList Column(TForm1& form, int col) {
+    QStringList texts;
+    for (int row = 1; row < form.Table().RowCount(); ++row) texts << Cell(form, col, row);
+    return texts;
+}
+
+}  // namespace
+
+class Form1Test : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void firstStartWithoutFiles();
+    void markerPressWithEveryButton_data();
+    void markerPressWithEveryButton();
+    void doubleClickOnMarkerLeavesIt();
+    void draggingARowKeepsItsMarker();
+    void pressOutsideCellsChangesNothing();
+    void cornerClickTogglesAndSortsByMarker();
+    void leftClickOnCaptionDoesNotSortRightClickDoes();
+    void nextRunSortsByValueOrAsText();
+    void sortOfOneDataRowOnlyFlipsDirection();
+    void maskFollowsMovedNextRunColumn();
+    void openingAnyEditorHoldsOffTheTick();
+    void invalidDateQuestion_data();
+    void invalidDateQuestion();
+    void emptiedProgramCellAsks();
+    void typingOldTextBackAsksNothing();
+    void firstKeystrokeNarrowsColumnByFive();
+    void dateWithoutTimeSurvivesTheEditor();
+    void sortAsksAboutBadDateInItsOwnRow();
+    void allBytesSurviveAnEdit();
+    void closePrompt_data();
+    void closePrompt();
+    void failedSaveKeepsWindowOpen();
+
+private:
+    TForm1& Open(const std::string& rows, const QString& scheduleName = {});
+    void Press(Qt::MouseButton button, int col, int row, Qt::KeyboardModifiers shift = Qt::NoModifier);
+    void Click(Qt::MouseButton button, int col, int row);
+    void Select(int col, int row);
+    QLineEdit* OpenEditor();
+    TSortGrid* Grid() { return form_->StringGrid1; }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TForm1> form_;
+};
+
+void Form1Test::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    TMessageBoxes::Script({});
+    TMessageBoxes::TakeLog();
+}
+
+void Form1Test::cleanup() {
+    form_.reset();
+    TMessageBoxes::StopScript();
+}
+
+TForm1& Form1Test::Open(const std::string& rows, const QString& scheduleName) {
+    const QString schedule = scheduleName.isEmpty() ? dir_->filePath("Tarvimo.cfg") : scheduleName;
+    if (!rows.empty()) WriteFile(schedule, kHeader + rows);
+    form_ = std::make_unique<TForm1>(schedule.toStdString(), dir_->filePath("Scheduler.cfg").toStdString());
+    form_->show();
+    QApplication::setActiveWindow(form_.get());
+    [&] {
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        Grid()->setFocus();
+        QTRY_VERIFY(Grid()->hasFocus());
+    }();
+    return *form_;
+}
+
+void Form1Test::Press(Qt::MouseButton button, int col, int row, Qt::KeyboardModifiers shift) {
+    QWidget* widget = Grid()->CellWidget(col, row);
+    QTest::mousePress(widget, button, shift, Grid()->CellRect(col, row).center());
+}
+
+void Form1Test::Click(Qt::MouseButton button, int col, int row) {
+    QWidget* widget = Grid()->CellWidget(col, row);
+    const QPoint at = Grid()->CellRect(col, row).center();
+    QTest::mousePress(widget, button, Qt::NoModifier, at);
+    QTest::mouseRelease(widget, button, Qt::NoModifier, at);
+}
+
+void Form1Test::Select(int col, int row) { Click(Qt::LeftButton, col, row); }
+
+QLineEdit* Form1Test::OpenEditor() {
+    QTest::keyClick(Grid(), Qt::Key_F2);
+    QLineEdit* editor = Grid()->Editor();
+    if (editor) [&] { QTRY_VERIFY(editor->hasFocus()); }();
+    return editor;
+}
+
+void Form1Test::firstStartWithoutFiles() {
+    TForm1& form = Open("");
+    QCOMPARE(form.Table().RowCount(), 2);
+    QCOMPARE(Cell(form, 3, 0), QString::fromLatin1("Ausf\xFChrung"));
+    QVERIFY(!form.Table().Modified());
+    QCOMPARE(Grid()->ColWidth(0), 18);
+    const QFontMetrics metrics(Grid()->font());
+    for (int col = 1; col < 6; ++col)
+        QCOMPARE(Grid()->ColWidth(col),
+                 metrics.horizontalAdvance(TScheduleModel::BytesToText(form.Table().GetCell(col, 0))) + 10);
+    QCOMPARE(form.findChild<QWidget*>("Panel1")->height(), 33);
+    QVERIFY(form.RequestClose());
+    QVERIFY(TMessageBoxes::TakeLog().isEmpty());
+    QVERIFY(!QFile::exists(dir_->filePath("Tarvimo.cfg")));
+}
+
+void Form1Test::markerPressWithEveryButton_data() {
+    QTest::addColumn<Qt::MouseButton>("button");
+    for (auto [name, button] : {std::pair{"left", Qt::LeftButton}, {"right", Qt::RightButton}, {"middle", Qt::MiddleButton}})
+        QTest::newRow(name) << button;
+}
+
+void Form1Test::markerPressWithEveryButton() {
+    QFETCH(Qt::MouseButton, button);
+    TForm1& form = Open(Line("", "a", "") + Line("#", "b", "") + Line("*", "c", ""));
+    for (int row = 1; row <= 3; ++row) Click(button, 0, row);
+    QCOMPARE(Column(form, 0), (QStringList{"#", "", "#"}));
+    // Switching rows on and off is offered for saving at close.
+    QVERIFY(form.Table().Modified());
+}
+
+void Form1Test::doubleClickOnMarkerLeavesIt() {
+    TForm1& form = Open(Line("", "a", ""));
+    QWidget* widget = Grid()->CellWidget(0, 1);
+    const QPoint at = Grid()->CellRect(0, 1).center();
+    // What the window system delivers for a double click: press, release, double click, release.
+    QTest::mousePress(widget, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, at, widget->mapToGlobal(at), Qt::LeftButton,
+                            Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &doubleClick);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+    QCOMPARE(Cell(form, 0, 1), QString());
+}
+
+void Form1Test::draggingARowKeepsItsMarker() {
+    TForm1& form = Open(Line("", "a", "") + Line("", "b", "") + Line("", "c", ""));
+    QWidget* widget = Grid()->CellWidget(0, 1);
+    const QPoint from = Grid()->CellRect(0, 1).center();
+    const QPoint to = Grid()->CellRect(0, 3).center() + QPoint(0, 4);
+    QTest::mousePress(widget, Qt::LeftButton, {}, from);
+    for (int y = from.y(); y <= to.y(); y += 4) {
+        QMouseEvent move(QEvent::MouseMove, QPoint(from.x(), y), widget->mapToGlobal(QPoint(from.x(), y)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &move);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, to);
+    QCOMPARE(Column(form, 1), (QStringList{"b", "c", "a"}));
+    QCOMPARE(Column(form, 0), (QStringList{"", "", ""}));
+    QVERIFY(form.Table().Modified());
+}
+
+void Form1Test::pressOutsideCellsChangesNothing() {
+    TForm1& form = Open(Line("", "a", ""));
+    const QRect last = Grid()->CellRect(5, 1);
+    QTest::mouseClick(Grid()->viewport(), Qt::RightButton, {}, QPoint(10, last.bottom() + 20));
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, QPoint(last.right() + 20, last.center().y()));
+    QCOMPARE(Column(form, 0), QStringList{""});
+    QVERIFY(!form.Table().Modified());
+}
+
+void Form1Test::cornerClickTogglesAndSortsByMarker() {
+    TForm1& form = Open(Line("", "1", "") + Line("#", "2", "") + Line("*", "3", "") + Line("", "4", "") +
+                        Line("#", "5", ""));
+    Click(Qt::LeftButton, 0, 0);
+    QCOMPARE(Cell(form, 0, 0), QString("#"));
+    QCOMPARE(Column(form, 1), (QStringList{"3", "2", "5", "1", "4"}));
+    Click(Qt::LeftButton, 0, 0);
+    QCOMPARE(Cell(form, 0, 0), QString());
+    QCOMPARE(Column(form, 1), (QStringList{"1", "4", "2", "5", "3"}));
+}
+
+void Form1Test::leftClickOnCaptionDoesNotSortRightClickDoes() {
+    TForm1& form = Open(Line("", "b", "") + Line("", "A", "") + Line("", "a", "") + Line("", "C", ""));
+    Click(Qt::LeftButton, 1, 0);
+    QCOMPARE(Column(form, 1), (QStringList{"b", "A", "a", "C"}));
+    QVERIFY(!form.Table().Modified());
+    Click(Qt::RightButton, 1, 0);
+    QCOMPARE(Column(form, 1), (QStringList{"C", "b", "A", "a"}));
+    QCOMPARE(Grid()->SortColumn(), 1);
+    QVERIFY(form.Table().Modified());
+    Click(Qt::MiddleButton, 1, 0);
+    QCOMPARE(Column(form, 1), (QStringList{"A", "a", "b", "C"}));
+    // A press with a modifier held at the release does not sort.
+    QWidget* header = Grid()->CellWidget(1, 0);
+    const QPoint at = Grid()->CellRect(1, 0).center();
+    QTest::mousePress(header, Qt::RightButton, {}, at);
+    QTest::mouseRelease(header, Qt::RightButton, Qt::ShiftModifier, at);
+    QCOMPARE(Column(form, 1), (QStringList{"A", "a", "b", "C"}));
+}
+
+void Form1Test::nextRunSortsByValueOrAsText() {
+    TForm1& form = Open(Line("", "x", "02.01.2005 10:00") + Line("", "y", "15.12.2004") +
+                        Line("", "z", "01.02.2004 10:00"));
+    Click(Qt::RightButton, 3, 0);
+    QCOMPARE(Column(form, 1), (QStringList{"x", "y", "z"}));
+    form.Model()->SetCellText(3, 2, QString());
+    Click(Qt::RightButton, 3, 0);  // ascending, as text: the empty cell first
+    QCOMPARE(Column(form, 1), (QStringList{"y", "z", "x"}));
+}
+
+void Form1Test::sortOfOneDataRowOnlyFlipsDirection() {
+    TForm1& form = Open(Line("", "a", ""));
+    QVERIFY(Grid()->SortAscending());
+    Click(Qt::RightButton, 2, 0);
+    QVERIFY(!Grid()->SortAscending());
+    QVERIFY(!form.Table().Modified());
+    Click(Qt::RightButton, 2, 0);
+    QVERIFY(Grid()->SortAscending());
+}
+
+void Form1Test::maskFollowsMovedNextRunColumn() {
+    TForm1& form = Open(Line("", "a", "14.12.2004 13:05"));
+    Grid()->horizontalHeader()->moveSection(2, 4);  // what a drag of the caption does
+    QCOMPARE(Cell(form, 5, 0), QString::fromLatin1("Ausf\xFChrung"));
+    QCOMPARE(Cell(form, 5, 1), QString("14.12.2004 13:05"));
+    QCOMPARE(Grid()->horizontalHeader()->visualIndex(4), 4);
+    Grid()->SetCurrentCell(5, 1);
+    QLineEdit* editor = OpenEditor();
+    QVERIFY(editor);
+    QVERIFY(!editor->inputMask().isEmpty());
+    QCOMPARE(editor->displayText(), QString("14.12.2004 13:05"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    Grid()->SetCurrentCell(3, 1);
+    editor = OpenEditor();
+    QVERIFY(editor);
+    QVERIFY(editor->inputMask().isEmpty());
+}
+
+void Form1Test::openingAnyEditorHoldsOffTheTick() {
+    TForm1& form = Open(Line("", "a", ""));
+    form.HoldOffTicks() = 0;
+    Grid()->SetCurrentCell(1, 1);
+    QVERIFY(OpenEditor());
+    QCOMPARE(form.HoldOffTicks(), 30);
+}
+
+void Form1Test::invalidDateQuestion_data() {
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("No restores") << false;
+    QTest::newRow("Yes keeps") << true;
+}
+
+void Form1Test::invalidDateQuestion() {
+    QFETCH(bool, accept);
+    TForm1& form = Open(Line("", "a", "14.12.2004 13:05") + Line("", "b", "15.12.2004 13:05"));
+    Select(3, 1);
+    QTest::keyClick(Grid(), '3');  // the first digit opens the editor
+    QVERIFY(Grid()->Editor());
+    QTest::keyClicks(Grid()->Editor(), "10220051000");
+    QVERIFY(Grid()->EditorMode());
+    QCOMPARE(Cell(form, 3, 1), QString("31.02.2005 10:00"));
+    QVERIFY(form.Table().Modified());
+    TMessageBoxes::Script({accept ? QMessageBox::Yes : QMessageBox::No});
+    QTest::keyClick(Grid()->Editor(), Qt::Key_Down);
+    QCOMPARE(Grid()->Row(), 2);
+    const auto log = TMessageBoxes::TakeLog();
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log[0].caption, QString::fromUtf8("Ungültiges Datum !"));
+    QCOMPARE(log[0].text, QString::fromUtf8("Ungültiges Datum übernehmen ?"));
+    QCOMPARE(Cell(form, 3, 1), QString(accept ? "31.02.2005 10:00" : "14.12.2004 13:05"));
+    QCOMPARE(form.Table().Modified(), accept);
+}
+
+void Form1Test::emptiedProgramCellAsks() {
+    TForm1& form = Open(Line("", "a", ""));
+    Select(2, 1);
+    QLineEdit* editor = OpenEditor();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QCOMPARE(Cell(form, 2, 1), QString());
+    TMessageBoxes::Script({QMessageBox::No});
+    QTest::keyClick(editor, Qt::Key_Return);
+    const auto log = TMessageBoxes::TakeLog();
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log[0].text, QString::fromUtf8("Programm nicht ausführbar. Trotzdem übernehmen ?"));
+    QCOMPARE(Cell(form, 2, 1), QString("/bin/true"));
+    QVERIFY(!form.Table().Modified());
+}
+
+void Form1Test::typingOldTextBackAsksNothing() {
+    TForm1& form = Open(Line("", "abc", "14.12.2004 13:05"));
+    Select(3, 1);
+    QLineEdit* editor = OpenEditor();
+    QVERIFY(editor);
+    editor->setCursorPosition(16);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, "5");
+    QCOMPARE(Cell(form, 3, 1), QString("14.12.2004 13:05"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QVERIFY(TMessageBoxes::TakeLog().isEmpty());
+    QVERIFY(form.Table().Modified());
+}
+
+void Form1Test::firstKeystrokeNarrowsColumnByFive() {
+    TForm1& form = Open(Line("", "a rather long description", "") + Line("", "short", ""));
+    const int before = Grid()->ColWidth(1);
+    QCOMPARE(before, form.Model()->ColumnTextWidth(1) + 10);
+    Select(1, 2);
+    QTest::keyClicks(Grid(), "x");
+    QCOMPARE(Cell(form, 1, 2), QString("x"));
+    QCOMPARE(Grid()->ColWidth(1), before - 5);
+    // Typing past the widest text widens the column with every keystroke.
+    QTest::keyClicks(Grid()->Editor(), " and an even longer description than before");
+    QCOMPARE(Grid()->ColWidth(1),
+             QFontMetrics(Grid()->font()).horizontalAdvance("x and an even longer description than before") + 5);
+}
+
+void Form1Test::dateWithoutTimeSurvivesTheEditor() {
+    TForm1& form = Open(Line("", "a", "15.12.2004") + Line("", "b", ""));
+    Select(3, 1);
+    QLineEdit* editor = OpenEditor();
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    Select(3, 2);
+    QCOMPARE(Cell(form, 3, 1), QString("15.12.2004"));
+    QVERIFY(!form.Table().Modified());
+    QVERIFY(TMessageBoxes::TakeLog().isEmpty());
+    // Changing the date and leaving the time blank gives the date alone.
+    Select(3, 1);
+    editor = OpenEditor();
+    QVERIFY(editor);
+    editor->setCursorPosition(1);
+    QTest::keyClicks(editor, "6");
+    QCOMPARE(Cell(form, 3, 1), QString("16.12.2004"));
+    Select(3, 2);
+    QVERIFY(TMessageBoxes::TakeLog().isEmpty());
+}
+
+void Form1Test::sortAsksAboutBadDateInItsOwnRow() {
+    TForm1& form = Open(Line("", "b", "14.12.2004 13:05") + Line("", "a", "15.12.2004 13:05"));
+    // Now a bad date is typed and the rows are sorted before the cell is left.
+    Select(3, 2);
+    QTest::keyClick(Grid(), '9');
+    QVERIFY(Grid()->EditorMode());
+    QCOMPARE(Cell(form, 3, 2), QString("9 .  .    "));
+    TMessageBoxes::Script({QMessageBox::No});
+    Click(Qt::RightButton, 1, 0);  // closes the editor and does not sort
+    QCOMPARE(Column(form, 1), (QStringList{"b", "a"}));
+    QVERIFY(TMessageBoxes::TakeLog().isEmpty());
+    Click(Qt::RightButton, 1, 0);  // asks first, then sorts ascending
+    const auto log = TMessageBoxes::TakeLog();
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(Column(form, 1), (QStringList{"a", "b"}));
+    QCOMPARE(Column(form, 3), (QStringList{"15.12.2004 13:05", "14.12.2004 13:05"}));
+}
+
+void Form1Test::allBytesSurviveAnEdit() {
+    std::string everyByte;
+    for (int byte = 1; byte < 256; ++byte)
+        if (byte != '\t' && byte != '\r' && byte != '\n') everyByte.push_back(static_cast<char>(byte));
+    TForm1& form = Open(Line("", "a", ""));
+    form.Model()->SetCellText(5, 1, TScheduleModel::BytesToText(everyByte));
+    QCOMPARE(form.Table().GetCell(5, 1), everyByte);
+    Select(5, 1);
+    QLineEdit* editor = OpenEditor();
+    QVERIFY(editor);
+    editor->end(false);
+    QTest::keyClicks(editor, "x");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(form.Table().GetCell(5, 1), everyByte + "x");
+}
+
+void Form1Test::closePrompt_data() {
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("unmodified: no question") << false << int(QMessageBox::Yes) << false;
+    QTest::newRow("Ja saves") << true << int(QMessageBox::Yes) << true;
+    QTest::newRow("Nein does not") << true << int(QMessageBox::No) << false;
+}
+
+void Form1Test::closePrompt() {
+    QFETCH(bool, modified);
+    QFETCH(int, answer);
+    QFETCH(bool, saved);
+    TForm1& form = Open(Line("", "a", ""));
+    const std::string before = ReadFile(dir_->filePath("Tarvimo.cfg"));
+    if (modified) Click(Qt::LeftButton, 0, 1);
+    TMessageBoxes::Script({QMessageBox::StandardButton(answer)});
+    QSignalSpy closed(&form, &TForm1::formClosed);
+    QVERIFY(form.RequestClose());
+    QCOMPARE(closed.size(), 1);
+    const auto log = TMessageBoxes::TakeLog();
+    QCOMPARE(log.size(), modified ? 1 : 0);
+    if (modified) {
+        QCOMPARE(log[0].caption, QString::fromUtf8("Bestätigung"));
+        QCOMPARE(log[0].text, QString("Einstellungen speichern?"));
+    }
+    const std::string after = ReadFile(dir_->filePath("Tarvimo.cfg"));
+    QCOMPARE(after == before, !saved);
+    if (saved) QCOMPARE(after, std::string(kHeader) + Line("#", "a", ""));
+}
+
+void Form1Test::failedSaveKeepsWindowOpen() {
+    TForm1& form = Open(Line("", "a", ""), dir_->filePath("missing/Tarvimo.cfg"));
+    Click(Qt::LeftButton, 0, 1);
+    TMessageBoxes::Script({QMessageBox::Yes, QMessageBox::No});
+    QVERIFY(!form.RequestClose());
+    QVERIFY(form.isVisible());
+    QVERIFY(form.Table().Modified());
+    const auto log = TMessageBoxes::TakeLog();
+    QCOMPARE(log.size(), 2);
+    QCOMPARE(log[1].caption, QString("Tarvimo"));
+    QVERIFY(!log[1].text.isEmpty());
+    // The next close asks again.
+    QVERIFY(form.RequestClose());
+    QCOMPARE(TMessageBoxes::TakeLog().size(), 1);
+}
+
+QTEST_MAIN(Form1Test)
+#include "Form1Test.moc"
