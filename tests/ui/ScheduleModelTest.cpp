@@ -1,0 +1,112 @@
+// The model over the schedule table: Qt's model checks, announcements of outside
+// writes, and the column widths kept cell by cell.
+#include <QtTest>
+
+#include <QAbstractItemModelTester>
+#include <QFontMetrics>
+
+#include <random>
+
+#include "ScheduleModel.h"
+
+namespace {
+
+int MeasuredWidest(const tarvimo::TScheduleTable& table, const QFont& font, int col) {
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (int row = 0; row < table.RowCount(); ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(TScheduleModel::BytesToText(table.GetCell(col, row))));
+    return widest;
+}
+
+QFont CellFont() {
+    QFont font;
+    font.setPixelSize(11);
+    font.setKerning(false);
+    return font;
+}
+
+}  // namespace
+
+class ScheduleModelTest : public QObject {
+    Q_OBJECT
+private slots:
+    void passesModelChecksThroughEveryChange();
+    void outsideWritesAreAnnouncedOnce();
+    void widthsFollowEveryChange();
+    void bytesRoundTrip();
+};
+
+void ScheduleModelTest::passesModelChecksThroughEveryChange() {
+    tarvimo::TScheduleTable table(6, 4);
+    table.WriteCaptions();
+    TScheduleModel model(table);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.SetCellText(1, 1, "b");
+    model.SetCellText(1, 2, "a");
+    model.MoveGridRow(1, 3);
+    model.MoveGridColumn(2, 4);
+    model.ReorderGridRows(1, {3, 1, 2});
+    model.InsertGridRow(2);
+    model.DeleteGridRow(1);
+    table.SetRowCount(1);  // only the captions: no fixed row any more
+    QCOMPARE(model.rowCount(), 1);
+    table.SetRowCount(3);
+    QCOMPARE(model.rowCount(), 2);
+}
+
+void ScheduleModelTest::outsideWritesAreAnnouncedOnce() {
+    tarvimo::TScheduleTable table(6, 101);
+    table.WriteCaptions();
+    TScheduleModel model(table);
+    QSignalSpy data(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy headers(&model, &QAbstractItemModel::headerDataChanged);
+    for (int row = 1; row <= 100; ++row) {
+        table.SetCell(3, row, "15.12.2004 10:00");  // what the tick writes
+        table.SetCell(3, row, "15.12.2004 10:00");  // the same again: no change at all
+    }
+    table.SetCell(0, 7, "*");
+    QCOMPARE(data.size(), 0);
+    model.FlushChanges();
+    QCOMPARE(data.size(), 1);
+    QCOMPARE(data[0][0].toModelIndex(), model.index(0, 0));  // one rectangle over all the writes
+    QCOMPARE(data[0][1].toModelIndex(), model.index(99, 2));
+    QCOMPARE(headers.size(), 1);  // the marker column is the vertical header
+    model.FlushChanges();
+    QCOMPARE(data.size(), 1);
+    // A write through the model is announced at once, for its cell only.
+    model.SetCellText(2, 5, "/bin/true");
+    QCOMPARE(data.size(), 2);
+    QCOMPARE(data[1][0].toModelIndex(), model.index(4, 1));
+}
+
+void ScheduleModelTest::widthsFollowEveryChange() {
+    tarvimo::TScheduleTable table(6, 40);
+    table.WriteCaptions();
+    TScheduleModel model(table);
+    model.SetMeasureFont(CellFont());
+    std::mt19937 random(20041214);
+    const char* words[] = {"", "a", "Aufgabe f\xFCr B\xFCro", "WWWWWWWW", "/bin/true", "14.12.2004 13:05", "iii", "x\x01y"};
+    for (int step = 0; step < 400; ++step) {
+        const int col = static_cast<int>(random() % 6), row = 1 + static_cast<int>(random() % (table.RowCount() - 1));
+        switch (random() % 8) {
+            case 0: model.MoveGridRow(row, 1 + static_cast<int>(random() % (table.RowCount() - 1))); break;
+            case 1: model.MoveGridColumn(1 + col % 5, 1 + static_cast<int>(random() % 5)); break;
+            case 2: model.InsertGridRow(row); break;
+            case 3: model.DeleteGridRow(row); break;
+            default: table.SetCell(col, row, words[random() % std::size(words)]); break;
+        }
+        for (int c = 0; c < 6; ++c) QCOMPARE(model.ColumnTextWidth(c), MeasuredWidest(table, CellFont(), c));
+    }
+}
+
+void ScheduleModelTest::bytesRoundTrip() {
+    std::string all;
+    for (int byte = 0; byte < 256; ++byte) all.push_back(static_cast<char>(byte));
+    QCOMPARE(TScheduleModel::TextToBytes(TScheduleModel::BytesToText(all)), all);
+    QCOMPARE(TScheduleModel::BytesToText("\x80\xFC"), QString::fromUtf8("€ü"));
+    QCOMPARE(TScheduleModel::TextToBytes(QString::fromUtf8("a\u4E2D")), std::string("a?"));
+}
+
+QTEST_MAIN(ScheduleModelTest)
+#include "ScheduleModelTest.moc"
