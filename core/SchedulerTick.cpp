@@ -167,6 +167,9 @@ int TSchedulerTick::LocateLaunchedRow(int row, int programCol, int nextRunCol, s
             table_.GetCell(nextRunCol, r) == nextRunText)
             return r;
     }
+    // Still marked where it was, but its program was edited meanwhile: the same row,
+    // which must not keep its "*" for ever.
+    if (table_.GetCell(scMarker, row) == kMarkerRunning) return row;
     return -1;
 }
 

@@ -377,6 +377,14 @@ TEST_F(TickTest, RowsMovedOrEditedDuringALaunchAreNotClobbered) {
     EXPECT_EQ(NextRun(2), "24.12.2004 18:00");
     EXPECT_EQ(table.GetCell(scMarker, 2), "");
 
+    // A program edited during the launch: the marker is still cleared.
+    clock.Set(At(2004, 12, 24, 18, 0, 0, 100));
+    launcher.during = [&] { table.SetCell(scProgram, 2, "/bin/edited"); };
+    tick.Timer1Timer();
+    EXPECT_EQ(table.GetCell(scMarker, 2), "");
+    EXPECT_EQ(NextRun(2), "24.12.2004 19:00");
+    table.SetCell(scNextRun, 2, "24.12.2004 18:00");
+
     // A row deleted during its launch leaves the others alone.
     clock.Set(At(2004, 12, 24, 18, 0, 0, 100));
     launcher.during = [&] { table.DeleteRow(2); };
