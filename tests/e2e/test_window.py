@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""The built window program in a real X server with a window manager: the window shows
+with its title, Alt+F4 and the window manager's close do not close it, and SIGTERM
+ends it through the close query. Starts and stops Xvfb and openbox itself.
+
+Usage: test_window.py BIN_DIR"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HEADER = b"\tBeschreibung\tProgramm\tAusf\xfchrung\tZyklus\tParameter\r\n"
+ROW = b"#\tAufgabe f\xfcr B\xfcro\t/bin/true\t14.12.2030 13:05\t1 Tage Montag\t-v\r\n"
+
+
+def wait_for(what, probe, timeout=20.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        result = probe()
+        if result:
+            return result
+        time.sleep(0.1)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + 20
+    while not number.endswith(b"\n") and time.monotonic() < deadline:
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_end)
+    if not number.strip():
+        xvfb.kill()
+        raise AssertionError("Xvfb did not start")
+    return xvfb, ":" + number.decode().strip()
+
+
+def xdotool(env, *args):
+    return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True, timeout=10)
+
+
+def main():
+    bin_dir = sys.argv[1]
+    work = tempfile.mkdtemp(prefix="tarvimo-e2e-")
+    processes = []
+    try:
+        # The schedule file lives beside the executable: a copy of it runs in a directory of its own.
+        shutil.copy(os.path.join(bin_dir, "Tarvimo"), work)
+        with open(os.path.join(work, "Tarvimo.cfg"), "wb") as f:
+            f.write(HEADER + ROW)
+        xvfb, display = start_xvfb()
+        processes.append(xvfb)
+        env = dict(os.environ, DISPLAY=display)
+        env.pop("QT_QPA_PLATFORM", None)
+        openbox = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        processes.append(openbox)
+        # openbox is up once it owns the window manager selection of screen 0.
+        wait_for("openbox", lambda: b"_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
+            ["xprop", "-root", "-display", display, "_NET_SUPPORTING_WM_CHECK"], capture_output=True).stdout, 20)
+        tarvimo = subprocess.Popen([os.path.join(work, "Tarvimo")], env=env, cwd=work,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        processes.append(tarvimo)
+
+        def window():
+            found = xdotool(env, "search", "--onlyvisible", "--name", "^Tarvimo$")
+            return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
+
+        win = wait_for("the window", window)
+        print("window shown:", win)
+        geometry = xdotool(env, "getwindowgeometry", win).stdout
+        print(geometry.strip())
+
+        xdotool(env, "windowactivate", "--sync", win)
+        wait_for("the window to be active", lambda: xdotool(env, "getactivewindow").stdout.strip() == win, 10)
+        xdotool(env, "key", "--clearmodifiers", "alt+F4")
+        time.sleep(1.5)
+        assert tarvimo.poll() is None, "Alt+F4 ended the program"
+        assert window() == win, "Alt+F4 closed the window"
+        print("Alt+F4 refused")
+
+        shot = os.path.join(os.environ.get("TARVIMO_SHOT_DIR", work), "tarvimo-window.png")
+        subprocess.run(["import", "-display", display, "-window", "root", shot], timeout=20, check=True)
+        assert os.path.getsize(shot) > 0
+        print("screenshot:", shot)
+
+        # SIGTERM runs the close query; nothing was changed, so the program ends at once.
+        tarvimo.send_signal(signal.SIGTERM)
+        code = tarvimo.wait(timeout=20)
+        assert code == 0, "exit code %d: %s" % (code, tarvimo.stderr.read().decode(errors="replace"))
+        with open(os.path.join(work, "Tarvimo.cfg"), "rb") as f:
+            assert f.read() == HEADER + ROW, "the schedule file changed"
+        print("SIGTERM closed the program, schedule file untouched")
+        return 0
+    finally:
+        for process in reversed(processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
