@@ -52,20 +52,22 @@ void TColumnTextWidths::SetFont(const QFont& font) {
     for (int byte = 0; byte < 256; ++byte) {
         const char32_t codePoint = tarvimo::Cp1252ToCodePoint(static_cast<unsigned char>(byte));
         // Controls, C1 codes and the soft hyphen are shaped in context, not by their own advance.
-        measureWhole_[static_cast<std::size_t>(byte)] =
-            codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0) || codePoint == 0xAD;
-        advance_[static_cast<std::size_t>(byte)] = metrics.horizontalAdvance(QChar(static_cast<char16_t>(codePoint)));
+        const bool measureWhole = codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0) || codePoint == 0xAD;
+        advance64_[static_cast<std::size_t>(byte)] =
+            measureWhole ? -1
+                         : static_cast<int>(std::lround(metrics.horizontalAdvance(QChar(static_cast<char16_t>(codePoint))) * 64));
     }
     Rebuild();
 }
 
 int TColumnTextWidths::TextWidth(std::string_view bytes) const {
-    double sum = 0;
+    int sum = 0;
     for (unsigned char byte : bytes) {
-        if (measureWhole_[byte]) return QFontMetrics(font_).horizontalAdvance(BytesToQString(bytes));
-        sum += advance_[byte];
+        const int advance = advance64_[byte];
+        if (advance < 0) return QFontMetrics(font_).horizontalAdvance(BytesToQString(bytes));
+        sum += advance;
     }
-    return static_cast<int>(std::lround(sum));
+    return (sum + 32) >> 6;
 }
 
 int TColumnTextWidths::ColumnTextWidth(int col) const {
@@ -76,10 +78,11 @@ int TColumnTextWidths::ColumnTextWidth(int col) const {
 void TColumnTextWidths::Rebuild() {
     columns_.assign(static_cast<std::size_t>(table_.ColCount()), TColumn{});
     const int rows = table_.RowCount();
-    for (int col = 0; col < table_.ColCount(); ++col) {
-        TColumn& column = columns_[static_cast<std::size_t>(col)];
-        column.cellWidths.resize(static_cast<std::size_t>(rows));
-        for (int row = 0; row < rows; ++row) {
+    for (TColumn& column : columns_) column.cellWidths.resize(static_cast<std::size_t>(rows));
+    // Row by row: the cells of a row lie together in memory.
+    for (int row = 0; row < rows; ++row) {
+        for (int col = 0; col < table_.ColCount(); ++col) {
+            TColumn& column = columns_[static_cast<std::size_t>(col)];
             const int width = TextWidth(table_.GetCell(col, row));
             column.cellWidths[static_cast<std::size_t>(row)] = width;
             column.Add(width);

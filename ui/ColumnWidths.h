@@ -55,7 +55,8 @@ private:
 
     const tarvimo::TScheduleTable& table_;
     QFont font_;
-    std::array<double, 256> advance_{};
-    std::array<bool, 256> measureWhole_{};
+    // Advance of each byte in 1/64 pixel (the font engine's exact unit); -1 for bytes
+    // whose text is measured whole.
+    std::array<int, 256> advance64_{};
     std::vector<TColumn> columns_;
 };
