@@ -71,6 +71,8 @@ public:
     QLineEdit* Editor() const;
     // Opens the editor on the current cell (as F2 does).
     void ShowEditor();
+    // Closes an open editor, keeping what it holds (the cell already has it).
+    void HideEditor() { CloseOpenEditor(); }
 
     int SortColumn() const { return sortColumn_; }
     bool SortAscending() const { return sortAscending_; }

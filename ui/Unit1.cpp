@@ -1,5 +1,7 @@
 #include "Unit1.h"
 
+#include <sys/stat.h>
+
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -9,9 +11,8 @@
 #include <QSessionManager>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
-
-#include <sys/stat.h>
 
 #include "Application.h"
 #include "Cp1252.h"
@@ -21,11 +22,17 @@
 #include "ScheduleFile.h"
 #include "ScheduleModel.h"
 #include "SortGrid.h"
+#include "Systray.h"
+#include "ToolbarPictures.h"
+#include "Unit2.h"
 
 namespace {
 
 constexpr quint16 kCloseCommand = 0xF060;
 const char* const kNextRunMask = "00/00/0000 00:00";
+constexpr std::string_view kClockPattern = "hh.mm.ss";
+// Windows-1252, as every status text.
+constexpr std::string_view kSchedulerElsewhere = "Scheduler l\xE4uft bereits in einem anderen Prozess";
 
 bool FileExists(const std::string& fileName) {
     struct stat info {};
@@ -47,7 +54,8 @@ private:
     TForm1& form_;
 };
 
-TForm1::TForm1(QWidget* parent) : TForm1(tarvimo::ScheduleFilePath(), tarvimo::LegacyScheduleFilePath(), parent) {}
+TForm1::TForm1(QWidget* parent)
+    : TForm1(tarvimo::ScheduleFilePath(), tarvimo::LegacyScheduleFilePath(), parent) {}
 
 TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget* parent)
     : QMainWindow(parent),
@@ -102,6 +110,11 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, [this] { RunHandler([this] { Timer1Timer(); }); });
     Timer1->start();
+    CreateSpeedButtons();
+
+    Systray1 = new TSystray(this);
+    Systray1->Attach(this);
+    HTMLhelpRouter1 = std::make_unique<THTMLhelpRouter>();
 
     StringGrid1->OnGetEditMask = [this](int col, int row, QString& value) {
         RunHandler([&] { StringGrid1GetEditMask(col, row, value); });
@@ -120,7 +133,7 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget
         StringGrid1DrawCell(col, row, rect, canvas);
     };
 
-    MinimizeApplication = [this] { showMinimized(); };
+    MinimizeApplication = [this] { Systray1->Minimize(); };
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
         if (!manager.allowsInteraction()) return;
         SessionEnd();
@@ -130,7 +143,51 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget
 
     move(353, 120);
     resize(536, 438);
+    // Only one scheduler may tick a schedule file. The window starts even when another
+    // process (tarvimo-cli run) holds it, and then waits its turn: see SchedulerLockHeld.
+    lock_.TryAcquire(scheduleFileName_);
     FormCreate();
+    if (!lock_.Held() && lock_.HeldElsewhere()) status_->SetStatusText(1, kSchedulerElsewhere);
+
+    OKHelpBottomDlg = new TOKHelpBottomDlg(this);
+    // Queued: the grid finishes its own handling of the press before the modal dialog
+    // runs its event loop.
+    connect(
+        this, &TForm1::cycleCellPressed, this,
+        [this](int col, int row) { RunHandler([&] { EditCycleCell(col, row); }); }, Qt::QueuedConnection);
+}
+
+QToolButton* TForm1::SpeedButton(int number, int x, const QString& hint, void (TForm1::*handler)()) {
+    auto* button = new QToolButton(Panel1);
+    button->setObjectName(QStringLiteral("SpeedButton%1").arg(number));
+    button->setGeometry(x, 4, 25, 25);
+    button->setIcon(ToolbarPicture(number));
+    button->setIconSize(QSize(16, 16));
+    // Picture buttons in the manner of a toolbar: no focus, no keyboard access, so the
+    // grid keeps its cell and its editor while a button is used.
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setToolTip(hint);
+    // clicked() comes from the left button only; other buttons do nothing.
+    connect(button, &QToolButton::clicked, this,
+            [this, handler] { RunHandler([&] { (this->*handler)(); }); });
+    return button;
+}
+
+void TForm1::CreateSpeedButtons() {
+    SpeedButton3 = SpeedButton(3, 8, QStringLiteral("Programm beenden"), &TForm1::Button3Click);
+    SpeedButton2 = SpeedButton(2, 40, QStringLiteral("Einstellungen speichern"), &TForm1::Button1Click);
+    SpeedButton4 = SpeedButton(4, 88, QStringLiteral("Eintrag entfernen"), &TForm1::SpeedButton4Click);
+    SpeedButton6 = SpeedButton(6, 120, QStringLiteral("Eintrag hinzuf\u00fcgen"), &TForm1::SpeedButton6Click);
+    SpeedButton1 =
+        SpeedButton(1, 152, QStringLiteral("Ein Programm sofort ausf\u00fchren"), &TForm1::Button2Click);
+    SpeedButton5 = SpeedButton(5, 208, QStringLiteral("Scheduler deaktivieren"), &TForm1::SpeedButton5Click);
+    SpeedButton7 = SpeedButton(7, 248, QString(), &TForm1::SpeedButton7Click);
+    // The scheduler switch starts down, as the timer starts running.
+    SpeedButton5->setCheckable(true);
+    SpeedButton5->setChecked(true);
+    // Only the help button is flat: its frame shows while the pointer is over it.
+    SpeedButton7->setAutoRaise(true);
 }
 
 // The widgets and the model read the table, which goes before the base class deletes
@@ -191,7 +248,8 @@ void TForm1::FormCreate() {
 
 void TForm1::FormActivate() {
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() >= 2 && arguments.at(1) == QStringLiteral("/m") && MinimizeApplication) MinimizeApplication();
+    if (arguments.size() >= 2 && arguments.at(1) == QStringLiteral("/m") && MinimizeApplication)
+        MinimizeApplication();
 }
 
 void TForm1::FormCloseQuery(bool& canClose) {
@@ -258,11 +316,105 @@ bool TForm1::event(QEvent* event) {
 }
 
 void TForm1::Timer1Timer() {
+    if (!SchedulerLockHeld()) return;
     tick_.Timer1Timer();
     model_->FlushChanges();
 }
 
-bool TForm1::CaptionIs(int col, std::string_view caption) const { return table_.GetCell(col, 0) == caption; }
+// While another process ticks this schedule file the window does not: it would start
+// every due program a second time. Timer1 keeps running (the scheduler switch stays
+// the user's), each tick only keeps the clock going, says why nothing runs, and tries
+// the lock again, so the window takes over as soon as the other process ends. When no
+// lock can be had at all (a directory without write access), no other scheduler is
+// known to run and the window ticks.
+bool TForm1::SchedulerLockHeld() {
+    if (lock_.Held() || lock_.TryAcquire(scheduleFileName_) || !lock_.HeldElsewhere()) return true;
+    status_->SetStatusText(0, tarvimo::FormatDateTimeText(clock_.CurrentDateTime(), kClockPattern));
+    status_->SetStatusText(1, kSchedulerElsewhere);
+    return false;
+}
+
+void TForm1::Button1Click() {
+    // A failed save throws into the application's error report; Modified stays.
+    tarvimo::SaveDelimitedFile(table_, scheduleFileName_, tarvimo::kScheduleDelimiter);
+    table_.SetModified(false);
+}
+
+void TForm1::Button2Click() {
+    const int row = StringGrid1->Row();
+    if (row < 0) return;
+    // By caption, as the tick does: a moved column is never started as a program.
+    const std::string program = table_.GetCell(tarvimo::ResolveColumns(table_).program, row);
+    if (tarvimo::IsBlankText(program)) return;
+    if (!launcher_.RunAtOnce(program))
+        TMessageBoxes::Error(
+            this, QStringLiteral("Fehler beim \u00d6ffnen"),
+            TScheduleModel::BytesToText(program) + QStringLiteral(" konnte nicht ausgef\u00fchrt werden!"));
+}
+
+void TForm1::Button3Click() {
+    RequestClose();
+}
+
+void TForm1::SpeedButton4Click() {
+    const int row = StringGrid1->Row(), col = StringGrid1->Col();
+    const int rowCount = table_.RowCount();
+    if (row < 1 || rowCount < 2) return;
+    if (rowCount > 2) {
+        StringGrid1->DeleteRow(row);
+        StringGrid1->SetCurrentCell(col, table_.RowCount() - 1);
+    } else {
+        // The last data row stays, emptied (its marker too): the table keeps one row.
+        StringGrid1->HideEditor();
+        for (int c = 0; c < table_.ColCount(); ++c) model_->SetCellText(c, row, QString());
+        StringGrid1->TakeBaseline();
+    }
+    // A removed row is a change the user makes: it is offered for saving.
+    table_.SetModified(true);
+}
+
+void TForm1::SpeedButton5Click() {
+    if (SpeedButton5->isChecked()) {
+        Timer1->start();
+        SpeedButton5->setToolTip(QStringLiteral("Scheduler deaktivieren"));
+    } else {
+        Timer1->stop();
+        SpeedButton5->setToolTip(QStringLiteral("Scheduler aktivieren"));
+    }
+}
+
+void TForm1::SpeedButton6Click() {
+    const int row = StringGrid1->Row(), col = StringGrid1->Col();
+    if (row < 0) return;
+    StringGrid1->InsertRow(row + 1);
+    StringGrid1->SetCurrentCell(col, row + 1);
+    StringGrid1->scrollTo(StringGrid1->currentIndex());
+    // An added row is a change the user makes: it is offered for saving.
+    table_.SetModified(true);
+}
+
+void TForm1::SpeedButton7Click() {
+    HTMLhelpRouter1->HelpCommand(THTMLhelpRouter::HELP_FINDER, 0);
+}
+
+void TForm1::EditCycleCell(int col, int row) {
+    // Queued after the press: the cell is looked at again as it is now. A second press
+    // queued before the dialog opened (a double-click) finds it open and is dropped.
+    if (OKHelpBottomDlg == nullptr || OKHelpBottomDlg->isVisible() || col < 1 || row < 1 ||
+        row >= table_.RowCount() || !CaptionIs(col, tarvimo::kCaptionCycle))
+        return;
+    StringGrid1->HideEditor();
+    const std::optional<std::string> cycle = OKHelpBottomDlg->EditCycle(table_.GetCell(col, row));
+    if (!cycle || *cycle == table_.GetCell(col, row)) return;
+    model_->SetCellText(col, row, TScheduleModel::BytesToText(*cycle));
+    StringGrid1->TakeBaseline();
+    // A cycle set through the dialog is a change the user makes: it is offered for saving.
+    table_.SetModified(true);
+}
+
+bool TForm1::CaptionIs(int col, std::string_view caption) const {
+    return table_.GetCell(col, 0) == caption;
+}
 
 void TForm1::StringGrid1GetEditMask(int col, int, QString& value) {
     HoldOffTicks() = 30;
@@ -281,9 +433,10 @@ void TForm1::StringGrid1CellValidate(int col, int, QString& value, bool& valid) 
                                         TMessageBoxes::TIcon::None) == QMessageBox::Yes;
     }
     if (CaptionIs(col, tarvimo::kCaptionProgram) && !launcher_.IsExecutable(bytes)) {
-        valid = TMessageBoxes::Question(this, QStringLiteral("Ung\u00fcltiges Programm !"),
-                                        QStringLiteral("Programm nicht ausf\u00fchrbar. Trotzdem \u00fcbernehmen ?"),
-                                        TMessageBoxes::TIcon::None) == QMessageBox::Yes;
+        valid = TMessageBoxes::Question(
+                    this, QStringLiteral("Ung\u00fcltiges Programm !"),
+                    QStringLiteral("Programm nicht ausf\u00fchrbar. Trotzdem \u00fcbernehmen ?"),
+                    TMessageBoxes::TIcon::None) == QMessageBox::Yes;
     }
 }
 

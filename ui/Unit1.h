@@ -6,7 +6,6 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPixmap>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,14 +13,19 @@
 
 #include "Clock.h"
 #include "DesktopLauncher.h"
+#include "HTMLhelpRouter.h"
 #include "ScheduleTable.h"
+#include "SchedulerLock.h"
 #include "SchedulerTick.h"
 
 class QLabel;
 class QStatusBar;
 class QTimer;
+class QToolButton;
+class TOKHelpBottomDlg;
 class TScheduleModel;
 class TSortGrid;
+class TSystray;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -35,9 +39,21 @@ public:
     // Components, named as everywhere in the program (also their object names).
     QWidget* Panel1 = nullptr;  // the toolbar strip, 33 px
     QTimer* Timer1 = nullptr;
+    TSystray* Systray1 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
+    QToolButton* SpeedButton1 = nullptr;  // run the current row's program now
+    QToolButton* SpeedButton2 = nullptr;  // save
+    QToolButton* SpeedButton3 = nullptr;  // quit
+    QToolButton* SpeedButton4 = nullptr;  // remove the current row
+    QToolButton* SpeedButton5 = nullptr;  // scheduler on (down) and off (up)
     TSortGrid* StringGrid1 = nullptr;
+    QToolButton* SpeedButton6 = nullptr;  // add a row below the current row
+    QToolButton* SpeedButton7 = nullptr;  // help
+    std::unique_ptr<THTMLhelpRouter> HTMLhelpRouter1;
     QList<QPixmap> ilImages;  // the four marker images, 16 x 16
+
+    // The cycle dialog, created once right after the window and kept for the run.
+    TOKHelpBottomDlg* OKHelpBottomDlg = nullptr;
 
     tarvimo::TScheduleTable& Table() { return table_; }
     TScheduleModel* Model() const { return model_; }
@@ -69,6 +85,18 @@ public:
     void StringGrid1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int col, int row);
     void StringGrid1GetCellFormat(int col, int row);
     void StringGrid1DrawCell(int col, int row, const QRect& rect, QPainter& canvas);
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void SpeedButton7Click();
+    // The cycle dialog for one cell: prefilled from it, written back on OK only.
+    void EditCycleCell(int col, int row);
+
+    // The lock that keeps a second scheduler (tarvimo-cli run) off this schedule file.
+    const tarvimo::TSchedulerLock& SchedulerLock() const { return lock_; }
 
 signals:
     // A press of any button on a data cell of the column captioned "Zyklus".
@@ -84,6 +112,9 @@ private:
     class TStatusPanels;
 
     void RemoveSystemMenuCommand(quint16 command);
+    void CreateSpeedButtons();
+    QToolButton* SpeedButton(int number, int x, const QString& hint, void (TForm1::*handler)());
+    bool SchedulerLockHeld();
     bool CaptionIs(int col, std::string_view caption) const;
 
     std::string scheduleFileName_;
@@ -93,6 +124,7 @@ private:
     tarvimo::TDesktopLauncher launcher_;
     std::unique_ptr<TStatusPanels> status_;
     tarvimo::TSchedulerTick tick_;
+    tarvimo::TSchedulerLock lock_;
     TScheduleModel* model_ = nullptr;
     QLabel* statusLabels_[2] = {nullptr, nullptr};
     bool activated_ = false;

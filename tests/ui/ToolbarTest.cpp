@@ -1,0 +1,512 @@
+// The toolbar's commands, the cycle dialog opened from the grid and the scheduler lock,
+// driven through the real window: buttons clicked, cells pressed, the modal dialog
+// answered while it is open, boxes answered through the message-box script.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+
+#include "MessageBoxes.h"
+#include "ScheduleModel.h"
+#include "SchedulerLock.h"
+#include "SortGrid.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+namespace {
+
+const char* const kHeader = "\tBeschreibung\tProgramm\tAusf\xFChrung\tZyklus\tParameter\r\n";
+
+std::string ReadFile(const QString& name) {
+    std::ifstream in(name.toStdString(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const QString& name, const std::string& bytes) {
+    std::ofstream out(name.toStdString(), std::ios::binary);
+    out << bytes;
+}
+
+std::string Line(const std::string& marker, const std::string& description,
+                 const std::string& program = "/bin/true", const std::string& nextRun = "14.12.2030 13:05",
+                 const std::string& cycle = "1 Tage Montag") {
+    return marker + "\t" + description + "\t" + program + "\t" + nextRun + "\t" + cycle + "\t-v\r\n";
+}
+
+QString Cell(TForm1& form, int col, int row) {
+    return TScheduleModel::BytesToText(form.Table().GetCell(col, row));
+}
+
+QStringList Column(TForm1& form, int col) {
+    QStringList texts;
+    for (int row = 1; row < form.Table().RowCount(); ++row) texts << Cell(form, col, row);
+    return texts;
+}
+
+QString CheckedDays(const TOKHelpBottomDlg& dialog) {
+    QStringList names;
+    for (QCheckBox* box : dialog.DayBoxes())
+        if (box->isChecked()) names << box->text();
+    return names.join(' ');
+}
+
+}  // namespace
+
+class ToolbarTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void buttonsSitAsLaidOut();
+    void removeRow_data();
+    void removeRow();
+    void addRow_data();
+    void addRow();
+    void schedulerSwitchTwice();
+    void runAtOnce_data();
+    void runAtOnce();
+    void saveButtonWritesTheFile();
+    void failedSaveReportsAndKeepsModified();
+    void quitButtonRunsTheCloseQuery();
+    void helpButtonAsksForTheContents();
+    void cycleDialogFromZyklusCell_data();
+    void cycleDialogFromZyklusCell();
+    void cycleDialogCancelLeavesCell();
+    void cycleDialogFollowsMovedColumnNotHeader();
+    void lockHeldElsewhereSkipsTicks();
+
+private:
+    TForm1& Open(const std::string& rows, const QString& scheduleName = {});
+    void PressCell(Qt::MouseButton button, int col, int row);
+    void Select(int col, int row);
+    // Runs `act` on the cycle dialog once it is open; cancels it afterwards if `act`
+    // left it open, so a failing check never leaves a modal loop behind.
+    void WhenDialogOpens(std::function<void(TOKHelpBottomDlg&)> act);
+    TSortGrid* Grid() { return form_->StringGrid1; }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TForm1> form_;
+    bool dialogOpened_ = false;
+};
+
+void ToolbarTest::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    dialogOpened_ = false;
+    TMessageBoxes::Script({});
+    TMessageBoxes::TakeLog();
+}
+
+void ToolbarTest::cleanup() {
+    form_.reset();
+    TMessageBoxes::StopScript();
+}
+
+TForm1& ToolbarTest::Open(const std::string& rows, const QString& scheduleName) {
+    const QString schedule = scheduleName.isEmpty() ? dir_->filePath("Tarvimo.cfg") : scheduleName;
+    if (!rows.empty()) WriteFile(schedule, kHeader + rows);
+    form_ = std::make_unique<TForm1>(schedule.toStdString(), dir_->filePath("Scheduler.cfg").toStdString());
+    // No tick may interfere with the cells the tests look at.
+    form_->HoldOffTicks() = 1000000;
+    form_->show();
+    QApplication::setActiveWindow(form_.get());
+    [&] {
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        Grid()->setFocus();
+        QTRY_VERIFY(Grid()->hasFocus());
+    }();
+    return *form_;
+}
+
+void ToolbarTest::PressCell(Qt::MouseButton button, int col, int row) {
+    QTest::mousePress(Grid()->CellWidget(col, row), button, Qt::NoModifier,
+                      Grid()->CellRect(col, row).center());
+}
+
+void ToolbarTest::Select(int col, int row) {
+    QWidget* widget = Grid()->CellWidget(col, row);
+    const QPoint at = Grid()->CellRect(col, row).center();
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(Grid()->Row(), row);
+}
+
+void ToolbarTest::WhenDialogOpens(std::function<void(TOKHelpBottomDlg&)> act) {
+    TOKHelpBottomDlg* dialog = form_->OKHelpBottomDlg;
+    auto* poll = new QTimer(dialog);
+    poll->setInterval(5);
+    connect(poll, &QTimer::timeout, dialog, [this, dialog, poll, act] {
+        if (!dialog->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        dialogOpened_ = true;
+        act(*dialog);
+        if (dialog->isVisible()) dialog->done(TOKBottomDlg::mrCancel);
+    });
+    poll->start();
+}
+
+void ToolbarTest::buttonsSitAsLaidOut() {
+    TForm1& form = Open("");
+    struct Expected {
+        QToolButton* button;
+        const char* name;
+        int x;
+        QString hint;
+    };
+    const Expected expected[] = {
+        {form.SpeedButton3, "SpeedButton3", 8, "Programm beenden"},
+        {form.SpeedButton2, "SpeedButton2", 40, "Einstellungen speichern"},
+        {form.SpeedButton4, "SpeedButton4", 88, "Eintrag entfernen"},
+        {form.SpeedButton6, "SpeedButton6", 120, QString::fromUtf8("Eintrag hinzufügen")},
+        {form.SpeedButton1, "SpeedButton1", 152, QString::fromUtf8("Ein Programm sofort ausführen")},
+        {form.SpeedButton5, "SpeedButton5", 208, "Scheduler deaktivieren"},
+        {form.SpeedButton7, "SpeedButton7", 248, QString()},
+    };
+    for (const Expected& e : expected) {
+        QVERIFY2(e.button != nullptr, e.name);
+        QCOMPARE(e.button->objectName(), QString(e.name));
+        QCOMPARE(e.button->parentWidget(), form.Panel1);
+        QCOMPARE(e.button->geometry(), QRect(e.x, 4, 25, 25));
+        QCOMPARE(e.button->toolTip(), e.hint);
+        QCOMPARE(e.button->focusPolicy(), Qt::NoFocus);
+        QVERIFY2(!e.button->icon().isNull(), e.name);
+    }
+    QVERIFY(form.SpeedButton5->isCheckable());
+    QVERIFY(form.SpeedButton5->isChecked());
+    QVERIFY(form.Timer1->isActive());
+    // Pressing a button leaves the focus, and so the current cell's editor, in the grid.
+    QTest::mouseClick(form.SpeedButton6, Qt::LeftButton);
+    QVERIFY(Grid()->hasFocus());
+}
+
+void ToolbarTest::removeRow_data() {
+    QTest::addColumn<std::string>("rows");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QStringList>("descriptions");
+
+    QTest::newRow("one row is emptied") << Line("#", "a") << 1 << QStringList{""};
+    QTest::newRow("first of two") << Line("", "a") + Line("", "b") << 1 << QStringList{"b"};
+    QTest::newRow("last of two") << Line("", "a") + Line("", "b") << 2 << QStringList{"a"};
+    QTest::newRow("middle of three") << Line("", "a") + Line("", "b") + Line("", "c") << 2
+                                     << QStringList{"a", "c"};
+}
+
+void ToolbarTest::removeRow() {
+    QFETCH(std::string, rows);
+    QFETCH(int, current);
+    QFETCH(QStringList, descriptions);
+    TForm1& form = Open(rows);
+    Select(4, current);
+    QVERIFY(!form.Table().Modified());
+
+    QTest::mouseClick(form.SpeedButton4, Qt::LeftButton);
+    QCOMPARE(Column(form, 1), descriptions);
+    QCOMPARE(form.Table().RowCount(), descriptions.size() + 1);
+    // The current cell stands in the last row, in the same column.
+    QCOMPARE(Grid()->Row(), form.Table().RowCount() - 1);
+    QCOMPARE(Grid()->Col(), 4);
+    if (descriptions == QStringList{""}) {
+        for (int col = 0; col < form.Table().ColCount(); ++col) QCOMPARE(Cell(form, col, 1), QString());
+    }
+    // A removal is offered for saving at close.
+    QVERIFY(form.Table().Modified());
+    QCOMPARE(form.Table().GetCell(1, 0), std::string("Beschreibung"));
+}
+
+void ToolbarTest::addRow_data() {
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QStringList>("descriptions");
+
+    QTest::newRow("below the first") << 1 << QStringList{"a", "", "b"};
+    QTest::newRow("after the last") << 2 << QStringList{"a", "b", ""};
+}
+
+void ToolbarTest::addRow() {
+    QFETCH(int, current);
+    QFETCH(QStringList, descriptions);
+    TForm1& form = Open(Line("", "a") + Line("", "b"));
+    Select(3, current);
+
+    QTest::mouseClick(form.SpeedButton6, Qt::LeftButton);
+    QCOMPARE(Column(form, 1), descriptions);
+    QCOMPARE(Grid()->Row(), current + 1);
+    QCOMPARE(Grid()->Col(), 3);
+    for (int col = 0; col < form.Table().ColCount(); ++col) QCOMPARE(Cell(form, col, current + 1), QString());
+    QVERIFY(form.Table().Modified());
+}
+
+void ToolbarTest::schedulerSwitchTwice() {
+    TForm1& form = Open(Line("", "a"));
+    // Only the left button acts.
+    QTest::mouseClick(form.SpeedButton5, Qt::RightButton);
+    QTest::mouseClick(form.SpeedButton5, Qt::MiddleButton);
+    QVERIFY(form.SpeedButton5->isChecked());
+    QVERIFY(form.Timer1->isActive());
+
+    QTest::mouseClick(form.SpeedButton5, Qt::LeftButton);
+    QVERIFY(!form.SpeedButton5->isChecked());
+    QVERIFY(!form.Timer1->isActive());
+    QCOMPARE(form.SpeedButton5->toolTip(), QString("Scheduler aktivieren"));
+
+    QTest::mouseClick(form.SpeedButton5, Qt::LeftButton);
+    QVERIFY(form.SpeedButton5->isChecked());
+    QVERIFY(form.Timer1->isActive());
+    QCOMPARE(form.SpeedButton5->toolTip(), QString("Scheduler deaktivieren"));
+    QCOMPARE(form.Timer1->interval(), 1000);
+}
+
+void ToolbarTest::runAtOnce_data() {
+    QTest::addColumn<std::string>("program");
+    QTest::addColumn<bool>("moveProgramColumn");
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("empty program") << std::string("   ") << false << QString();
+    QTest::newRow("failing program") << std::string(
+                                            " /nonexistent/b\xFC"
+                                            "ro ")
+                                     << false
+                                     << QString::fromUtf8(
+                                            " /nonexistent/büro  konnte nicht ausgeführt werden!");
+    // Position 2 then holds the description, which names no program: the caption decides.
+    QTest::newRow("moved program column") << std::string("/bin/true") << true << QString();
+}
+
+void ToolbarTest::runAtOnce() {
+    QFETCH(std::string, program);
+    QFETCH(bool, moveProgramColumn);
+    QFETCH(QString, box);
+    TForm1& form = Open(Line("#", "/nonexistent/description", program));
+    if (moveProgramColumn) form.Model()->MoveGridColumn(2, 1);
+    Select(4, 1);
+    const std::string before = ReadFile(dir_->filePath("Tarvimo.cfg"));
+
+    QTest::mouseClick(form.SpeedButton1, Qt::RightButton);
+    QCOMPARE(TMessageBoxes::TakeLog().size(), 0);
+    QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+    const auto log = TMessageBoxes::TakeLog();
+    if (box.isEmpty()) {
+        QCOMPARE(log.size(), 0);
+    } else {
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log[0].caption, QString::fromUtf8("Fehler beim Öffnen"));
+        QCOMPARE(log[0].text, box);
+    }
+    // Running at once changes nothing in the table.
+    QVERIFY(!form.Table().Modified());
+    QCOMPARE(form.Table().GetCell(0, 1), std::string("#"));
+}
+
+void ToolbarTest::saveButtonWritesTheFile() {
+    TForm1& form = Open("");
+    const QString schedule = dir_->filePath("Tarvimo.cfg");
+    QVERIFY(!QFile::exists(schedule));
+    QTest::mouseClick(form.SpeedButton2, Qt::RightButton);
+    QVERIFY(!QFile::exists(schedule));
+    QTest::mouseClick(form.SpeedButton2, Qt::LeftButton);
+    QCOMPARE(ReadFile(schedule), std::string(kHeader) + "\t\t\t\t\t\r\n");
+
+    // A change is written and clears Modified; no box either way.
+    form.Table().SetCell(1, 1, "Aufgabe f\xFCr B\xFCro");
+    form.Table().SetModified(true);
+    QTest::mouseClick(form.SpeedButton2, Qt::LeftButton);
+    QCOMPARE(ReadFile(schedule), std::string(kHeader) + "\tAufgabe f\xFCr B\xFCro\t\t\t\t\r\n");
+    QVERIFY(!form.Table().Modified());
+    QCOMPARE(TMessageBoxes::TakeLog().size(), 0);
+}
+
+void ToolbarTest::failedSaveReportsAndKeepsModified() {
+    TForm1& form = Open("", dir_->filePath("missing/Tarvimo.cfg"));
+    form.Table().SetModified(true);
+    QTest::mouseClick(form.SpeedButton2, Qt::LeftButton);
+    const auto log = TMessageBoxes::TakeLog();
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log[0].caption, QString("Tarvimo"));
+    QVERIFY(!log[0].text.isEmpty());
+    QVERIFY(form.Table().Modified());
+    QVERIFY(form.isVisible());
+}
+
+void ToolbarTest::quitButtonRunsTheCloseQuery() {
+    TForm1& form = Open(Line("", "a") + Line("", "b"));
+    Select(1, 1);
+    QTest::mouseClick(form.SpeedButton4, Qt::LeftButton);  // a change the close query asks about
+    QSignalSpy closed(&form, &TForm1::formClosed);
+    TMessageBoxes::Script({QMessageBox::Yes});
+    QTest::mouseClick(form.SpeedButton3, Qt::LeftButton);
+    const auto log = TMessageBoxes::TakeLog();
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log[0].text, QString("Einstellungen speichern?"));
+    QCOMPARE(closed.size(), 1);
+    QVERIFY(!form.isVisible());
+    QCOMPARE(ReadFile(dir_->filePath("Tarvimo.cfg")), std::string(kHeader) + Line("", "b"));
+}
+
+namespace {
+
+class TRecordingOpener final : public THelpOpener {
+public:
+    explicit TRecordingOpener(QStringList* calls) : calls_(calls) {}
+    bool OpenDocument(const QString& fileName, const QString&) override {
+        *calls_ << fileName;
+        return false;
+    }
+    bool OpenInBrowser(const QUrl& page) override {
+        *calls_ << page.fileName();
+        return true;
+    }
+
+private:
+    QStringList* calls_;
+};
+
+}  // namespace
+
+void ToolbarTest::helpButtonAsksForTheContents() {
+    TForm1& form = Open("");
+    QStringList calls;
+    WriteFile(dir_->filePath("Tarvimo.html"), "<html></html>");
+    form.HTMLhelpRouter1 =
+        std::make_unique<THTMLhelpRouter>(std::make_unique<TRecordingOpener>(&calls), dir_->path());
+    QTest::mouseClick(form.SpeedButton7, Qt::RightButton);
+    QVERIFY(calls.isEmpty());
+    QTest::mouseClick(form.SpeedButton7, Qt::LeftButton);
+    QVERIFY(!calls.isEmpty());
+    QCOMPARE(calls.last(), QString("Tarvimo.html"));
+}
+
+void ToolbarTest::cycleDialogFromZyklusCell_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<std::string>("cell");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("days");
+    QTest::addColumn<bool>("addTuesday");
+    QTest::addColumn<std::string>("back");
+
+    QTest::newRow("right press, OK unchanged")
+        << int(Qt::RightButton) << std::string("1 Stunde Montag") << "1"
+        << "Stunden"
+        << "Montag" << false << std::string("1 Stunde Montag");
+    QTest::newRow("left press, a day added") << int(Qt::LeftButton) << std::string("1 Stunde Montag") << "1"
+                                             << "Stunden"
+                                             << "Montag" << true << std::string("1 Stunde Montag Dienstag");
+    QTest::newRow("middle press, weeks stay")
+        << int(Qt::MiddleButton) << std::string("3 Wochen Montag") << "3"
+        << "Wochen"
+        << "Montag" << false << std::string("3 Wochen Montag");
+    QTest::newRow("empty cell") << int(Qt::RightButton) << std::string() << "1"
+                                << "Minuten"
+                                << "" << false << std::string("1 Minute");
+}
+
+void ToolbarTest::cycleDialogFromZyklusCell() {
+    QFETCH(int, button);
+    QFETCH(std::string, cell);
+    QFETCH(QString, count);
+    QFETCH(QString, unit);
+    QFETCH(QString, days);
+    QFETCH(bool, addTuesday);
+    QFETCH(std::string, back);
+    TForm1& form = Open(Line("", "a", "/bin/true", "14.12.2030 13:05", cell) + Line("", "b"));
+    // A left press then lands on the current cell, where the editor opens too.
+    Grid()->SetCurrentCell(4, 1);
+
+    QString shownCount, shownUnit, shownDays;
+    WhenDialogOpens([&](TOKHelpBottomDlg& dialog) {
+        shownCount = dialog.Edit1->text();
+        shownUnit = dialog.ComboBox1->currentText();
+        shownDays = CheckedDays(dialog);
+        if (addTuesday) QTest::mouseClick(dialog.CheckBox2, Qt::LeftButton);
+        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    });
+    PressCell(Qt::MouseButton(button), 4, 1);
+    QTRY_VERIFY(dialogOpened_);
+    QTRY_VERIFY(!form.OKHelpBottomDlg->isVisible());
+
+    QCOMPARE(shownCount, count);
+    QCOMPARE(shownUnit, unit);
+    QCOMPARE(shownDays, days);
+    QCOMPARE(form.Table().GetCell(4, 1), back);
+    QCOMPARE(form.Table().GetCell(4, 2), std::string("1 Tage Montag"));
+    // Offered for saving exactly when the cell changed.
+    QCOMPARE(form.Table().Modified(), back != cell);
+    // An editor the press opened shows the text the dialog wrote, or is gone.
+    if (QLineEdit* editor = Grid()->Editor()) QCOMPARE(editor->text(), TScheduleModel::BytesToText(back));
+}
+
+void ToolbarTest::cycleDialogCancelLeavesCell() {
+    TForm1& form = Open(Line("", "a", "/bin/true", "14.12.2030 13:05", "2 Tage Montag Freitag"));
+    WhenDialogOpens([&](TOKHelpBottomDlg& dialog) {
+        dialog.Edit1->setText("7");
+        dialog.ComboBox1->setEditText("Stunden");
+        QTest::mouseClick(dialog.CheckBox1, Qt::LeftButton);
+        QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);
+    });
+    PressCell(Qt::RightButton, 4, 1);
+    QTRY_VERIFY(dialogOpened_);
+    QTRY_VERIFY(!form.OKHelpBottomDlg->isVisible());
+    QCOMPARE(form.Table().GetCell(4, 1), std::string("2 Tage Montag Freitag"));
+    QVERIFY(!form.Table().Modified());
+}
+
+void ToolbarTest::cycleDialogFollowsMovedColumnNotHeader() {
+    TForm1& form = Open(Line("", "a", "/bin/true", "14.12.2030 13:05", "1 Stunde Montag"));
+    form.Model()->MoveGridColumn(4, 1);  // "Zyklus" now at position 1, "Beschreibung" at 2
+    QCOMPARE(Cell(form, 1, 0), QString("Zyklus"));
+
+    WhenDialogOpens([](TOKHelpBottomDlg& dialog) { QTest::mouseClick(dialog.OKBtn, Qt::LeftButton); });
+    // Neither the caption of the column nor a cell of the column that was there opens it.
+    PressCell(Qt::RightButton, 4, 1);
+    PressCell(Qt::RightButton, 1, 0);
+    QTest::qWait(100);
+    QVERIFY(!dialogOpened_);
+
+    PressCell(Qt::RightButton, 1, 1);
+    QTRY_VERIFY(dialogOpened_);
+    QTRY_VERIFY(!form.OKHelpBottomDlg->isVisible());
+    QCOMPARE(form.Table().GetCell(1, 1), std::string("1 Stunde Montag"));
+}
+
+void ToolbarTest::lockHeldElsewhereSkipsTicks() {
+    const QString schedule = dir_->filePath("Tarvimo.cfg");
+    const std::string due = Line("", "a", "/bin/true", "01.01.2001 00:00",
+                                 "1 Tage Montag Dienstag Mittwoch "
+                                 "Donnerstag Freitag Samstag Sonntag");
+    WriteFile(schedule, kHeader + due);
+    tarvimo::TSchedulerLock other;
+    QVERIFY(other.TryAcquire(schedule.toStdString()));
+
+    TForm1& form = Open("", schedule);
+    QVERIFY(!form.SchedulerLock().Held());
+    const QString elsewhere = QString::fromUtf8("Scheduler läuft bereits in einem anderen Prozess");
+    QCOMPARE(form.StatusText(1), elsewhere);
+    form.HoldOffTicks() = 0;
+    form.Timer1Timer();
+    // Nothing ran or rolled forward; the clock goes on and the reason stays in view.
+    QCOMPARE(form.Table().GetCell(3, 1), std::string("01.01.2001 00:00"));
+    QCOMPARE(form.StatusText(1), elsewhere);
+    QVERIFY(!form.StatusText(0).isEmpty());
+
+    // Once the other scheduler ends, the next tick takes the lock and runs.
+    other.Release();
+    form.Timer1Timer();
+    QVERIFY(form.SchedulerLock().Held());
+    QVERIFY(form.Table().GetCell(3, 1) != "01.01.2001 00:00");
+    QCOMPARE(form.StatusText(1), QString());
+    // And a second scheduler is now kept off.
+    tarvimo::TSchedulerLock third;
+    QVERIFY(!third.TryAcquire(schedule.toStdString()));
+    QVERIFY(third.HeldElsewhere());
+}
+
+QTEST_MAIN(ToolbarTest)
+#include "ToolbarTest.moc"
