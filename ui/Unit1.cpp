@@ -5,6 +5,7 @@
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -77,7 +78,10 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget
     auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    Panel1 = new QWidget(client);
+    // The toolbar strip in the raised panel look of the platform.
+    auto* panel = new QFrame(client);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1 = panel;
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedHeight(33);
     layout->addWidget(Panel1);
