@@ -138,13 +138,34 @@ def main():
         shot = os.path.join(os.environ.get("TARVIMO_SHOT_DIR", work), "tarvimo-tray.png")
         subprocess.run(["import", "-display", display, "-window", "root", shot], timeout=20, check=True)
 
-        # A double-click on the icon brings the window back and takes the icon away.
+        def double_click(icon):
+            xdotool(env, "mousemove", "--window", icon, "4", "4")
+            time.sleep(0.3)
+            xdotool(env, "click", "--repeat", "2", "--delay", "100", "1")
+            found = wait_for("the window back", lambda: [w for w in main_windows() if w not in icons], 10)[0]
+            wait_for("the icon to go", lambda: not tray_icons(), 10)
+            return found
+
+        # A single click, left or right, leaves the program in the tray.
         xdotool(env, "mousemove", "--window", icons[0], "4", "4")
-        time.sleep(0.3)
-        xdotool(env, "click", "--repeat", "2", "--delay", "100", "1")
-        win = wait_for("the window back", lambda: [w for w in main_windows() if w not in icons], 10)[0]
-        wait_for("the icon to go", lambda: not tray_icons(), 10)
+        for button in ("1", "3"):
+            xdotool(env, "click", button)
+            time.sleep(1.0)
+        assert tray_icons() == icons, "a single click changed the tray"
+        assert not [w for w in main_windows() if w not in icons], "a single click showed the window"
+
+        # A double-click on the icon brings the window back and takes the icon away.
+        win = double_click(icons[0])
         print("restored:", win)
+
+        # The window manager's minimise goes into the tray again, with one icon.
+        xdotool(env, "windowminimize", "--sync", win)
+        icons = wait_for("the tray icon again", tray_icons, 10)
+        wait_for("the window to leave the screen again", lambda: not [w for w in main_windows() if w not in icons], 10)
+        time.sleep(0.5)
+        assert len(tray_icons()) == 1, "expected one tray icon, found %r" % tray_icons()
+        win = double_click(icons[0])
+        print("minimised into the tray and restored again")
 
         # The save button writes what was loaded, byte for byte.
         os.remove(schedule)
