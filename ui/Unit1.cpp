@@ -151,7 +151,8 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget
     // process (tarvimo-cli run) holds it, and then waits its turn: see SchedulerLockHeld.
     lock_.TryAcquire(scheduleFileName_);
     FormCreate();
-    if (!lock_.Held() && lock_.HeldElsewhere()) status_->SetStatusText(1, kSchedulerElsewhere);
+    waitedForLock_ = !lock_.Held() && lock_.HeldElsewhere();
+    if (waitedForLock_) status_->SetStatusText(1, kSchedulerElsewhere);
 
     OKHelpBottomDlg = new TOKHelpBottomDlg(this);
     // Queued: the grid finishes its own handling of the press before the modal dialog
@@ -332,10 +333,39 @@ void TForm1::Timer1Timer() {
 // lock can be had at all (a directory without write access), no other scheduler is
 // known to run and the window ticks.
 bool TForm1::SchedulerLockHeld() {
-    if (lock_.Held() || lock_.TryAcquire(scheduleFileName_) || !lock_.HeldElsewhere()) return true;
+    if (lock_.Held()) return true;
+    if (lock_.TryAcquire(scheduleFileName_)) {
+        if (waitedForLock_) TakeOverSchedule();
+        waitedForLock_ = false;
+        return true;
+    }
+    if (!lock_.HeldElsewhere()) return true;
+    waitedForLock_ = true;
     status_->SetStatusText(0, tarvimo::FormatDateTimeText(clock_.CurrentDateTime(), kClockPattern));
     status_->SetStatusText(1, kSchedulerElsewhere);
     return false;
+}
+
+// The other scheduler wrote its progress (next runs rolled past what it started) to
+// the file; the window goes on from there, or it would start those programs again. A
+// table with unsaved changes of the user is kept as it is: nothing the user did is
+// thrown away, and their save would replace the file anyway.
+void TForm1::TakeOverSchedule() {
+    if (table_.Modified()) return;
+    tarvimo::TScheduleTable fresh(table_.ColCount(), 2);
+    try {
+        tarvimo::LoadDelimitedFile(fresh, scheduleFileName_, tarvimo::kScheduleDelimiter);
+    } catch (const tarvimo::TFileError&) {
+        return;
+    }
+    std::vector<std::vector<std::string>> rows(fresh.RowCount());
+    for (int row = 0; row < fresh.RowCount(); ++row)
+        for (int col = 0; col < fresh.ColCount(); ++col) rows[row].push_back(fresh.GetCell(col, row));
+    StringGrid1->HideEditor();
+    model_->BeginBulkChange();
+    table_.ReplaceAll(std::move(rows), fresh.ColCount());
+    model_->EndBulkChange();
+    StringGrid1->TakeBaseline();
 }
 
 void TForm1::Button1Click() {

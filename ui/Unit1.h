@@ -115,6 +115,7 @@ private:
     void CreateSpeedButtons();
     QToolButton* SpeedButton(int number, int x, const QString& hint, void (TForm1::*handler)());
     bool SchedulerLockHeld();
+    void TakeOverSchedule();
     bool CaptionIs(int col, std::string_view caption) const;
 
     std::string scheduleFileName_;
@@ -125,6 +126,7 @@ private:
     std::unique_ptr<TStatusPanels> status_;
     tarvimo::TSchedulerTick tick_;
     tarvimo::TSchedulerLock lock_;
+    bool waitedForLock_ = false;  // another process held the lock since the window last had it
     TScheduleModel* model_ = nullptr;
     QLabel* statusLabels_[2] = {nullptr, nullptr};
     bool activated_ = false;

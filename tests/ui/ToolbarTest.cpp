@@ -82,6 +82,7 @@ private slots:
     void cycleDialogFromZyklusCell();
     void cycleDialogCancelLeavesCell();
     void cycleDialogFollowsMovedColumnNotHeader();
+    void lockHeldElsewhereSkipsTicks_data();
     void lockHeldElsewhereSkipsTicks();
 
 private:
@@ -476,12 +477,19 @@ void ToolbarTest::cycleDialogFollowsMovedColumnNotHeader() {
     QCOMPARE(form.Table().GetCell(1, 1), std::string("1 Stunde Montag"));
 }
 
+void ToolbarTest::lockHeldElsewhereSkipsTicks_data() {
+    QTest::addColumn<bool>("modified");
+    // Unchanged: the window goes on from what the other scheduler left in the file.
+    QTest::newRow("unchanged table") << false;
+    // Unsaved changes stay; the window ticks its own table.
+    QTest::newRow("unsaved changes") << true;
+}
+
 void ToolbarTest::lockHeldElsewhereSkipsTicks() {
+    QFETCH(bool, modified);
     const QString schedule = dir_->filePath("Tarvimo.cfg");
-    const std::string due = Line("", "a", "/bin/true", "01.01.2001 00:00",
-                                 "1 Tage Montag Dienstag Mittwoch "
-                                 "Donnerstag Freitag Samstag Sonntag");
-    WriteFile(schedule, kHeader + due);
+    const std::string everyDay = "1 Tage Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag";
+    WriteFile(schedule, kHeader + Line("", "a", "/bin/true", "01.01.2001 00:00", everyDay));
     tarvimo::TSchedulerLock other;
     QVERIFY(other.TryAcquire(schedule.toStdString()));
 
@@ -495,13 +503,22 @@ void ToolbarTest::lockHeldElsewhereSkipsTicks() {
     QCOMPARE(form.Table().GetCell(3, 1), std::string("01.01.2001 00:00"));
     QCOMPARE(form.StatusText(1), elsewhere);
     QVERIFY(!form.StatusText(0).isEmpty());
+    form.Table().SetModified(modified);
 
-    // Once the other scheduler ends, the next tick takes the lock and runs.
+    // The other scheduler started the row, saved its next run and ended.
+    WriteFile(schedule, kHeader + Line("", "a", "/bin/true", "14.12.2030 13:05", everyDay));
     other.Release();
     form.Timer1Timer();
     QVERIFY(form.SchedulerLock().Held());
-    QVERIFY(form.Table().GetCell(3, 1) != "01.01.2001 00:00");
     QCOMPARE(form.StatusText(1), QString());
+    QCOMPARE(form.Table().Modified(), modified);
+    const std::string nextRun = form.Table().GetCell(3, 1);
+    if (modified) {
+        QVERIFY(nextRun != "01.01.2001 00:00");  // ticked: rolled forward
+        QVERIFY(nextRun != "14.12.2030 13:05");
+    } else {
+        QCOMPARE(nextRun, std::string("14.12.2030 13:05"));
+    }
     // And a second scheduler is now kept off.
     tarvimo::TSchedulerLock third;
     QVERIFY(!third.TryAcquire(schedule.toStdString()));
