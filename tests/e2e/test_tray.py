@@ -95,8 +95,9 @@ def main():
         processes.append(xvfb)
         env = dict(os.environ, DISPLAY=display)
         env.pop("QT_QPA_PLATFORM", None)
-        # No session bus: the icon goes to the X11 tray host started here.
-        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        # No session bus (and none started on demand): the icon goes to the X11 tray host
+        # started here.
+        env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
         openbox = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         processes.append(openbox)
         wait_for("openbox", lambda: b"_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
