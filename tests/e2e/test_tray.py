@@ -13,49 +13,13 @@ import sys
 import tempfile
 import time
 
-HEADER = b"\tBeschreibung\tProgramm\tAusf\xfchrung\tZyklus\tParameter\r\n"
+from xsession import HEADER, run, start_desktop, wait_for, xdotool
+
 ROWS = (b"#\tAufgabe f\xfcr B\xfcro\t/bin/true\t14.12.2030 13:05\t1 Tage Montag\t-v --id=1\r\n"
         b"\tStra\xdfe \xe4\xf6\xfc\t/bin/true\t01.02.2035 08:00\t2 Stunden Montag Freitag\t\r\n")
 
 # Toolbar buttons by their left edge; all are 25 x 25 with the top at y 4.
 SAVE_X, QUIT_X = 40, 8
-
-
-def wait_for(what, probe, timeout=20.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        result = probe()
-        if result:
-            return result
-        time.sleep(0.1)
-    raise AssertionError("timed out waiting for " + what)
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + 20
-    while not number.endswith(b"\n") and time.monotonic() < deadline:
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    if not number.strip():
-        xvfb.kill()
-        raise AssertionError("Xvfb did not start")
-    return xvfb, ":" + number.decode().strip()
-
-
-def run(env, *args):
-    return subprocess.run(list(args), env=env, capture_output=True, text=True, timeout=10)
-
-
-def xdotool(env, *args):
-    return run(env, "xdotool", *args)
 
 
 def ids(result):
@@ -91,17 +55,9 @@ def main():
         schedule = os.path.join(work, "Tarvimo.cfg")
         with open(schedule, "wb") as f:
             f.write(HEADER + ROWS)
-        xvfb, display = start_xvfb()
-        processes.append(xvfb)
-        env = dict(os.environ, DISPLAY=display)
-        env.pop("QT_QPA_PLATFORM", None)
         # No session bus (and none started on demand): the icon goes to the X11 tray host
         # started here.
-        env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
-        openbox = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        processes.append(openbox)
-        wait_for("openbox", lambda: b"_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
-            ["xprop", "-root", "-display", display, "_NET_SUPPORTING_WM_CHECK"], capture_output=True).stdout, 20)
+        env, display = start_desktop(processes, {"DBUS_SESSION_BUS_ADDRESS": "disabled:"})
         trayer = subprocess.Popen(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
                                    "--height", "24", "--SetDockType", "true", "--transparent", "false"],
                                   env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -12,41 +12,9 @@ import sys
 import tempfile
 import time
 
-HEADER = b"\tBeschreibung\tProgramm\tAusf\xfchrung\tZyklus\tParameter\r\n"
+from xsession import HEADER, start_desktop, wait_for, xdotool
+
 ROW = b"#\tAufgabe f\xfcr B\xfcro\t/bin/true\t14.12.2030 13:05\t1 Tage Montag\t-v\r\n"
-
-
-def wait_for(what, probe, timeout=20.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        result = probe()
-        if result:
-            return result
-        time.sleep(0.1)
-    raise AssertionError("timed out waiting for " + what)
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + 20
-    while not number.endswith(b"\n") and time.monotonic() < deadline:
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    if not number.strip():
-        xvfb.kill()
-        raise AssertionError("Xvfb did not start")
-    return xvfb, ":" + number.decode().strip()
-
-
-def xdotool(env, *args):
-    return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True, timeout=10)
 
 
 def main():
@@ -58,15 +26,7 @@ def main():
         shutil.copy(os.path.join(bin_dir, "Tarvimo"), work)
         with open(os.path.join(work, "Tarvimo.cfg"), "wb") as f:
             f.write(HEADER + ROW)
-        xvfb, display = start_xvfb()
-        processes.append(xvfb)
-        env = dict(os.environ, DISPLAY=display)
-        env.pop("QT_QPA_PLATFORM", None)
-        openbox = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        processes.append(openbox)
-        # openbox is up once it owns the window manager selection of screen 0.
-        wait_for("openbox", lambda: b"_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
-            ["xprop", "-root", "-display", display, "_NET_SUPPORTING_WM_CHECK"], capture_output=True).stdout, 20)
+        env, display = start_desktop(processes)
         tarvimo = subprocess.Popen([os.path.join(work, "Tarvimo")], env=env, cwd=work,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         processes.append(tarvimo)

@@ -1,0 +1,61 @@
+"""What the end-to-end tests share: a private X server with a window manager, bounded
+waits, and xdotool. Every process started here is appended to the caller's list, which
+the caller stops by PID when it is done."""
+import os
+import subprocess
+import time
+
+HEADER = b"\tBeschreibung\tProgramm\tAusf\xfchrung\tZyklus\tParameter\r\n"
+
+
+def wait_for(what, probe, timeout=20.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        result = probe()
+        if result:
+            return result
+        time.sleep(0.1)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def start_xvfb():
+    """Xvfb on a display number it picks itself, so parallel runs never collide."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + 20
+    while not number.endswith(b"\n") and time.monotonic() < deadline:
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_end)
+    if not number.strip():
+        xvfb.kill()
+        raise AssertionError("Xvfb did not start")
+    return xvfb, ":" + number.decode().strip()
+
+
+def start_desktop(processes, extra_env=None):
+    """Xvfb and openbox; returns the environment that points programs at them."""
+    xvfb, display = start_xvfb()
+    processes.append(xvfb)
+    env = dict(os.environ, DISPLAY=display)
+    env.pop("QT_QPA_PLATFORM", None)
+    env.update(extra_env or {})
+    openbox = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    processes.append(openbox)
+    # openbox is up once it owns the window manager selection of screen 0.
+    wait_for("openbox", lambda: b"_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
+        ["xprop", "-root", "-display", display, "_NET_SUPPORTING_WM_CHECK"], capture_output=True).stdout, 20)
+    return env, display
+
+
+def run(env, *args):
+    return subprocess.run(list(args), env=env, capture_output=True, text=True, timeout=10)
+
+
+def xdotool(env, *args):
+    return run(env, "xdotool", *args)
