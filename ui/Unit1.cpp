@@ -274,15 +274,20 @@ bool TForm1::RequestClose() {
     return close();
 }
 
-void TForm1::SessionEnd() {
+bool TForm1::CloseQueryAllows() {
     bool canClose = true;
     try {
         FormCloseQuery(canClose);
     } catch (const std::exception& error) {
+        // A failed save at closing is reported and keeps the window open.
         TApplication::ShowException(error);
         canClose = false;
     }
-    if (!canClose) return;
+    return canClose;
+}
+
+void TForm1::SessionEnd() {
+    if (!CloseQueryAllows()) return;
     queryDone_ = true;
     close();
 }
@@ -299,13 +304,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         emit formClosed();
         return;
     }
-    bool canClose = true;
-    try {
-        FormCloseQuery(canClose);
-    } catch (const std::exception& error) {
-        TApplication::ShowException(error);
-        canClose = false;
-    }
+    const bool canClose = CloseQueryAllows();
     event->setAccepted(canClose);
     if (canClose) emit formClosed();
 }

@@ -78,6 +78,8 @@ public:
     void FormCreate();
     void FormActivate();
     void FormCloseQuery(bool& canClose);
+    // Runs FormCloseQuery; false when it or its save refuses the closing.
+    bool CloseQueryAllows();
     void Timer1Timer();
     void StringGrid1GetEditMask(int col, int row, QString& value);
     void StringGrid1SetEditText(int col, int row, const QString& value);
