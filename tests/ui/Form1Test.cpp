@@ -12,35 +12,16 @@
 
 #include "MessageBoxes.h"
 #include "ScheduleModel.h"
+#include "FormTestFiles.h"
 #include "SortGrid.h"
 #include "Unit1.h"
 
 namespace {
 
-const char* const kHeader = "\tBeschreibung\tProgramm\tAusf\xFChrung\tZyklus\tParameter\r\n";
-
-std::string ReadFile(const QString& name) {
-    std::ifstream in(name.toStdString(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const QString& name, const std::string& bytes) {
-    std::ofstream out(name.toStdString(), std::ios::binary);
-    out << bytes;
-}
-
 // One row of the schedule file: marker, description, program, next run.
 std::string Line(const std::string& marker, const std::string& description, const std::string& nextRun,
                  const std::string& program = "/bin/true") {
     return marker + "\t" + description + "\t" + program + "\t" + nextRun + "\t1 Tage Montag\t\r\n";
-}
-
-QString Cell(TForm1& form, int col, int row) { return TScheduleModel::BytesToText(form.Table().GetCell(col, row)); }
-
-QStringList Column(TForm1& form, int col) {
-    QStringList texts;
-    for (int row = 1; row < form.Table().RowCount(); ++row) texts << Cell(form, col, row);
-    return texts;
 }
 
 }  // namespace

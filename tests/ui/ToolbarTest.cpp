@@ -17,38 +17,17 @@
 #include "MessageBoxes.h"
 #include "ScheduleModel.h"
 #include "SchedulerLock.h"
+#include "FormTestFiles.h"
 #include "SortGrid.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
 namespace {
 
-const char* const kHeader = "\tBeschreibung\tProgramm\tAusf\xFChrung\tZyklus\tParameter\r\n";
-
-std::string ReadFile(const QString& name) {
-    std::ifstream in(name.toStdString(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const QString& name, const std::string& bytes) {
-    std::ofstream out(name.toStdString(), std::ios::binary);
-    out << bytes;
-}
-
 std::string Line(const std::string& marker, const std::string& description,
                  const std::string& program = "/bin/true", const std::string& nextRun = "14.12.2030 13:05",
                  const std::string& cycle = "1 Tage Montag") {
     return marker + "\t" + description + "\t" + program + "\t" + nextRun + "\t" + cycle + "\t-v\r\n";
-}
-
-QString Cell(TForm1& form, int col, int row) {
-    return TScheduleModel::BytesToText(form.Table().GetCell(col, row));
-}
-
-QStringList Column(TForm1& form, int col) {
-    QStringList texts;
-    for (int row = 1; row < form.Table().RowCount(); ++row) texts << Cell(form, col, row);
-    return texts;
 }
 
 QString CheckedDays(const TOKHelpBottomDlg& dialog) {
