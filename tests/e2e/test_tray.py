@@ -13,7 +13,7 @@ import sys
 import tempfile
 import time
 
-from xsession import HEADER, run, start_desktop, wait_for, xdotool
+from xsession import HEADER, run, start_desktop, stop_all, wait_for, xdotool
 
 ROWS = (b"#\tAufgabe f\xfcr B\xfcro\t/bin/true\t14.12.2030 13:05\t1 Tage Montag\t-v --id=1\r\n"
         b"\tStra\xdfe \xe4\xf6\xfc\t/bin/true\t01.02.2035 08:00\t2 Stunden Montag Freitag\t\r\n")
@@ -149,14 +149,7 @@ def main():
         print("quit button ended the program")
         return 0
     finally:
-        for process in reversed(processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+        stop_all(processes)
         shutil.rmtree(work, ignore_errors=True)
 
 

@@ -12,7 +12,7 @@ import sys
 import tempfile
 import time
 
-from xsession import HEADER, start_desktop, wait_for, xdotool
+from xsession import HEADER, start_desktop, stop_all, wait_for, xdotool
 
 ROW = b"#\tAufgabe f\xfcr B\xfcro\t/bin/true\t14.12.2030 13:05\t1 Tage Montag\t-v\r\n"
 
@@ -62,14 +62,7 @@ def main():
         print("SIGTERM closed the program, schedule file untouched")
         return 0
     finally:
-        for process in reversed(processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+        stop_all(processes)
         shutil.rmtree(work, ignore_errors=True)
 
 

@@ -59,3 +59,15 @@ def run(env, *args):
 
 def xdotool(env, *args):
     return run(env, "xdotool", *args)
+
+
+def stop_all(processes):
+    """Stops what a test started, newest first, by PID: terminate, then kill after 5 s."""
+    for process in reversed(processes):
+        if process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
