@@ -5,8 +5,6 @@
 namespace tarvimo {
 
 namespace {
-const std::string kEmptyCell;
-
 bool IsTrimmedAway(char c) { return static_cast<unsigned char>(c) <= 32; }
 }  // namespace
 
@@ -18,66 +16,183 @@ std::string_view TrimText(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-TScheduleTable::TScheduleTable(int colCount, int rowCount)
-    : rows_(static_cast<std::size_t>(std::max(1, rowCount)),
-            std::vector<std::string>(static_cast<std::size_t>(std::max(1, colCount)))),
-      colCount_(std::max(1, colCount)) {}
+void TTableRows::Reserve(std::size_t bytes, std::size_t cells) {
+    bytes_.Reserve(bytes);
+    cells_.reserve(cells);
+}
 
-const std::string& TScheduleTable::GetCell(int col, int row) const {
-    if (col < 0 || row < 0 || col >= colCount_ || row >= RowCount()) return kEmptyCell;
-    return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+void TTableRows::AddCell(std::string_view text) { cells_.push_back(bytes_.Add(text)); }
+
+void TTableRows::EndRow() {
+    const std::size_t width = cells_.size() - rowStart_;
+    if (rowCount_ == 0) {
+        firstWidth_ = width;
+    } else if (uniform_ && width != firstWidth_) {
+        uniform_ = false;
+        rowEnds_.reserve(rowCount_ * 2);
+        for (std::size_t row = 0; row < rowCount_; ++row) rowEnds_.push_back((row + 1) * firstWidth_);
+    }
+    if (!uniform_) rowEnds_.push_back(cells_.size());
+    widest_ = std::max(widest_, width);
+    rowStart_ = cells_.size();
+    ++rowCount_;
+}
+
+TScheduleTable::TScheduleTable(int colCount, int rowCount)
+    : rowCount_(std::max(1, rowCount)), colCount_(std::max(1, colCount)) {
+    cells_.assign(Index(0, rowCount_), TCellStore::Empty());
+}
+
+TScheduleTable::TScheduleTable(const TScheduleTable& other)
+    : rowCount_(other.rowCount_),
+      colCount_(other.colCount_),
+      modified_(other.modified_),
+      cellObserver_(other.cellObserver_),
+      structureObserver_(other.structureObserver_) {
+    CopyFrom(other);
+}
+
+TScheduleTable::TScheduleTable(TScheduleTable&& other) noexcept
+    : bytes_(std::move(other.bytes_)),
+      cells_(std::move(other.cells_)),
+      rowCount_(other.rowCount_),
+      colCount_(other.colCount_),
+      modified_(other.modified_),
+      cellObserver_(std::move(other.cellObserver_)),
+      structureObserver_(std::move(other.structureObserver_)) {
+    other.LeaveOneEmptyCell();
+}
+
+TScheduleTable& TScheduleTable::operator=(TScheduleTable&& other) noexcept {
+    if (this == &other) return *this;
+    bytes_ = std::move(other.bytes_);
+    cells_ = std::move(other.cells_);
+    rowCount_ = other.rowCount_;
+    colCount_ = other.colCount_;
+    modified_ = other.modified_;
+    cellObserver_ = std::move(other.cellObserver_);
+    structureObserver_ = std::move(other.structureObserver_);
+    other.LeaveOneEmptyCell();
+    return *this;
+}
+
+void TScheduleTable::LeaveOneEmptyCell() noexcept {
+    rowCount_ = colCount_ = 1;
+    cells_.clear();
+    // Should even one cell fail to allocate, a table of no rows is still safe to read
+    // (GetCell checks the range) and to destroy.
+    try {
+        cells_.push_back(TCellStore::Empty());
+    } catch (...) {
+        rowCount_ = 0;
+    }
+}
+
+TScheduleTable& TScheduleTable::operator=(const TScheduleTable& other) {
+    if (this == &other) return *this;
+    TScheduleTable copy(other);
+    *this = std::move(copy);
+    return *this;
+}
+
+void TScheduleTable::CopyFrom(const TScheduleTable& other) {
+    bytes_.Reserve(other.bytes_.Used() - other.bytes_.Garbage());
+    cells_.clear();
+    cells_.reserve(other.cells_.size());
+    for (std::string_view cell : other.cells_) cells_.push_back(bytes_.Add(cell));
 }
 
 void TScheduleTable::SetCell(int col, int row, std::string_view text) {
-    if (col < 0 || row < 0 || col >= colCount_ || row >= RowCount()) return;
-    std::string& cell = rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+    if (col < 0 || row < 0 || col >= colCount_ || row >= rowCount_) return;
+    std::string_view& cell = cells_[Index(col, row)];
     if (cell == text) return;  // the tick rewrites every valid row every second
-    cell.assign(text);
+    bytes_.Release(cell.size());
+    cell = bytes_.Add(text);  // copies before any compaction can move `text` away
+    CompactIfWasteful();
     if (cellObserver_) cellObserver_(col, row);
+}
+
+void TScheduleTable::ReleaseCells(std::size_t first, std::size_t count) {
+    for (std::size_t i = first; i < first + count; ++i) bytes_.Release(cells_[i].size());
+}
+
+void TScheduleTable::CompactIfWasteful() {
+#ifdef TARVIMO_CELL_STORE_STRESS
+    // Sanitizer builds move every small table's bytes at each change, so a view kept
+    // across a change is caught as a use after free.
+    const bool wasteful = bytes_.Garbage() > 0 && cells_.size() <= 4096;
+#else
+    // Rewrites (the tick's next runs) leave garbage; copying the live text once it is
+    // outweighed keeps the store within twice the text at a constant cost per byte.
+    const bool wasteful = bytes_.Garbage() > 64 * 1024 && bytes_.Garbage() > bytes_.Used() - bytes_.Garbage();
+#endif
+    if (!wasteful) return;
+    TCellStore fresh;
+    fresh.Reserve(bytes_.Used() - bytes_.Garbage());
+    for (std::string_view& cell : cells_) cell = fresh.Add(cell);
+    bytes_ = std::move(fresh);
 }
 
 void TScheduleTable::SetRowCount(int count) {
     count = std::max(1, count);
-    if (count == RowCount()) return;
-    rows_.resize(static_cast<std::size_t>(count), std::vector<std::string>(static_cast<std::size_t>(colCount_)));
+    if (count == rowCount_) return;
+    if (count < rowCount_) ReleaseCells(Index(0, count), Index(0, rowCount_ - count));
+    cells_.resize(Index(0, count), TCellStore::Empty());
+    rowCount_ = count;
+    CompactIfWasteful();
     NotifyStructure();
 }
 
 void TScheduleTable::SetColCount(int count) {
     count = std::max(1, count);
     if (count == colCount_) return;
+    TCells resized;
+    resized.reserve(static_cast<std::size_t>(rowCount_) * static_cast<std::size_t>(count));
+    const int kept = std::min(count, colCount_);
+    for (int row = 0; row < rowCount_; ++row) {
+        const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(Index(0, row));
+        resized.insert(resized.end(), first, first + kept);
+        if (count > colCount_) resized.insert(resized.end(), static_cast<std::size_t>(count - colCount_), TCellStore::Empty());
+        else ReleaseCells(Index(count, row), static_cast<std::size_t>(colCount_ - count));
+    }
+    cells_ = std::move(resized);
     colCount_ = count;
-    for (auto& row : rows_) row.resize(static_cast<std::size_t>(count));
+    CompactIfWasteful();
     NotifyStructure();
 }
 
 void TScheduleTable::InsertRow(int index) {
-    index = std::clamp(index, 1, RowCount());
-    rows_.insert(rows_.begin() + index, std::vector<std::string>(static_cast<std::size_t>(colCount_)));
+    index = std::clamp(index, 1, rowCount_);
+    cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(Index(0, index)), static_cast<std::size_t>(colCount_),
+                  TCellStore::Empty());
+    ++rowCount_;
     NotifyStructure();
 }
 
 void TScheduleTable::DeleteRow(int index) {
-    if (index < 0 || index >= RowCount() || RowCount() <= 1) return;
-    rows_.erase(rows_.begin() + index);
+    if (index < 0 || index >= rowCount_ || rowCount_ <= 1) return;
+    const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(Index(0, index));
+    ReleaseCells(Index(0, index), static_cast<std::size_t>(colCount_));
+    cells_.erase(first, first + colCount_);
+    --rowCount_;
+    CompactIfWasteful();
     NotifyStructure();
 }
 
 void TScheduleTable::MoveRow(int from, int to) {
-    const int n = RowCount();
-    if (from < 0 || to < 0 || from >= n || to >= n || from == to) return;
-    auto first = rows_.begin();
+    if (from < 0 || to < 0 || from >= rowCount_ || to >= rowCount_ || from == to) return;
+    auto at = [&](int row) { return cells_.begin() + static_cast<std::ptrdiff_t>(Index(0, row)); };
     if (from < to)
-        std::rotate(first + from, first + from + 1, first + to + 1);
+        std::rotate(at(from), at(from + 1), at(to + 1));
     else
-        std::rotate(first + to, first + from, first + from + 1);
+        std::rotate(at(to), at(from), at(from + 1));
     NotifyStructure();
 }
 
 void TScheduleTable::MoveColumn(int from, int to) {
     if (from < 0 || to < 0 || from >= colCount_ || to >= colCount_ || from == to) return;
-    for (auto& row : rows_) {
-        auto first = row.begin();
+    for (int row = 0; row < rowCount_; ++row) {
+        const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(Index(0, row));
         if (from < to)
             std::rotate(first + from, first + from + 1, first + to + 1);
         else
@@ -87,32 +202,76 @@ void TScheduleTable::MoveColumn(int from, int to) {
 }
 
 void TScheduleTable::ReorderRows(int first, const std::vector<int>& newOrder) {
-    if (first < 0 || first + static_cast<long>(newOrder.size()) > RowCount()) return;
-    std::vector<std::vector<std::string>> moved;
-    moved.reserve(newOrder.size());
+    if (first < 0 || first + static_cast<long>(newOrder.size()) > rowCount_) return;
     std::vector<bool> seen(newOrder.size(), false);
     for (int oldIndex : newOrder) {
         const int slot = oldIndex - first;
         if (slot < 0 || slot >= static_cast<int>(newOrder.size()) || seen[static_cast<std::size_t>(slot)]) return;
         seen[static_cast<std::size_t>(slot)] = true;
     }
-    for (int oldIndex : newOrder) moved.push_back(std::move(rows_[static_cast<std::size_t>(oldIndex)]));
-    std::move(moved.begin(), moved.end(), rows_.begin() + first);
+    TCells moved;
+    moved.reserve(newOrder.size() * static_cast<std::size_t>(colCount_));
+    for (int oldIndex : newOrder) {
+        const auto row = cells_.begin() + static_cast<std::ptrdiff_t>(Index(0, oldIndex));
+        moved.insert(moved.end(), row, row + colCount_);
+    }
+    std::copy(moved.begin(), moved.end(), cells_.begin() + static_cast<std::ptrdiff_t>(Index(0, first)));
     NotifyStructure();
 }
 
 void TScheduleTable::Clear() {
-    for (auto& row : rows_)
-        for (auto& cell : row) cell.clear();
+    std::fill(cells_.begin(), cells_.end(), TCellStore::Empty());
+    bytes_.Clear();
     modified_ = false;
     NotifyStructure();
 }
 
-void TScheduleTable::ReplaceAll(std::vector<std::vector<std::string>>&& rows, int colCount) {
+void TScheduleTable::ReplaceAll(TTableRows&& rows, int colCount) {
     colCount_ = std::max(1, colCount);
-    rows_ = std::move(rows);
-    if (rows_.empty()) rows_.emplace_back();
-    for (auto& row : rows_) row.resize(static_cast<std::size_t>(colCount_));
+    const std::size_t width = static_cast<std::size_t>(colCount_);
+    if (rows.rowCount_ == 0) {
+        rowCount_ = 1;
+        cells_.assign(width, TCellStore::Empty());
+    } else if (rows.uniform_ && rows.firstWidth_ == width) {
+        rowCount_ = static_cast<int>(rows.rowCount_);
+        cells_ = std::move(rows.cells_);  // a file as the program writes it: no copy
+    } else {
+        rowCount_ = static_cast<int>(rows.rowCount_);
+        TCells padded;
+        padded.reserve(rows.rowCount_ * width);
+        std::size_t start = 0;
+        for (std::size_t row = 0; row < rows.rowCount_; ++row) {
+            const std::size_t end = rows.RowEnd(row);
+            const std::size_t kept = std::min(end - start, width);
+            padded.insert(padded.end(), rows.cells_.begin() + static_cast<std::ptrdiff_t>(start),
+                          rows.cells_.begin() + static_cast<std::ptrdiff_t>(start + kept));
+            padded.insert(padded.end(), width - kept, TCellStore::Empty());
+            for (std::size_t i = start + kept; i < end; ++i) rows.bytes_.Release(rows.cells_[i].size());
+            start = end;
+        }
+        cells_ = std::move(padded);
+    }
+    bytes_ = std::move(rows.bytes_);
+    rows = TTableRows();
+    CompactIfWasteful();
+    NotifyStructure();
+}
+
+void TScheduleTable::ReplaceAll(const std::vector<std::vector<std::string>>& rows, int colCount) {
+    TTableRows collected;
+    for (const auto& row : rows) {
+        for (const std::string& cell : row) collected.AddCell(cell);
+        collected.EndRow();
+    }
+    ReplaceAll(std::move(collected), colCount);
+}
+
+void TScheduleTable::ReplaceAll(TScheduleTable&& other) {
+    bytes_ = std::move(other.bytes_);
+    cells_ = std::move(other.cells_);
+    rowCount_ = other.rowCount_;
+    colCount_ = other.colCount_;
+    other.LeaveOneEmptyCell();
     NotifyStructure();
 }
 
@@ -125,10 +284,8 @@ void TScheduleTable::WriteCaptions() {
 }
 
 int TScheduleTable::FindColumnByCaption(std::string_view caption) const {
-    if (rows_.empty()) return -1;
-    const auto& header = rows_.front();
     for (int col = 0; col < colCount_; ++col)
-        if (header[static_cast<std::size_t>(col)] == caption) return col;
+        if (cells_[Index(col, 0)] == caption) return col;
     return -1;
 }
 

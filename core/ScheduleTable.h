@@ -2,11 +2,18 @@
 // The schedule: a rectangle of text cells, row 0 the captions, data rows from 1.
 // Cells hold the schedule file's bytes (Windows-1252) unchanged; every rule on them
 // (trimming, markers, substring tests) works on bytes.
+//
+// The cells are one array of views into a byte store of the table's own: a 100,000-row
+// schedule is two big blocks rather than 600,000 strings, which is what makes a load
+// cost little more than reading the file.
 
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "CellStore.h"
+#include "LargeBlocks.h"
 
 namespace tarvimo {
 
@@ -36,6 +43,38 @@ inline constexpr std::string_view kMarkerRunning = "*";
 std::string_view TrimText(std::string_view text);
 inline bool IsBlankText(std::string_view text) { return TrimText(text).empty(); }
 
+// Rows gathered for one TScheduleTable::ReplaceAll (a file load): the bytes go
+// straight into the store the table takes over, so each byte is copied once.
+class TTableRows {
+public:
+    // Room for about this many bytes and cells, so a large load grows nothing.
+    void Reserve(std::size_t bytes, std::size_t cells);
+    // Appends a cell to the row being built.
+    void AddCell(std::string_view text);
+    // Ends the row being built (a row may have no cells).
+    void EndRow();
+
+    std::size_t RowCount() const { return rowCount_; }
+    std::size_t WidestRow() const { return widest_; }
+
+private:
+    friend class TScheduleTable;
+    using TCells = std::vector<std::string_view, TLargeBlockAllocator<std::string_view>>;
+
+    std::size_t RowEnd(std::size_t row) const { return uniform_ ? (row + 1) * firstWidth_ : rowEnds_[row]; }
+
+    TCellStore bytes_;
+    TCells cells_;
+    std::size_t rowCount_ = 0;
+    std::size_t rowStart_ = 0;  // first cell of the row being built
+    std::size_t firstWidth_ = 0;
+    std::size_t widest_ = 0;
+    // While every row is as wide as the first (any file the program wrote), the row
+    // ends follow from the width and are not kept.
+    bool uniform_ = true;
+    std::vector<std::size_t> rowEnds_;
+};
+
 class TScheduleTable {
 public:
     // Called after a cell's text really changed (not for a SetCell that writes the
@@ -44,14 +83,25 @@ public:
     using StructureObserver = std::function<void()>;
 
     TScheduleTable(int colCount = kScheduleColumnCount, int rowCount = 2);
+    // A copy has its own bytes (and the same observers).
+    TScheduleTable(const TScheduleTable& other);
+    TScheduleTable& operator=(const TScheduleTable& other);
+    // The table moved from is left with one empty cell.
+    TScheduleTable(TScheduleTable&& other) noexcept;
+    TScheduleTable& operator=(TScheduleTable&& other) noexcept;
 
-    // The empty text for a cell outside the table.
-    const std::string& GetCell(int col, int row) const;
+    // The empty text for a cell outside the table. The view is valid until the next
+    // change of the table (any SetCell included): copy what must outlive one.
+    std::string_view GetCell(int col, int row) const {
+        if (col < 0 || row < 0 || col >= colCount_ || row >= rowCount_) return TCellStore::Empty();
+        return cells_[Index(col, row)];
+    }
     // Replaces one cell; outside the table it does nothing. Never touches Modified.
     // Writing the text the cell already holds costs a compare and nothing else.
+    // `text` may be a view of this table's own cells.
     void SetCell(int col, int row, std::string_view text);
 
-    int RowCount() const { return static_cast<int>(rows_.size()); }
+    int RowCount() const { return rowCount_; }
     int ColCount() const { return colCount_; }
     // Both never go below 1; new cells are empty, cut cells are gone.
     void SetRowCount(int count);
@@ -74,7 +124,14 @@ public:
     // Replaces all rows at once (a file load): each row padded or cut to colCount cells,
     // no rows giving one empty row, both counts at least 1. One structure notification,
     // no cell notifications; Modified unchanged.
-    void ReplaceAll(std::vector<std::vector<std::string>>&& rows, int colCount);
+    void ReplaceAll(TTableRows&& rows, int colCount);
+    void ReplaceAll(const std::vector<std::vector<std::string>>& rows, int colCount);
+    // Takes over the rows and columns of another table (a reload), with the same
+    // notifications as ReplaceAll; this table keeps its observers and Modified.
+    void ReplaceAll(TScheduleTable&& other);
+
+    // Bytes the table holds for cell texts, the not yet reclaimed old texts included.
+    std::size_t HeldBytes() const { return bytes_.Used(); }
 
     bool Modified() const { return modified_; }
     void SetModified(bool modified) { modified_ = modified; }
@@ -88,9 +145,20 @@ public:
     void SetStructureObserver(StructureObserver observer) { structureObserver_ = std::move(observer); }
 
 private:
+    using TCells = TTableRows::TCells;
+
+    std::size_t Index(int col, int row) const {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(colCount_) + static_cast<std::size_t>(col);
+    }
+    void ReleaseCells(std::size_t first, std::size_t count);
+    void CompactIfWasteful();
+    void CopyFrom(const TScheduleTable& other);
+    void LeaveOneEmptyCell() noexcept;
     void NotifyStructure();
 
-    std::vector<std::vector<std::string>> rows_;  // each row has exactly colCount_ cells
+    TCellStore bytes_;
+    TCells cells_;  // row by row, colCount_ cells a row
+    int rowCount_;
     int colCount_;
     bool modified_ = false;
     CellObserver cellObserver_;

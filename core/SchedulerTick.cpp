@@ -86,10 +86,11 @@ bool TSchedulerTick::Timer1Timer() {
 }
 
 void TSchedulerTick::HandleRow(int row, TColumnMap& columns) {
-    const std::string& marker = table_.GetCell(scMarker, row);
+    // Views into the table, valid only until the row's first write below.
+    const std::string_view marker = table_.GetCell(scMarker, row);
     if (marker == kMarkerOff || marker == kMarkerRunning) return;
     if (IsBlankText(table_.GetCell(columns.program, row))) return;
-    const std::string& nextRunText = table_.GetCell(columns.nextRun, row);
+    const std::string_view nextRunText = table_.GetCell(columns.nextRun, row);
     if (IsBlankText(nextRunText)) return;
 
     // A text already in canonical form comes back unchanged from the format, so it is
@@ -98,7 +99,7 @@ void TSchedulerTick::HandleRow(int row, TColumnMap& columns) {
     const bool canonical = parsed.has_value();
     if (!canonical) parsed = ParseDateTimeMilliseconds(nextRunText);
     if (!parsed) {
-        std::string message = nextRunText;
+        std::string message(nextRunText);
         message += kInvalidDate;
         message += std::to_string(row);
         status_.SetStatusText(1, message);
@@ -107,7 +108,7 @@ void TSchedulerTick::HandleRow(int row, TColumnMap& columns) {
     std::int64_t valueMs = *parsed;
     if (valueMs <= 0) return;
 
-    const std::string& cycleText = table_.GetCell(columns.cycle, row);
+    const std::string_view cycleText = table_.GetCell(columns.cycle, row);
     if (IsBlankText(cycleText)) {
         ReportRow(kNoCycle, row);
         return;
@@ -118,19 +119,19 @@ void TSchedulerTick::HandleRow(int row, TColumnMap& columns) {
         ReportRow(kInvalidCycle, row);
         return;
     }
-    std::int32_t minutes = 0;
+    std::optional<std::int32_t> minutes;  // worked out while cycleText is still valid
 
     // Each test reads the clock anew; the weekday is the clock's, not the value's.
     const bool due = valueMs <= NowMs() && std::llabs(valueMs - NowMs()) < kMillisecondsPerMinute &&
                      CycleAllowsToday(cycleText, clock_);
     if (due) {
         minutes = CycleMinutes(cycleText);
-        valueMs = RollForwardByClock(valueMs, minutes, NowMs());
+        valueMs = RollForwardByClock(valueMs, *minutes, NowMs());
         WriteNextRun(columns.nextRun, row, valueMs);
-        const std::string writtenNextRun = table_.GetCell(columns.nextRun, row);
+        const std::string writtenNextRun(table_.GetCell(columns.nextRun, row));
         table_.SetCell(scMarker, row, kMarkerRunning);
         // Copies: the launcher may run an event loop in which the table changes.
-        const std::string program = table_.GetCell(columns.program, row);
+        const std::string program(table_.GetCell(columns.program, row));
         const std::string parameters(TrimText(table_.GetCell(columns.parameters, row)));
         bool started = false;
         try {
@@ -152,8 +153,8 @@ void TSchedulerTick::HandleRow(int row, TColumnMap& columns) {
 
     const std::int64_t nowMs = NowMs();
     if (nowMs >= valueMs) {
-        if (minutes == 0) minutes = CycleMinutes(cycleText);  // not due: no cell was written yet
-        valueMs = RollForwardByClock(valueMs, minutes, nowMs);
+        if (!minutes) minutes = CycleMinutes(cycleText);  // not due: no cell was written yet
+        valueMs = RollForwardByClock(valueMs, *minutes, nowMs);
     }
     if (!canonical || valueMs != *parsed) WriteNextRun(columns.nextRun, row, valueMs);
 }

@@ -89,12 +89,12 @@ struct TRowRule {
 // Everything but the search for an allowed day, so the caller decides how far to look.
 TRowRule ReadRow(const TScheduleTable& table, const TColumnMap& columns, int row) {
     TRowRule rule;
-    const std::string& marker = table.GetCell(scMarker, row);
+    const std::string_view marker = table.GetCell(scMarker, row);
     if (marker == kMarkerOff || marker == kMarkerRunning) return rule;
     rule.plan = rpNoProgram;
     if (IsBlankText(table.GetCell(columns.program, row))) return rule;
     rule.plan = rpNoNextRun;
-    const std::string& nextRun = table.GetCell(columns.nextRun, row);
+    const std::string_view nextRun = table.GetCell(columns.nextRun, row);
     if (IsBlankText(nextRun)) return rule;
     rule.plan = rpInvalidDate;
     const auto value = ParseDateTimeText(nextRun);
@@ -102,7 +102,7 @@ TRowRule ReadRow(const TScheduleTable& table, const TColumnMap& columns, int row
     rule.plan = rpNotPositive;
     rule.value = ToMilliseconds(*value);
     if (rule.value <= 0) return rule;
-    const std::string& cycle = table.GetCell(columns.cycle, row);
+    const std::string_view cycle = table.GetCell(columns.cycle, row);
     rule.plan = rpNoCycle;
     if (IsBlankText(cycle)) return rule;
     rule.plan = rpInvalidCycle;

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "FileText.h"
+#include "LargeBlocks.h"
 
 namespace tarvimo {
 
@@ -272,7 +273,12 @@ std::vector<std::string> SplitFields(std::string_view line, char delimiter) {
     return fields;
 }
 
-std::string FormatDelimitedText(const TScheduleTable& table, char delimiter) {
+namespace {
+
+// The bytes of a save, in memory that a large schedule gets in huge pages.
+using TFileBytes = std::vector<char, TLargeBlockAllocator<char>>;
+
+TFileBytes FormatFileBytes(const TScheduleTable& table, char delimiter) {
     const int rows = table.RowCount();
     const int cols = table.ColCount();
     std::size_t size = 0;
@@ -280,16 +286,26 @@ std::string FormatDelimitedText(const TScheduleTable& table, char delimiter) {
         size += static_cast<std::size_t>(cols - 1) + 2;
         for (int c = 0; c < cols; ++c) size += table.GetCell(c, r).size();
     }
-    std::string text;
-    text.reserve(size);
+    TFileBytes bytes(size);
+    char* out = bytes.data();
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
-            if (c > 0) text += delimiter;
-            text += table.GetCell(c, r);
+            if (c > 0) *out++ = delimiter;
+            const std::string_view cell = table.GetCell(c, r);
+            std::memcpy(out, cell.data(), cell.size());
+            out += cell.size();
         }
-        text += "\r\n";
+        *out++ = '\r';
+        *out++ = '\n';
     }
-    return text;
+    return bytes;
+}
+
+}  // namespace
+
+std::string FormatDelimitedText(const TScheduleTable& table, char delimiter) {
+    const TFileBytes bytes = FormatFileBytes(table, delimiter);
+    return std::string(bytes.data(), bytes.size());
 }
 
 void LoadDelimitedFile(TScheduleTable& table, const std::string& fileName, char delimiter) {
@@ -299,15 +315,14 @@ void LoadDelimitedFile(TScheduleTable& table, const std::string& fileName, char 
     TFd fd(OpenLocked(fileName, O_RDONLY, LOCK_SH, info));
     if (fd.Get() < 0) ThrowCannotOpen(AbsolutePath(fileName), errno);
 
-    std::vector<std::vector<std::string>> rows;
-    // About 100 bytes a line in a real schedule; a wrong guess costs a reallocation.
-    rows.reserve(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0) / 64) + 1);
-    std::size_t colCount = 2;
+    TTableRows rows;
+    // The text of a cell averages about 16 bytes in a real schedule; a wrong guess costs
+    // a reallocation, the bytes themselves can never be more than the file.
+    const auto fileSize = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
+    rows.Reserve(fileSize, fileSize / 16 + 16);
     auto onLine = [&](std::string_view line) {
-        auto& row = rows.emplace_back();
-        row.reserve(colCount);
-        ForEachField(line, delimiter, [&](std::string_view field) { row.emplace_back(field); });
-        colCount = std::max(colCount, row.size());
+        ForEachField(line, delimiter, [&](std::string_view field) { rows.AddCell(field); });
+        rows.EndRow();
     };
 
     // The file is read in pieces and cut as it comes: a whole-file buffer would be one
@@ -347,7 +362,8 @@ void LoadDelimitedFile(TScheduleTable& table, const std::string& fileName, char 
         std::memmove(buffer.data(), buffer.data() + complete, held);
     }
     fd.Reset();
-    table.ReplaceAll(std::move(rows), static_cast<int>(colCount));
+    const auto colCount = static_cast<int>(std::max<std::size_t>(2, rows.WidestRow()));
+    table.ReplaceAll(std::move(rows), colCount);
 }
 
 void SaveDelimitedFile(const TScheduleTable& table, const std::string& fileName, char delimiter) {
@@ -356,7 +372,8 @@ void SaveDelimitedFile(const TScheduleTable& table, const std::string& fileName,
 
 void SaveDelimitedFile(const TScheduleTable& table, const std::string& fileName, char delimiter,
                        TSaveTiming* timing) {
-    const std::string bytes = FormatDelimitedText(table, delimiter);
+    const TFileBytes formatted = FormatFileBytes(table, delimiter);
+    const std::string_view bytes(formatted.data(), formatted.size());
     const std::string shownName = AbsolutePath(fileName);
 
     std::string target;

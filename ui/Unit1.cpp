@@ -357,12 +357,9 @@ void TForm1::TakeOverSchedule() {
     } catch (const tarvimo::TFileError&) {
         return;
     }
-    std::vector<std::vector<std::string>> rows(fresh.RowCount());
-    for (int row = 0; row < fresh.RowCount(); ++row)
-        for (int col = 0; col < fresh.ColCount(); ++col) rows[row].push_back(fresh.GetCell(col, row));
     StringGrid1->HideEditor();
     model_->BeginBulkChange();
-    table_.ReplaceAll(std::move(rows), fresh.ColCount());
+    table_.ReplaceAll(std::move(fresh));
     model_->EndBulkChange();
     StringGrid1->TakeBaseline();
 }
@@ -377,7 +374,7 @@ void TForm1::Button2Click() {
     const int row = StringGrid1->Row();
     if (row < 0) return;
     // By caption, as the tick does: a moved column is never started as a program.
-    const std::string program = table_.GetCell(tarvimo::ResolveColumns(table_).program, row);
+    const std::string program(table_.GetCell(tarvimo::ResolveColumns(table_).program, row));
     if (tarvimo::IsBlankText(program)) return;
     if (!launcher_.RunAtOnce(program))
         TMessageBoxes::Error(
@@ -496,7 +493,7 @@ void TForm1::StringGrid1DrawCell(int col, int row, const QRect& rect, QPainter& 
     const int right = left + rect.width(), bottom = top + rect.height();
     const int x = left + (right - left - 16) / 2;
     const int y = bottom + (top - bottom - 17) / 2;
-    const std::string& marker = table_.GetCell(0, row);
+    const std::string_view marker = table_.GetCell(0, row);
     int image = -1;
     if (marker == tarvimo::kMarkerOff)
         image = 3;

@@ -1,5 +1,11 @@
 #include "ScheduleTable.h"
 
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace tarvimo;
@@ -95,4 +101,180 @@ TEST(ScheduleTable, ColumnsResolveByCaptionOnlyWhenAllCaptionsAreThere) {
     table.SetCell(1, 0, "Notiz");
     map = ResolveColumns(table);
     EXPECT_EQ(map.program, scProgram) << "unknown captions fall back to positions";
+}
+
+namespace {
+
+// The plain model the table must behave like: a vector of rows of strings.
+struct TReference {
+    std::vector<std::vector<std::string>> rows;
+    int cols;
+
+    TReference(int c, int r) : rows(static_cast<std::size_t>(r), std::vector<std::string>(static_cast<std::size_t>(c))), cols(c) {}
+    static void Rotate(auto& items, int from, int to) {
+        auto first = items.begin();
+        if (from < to)
+            std::rotate(first + from, first + from + 1, first + to + 1);
+        else
+            std::rotate(first + to, first + from, first + from + 1);
+    }
+};
+
+void ExpectSame(const TScheduleTable& table, const TReference& reference, int step) {
+    ASSERT_EQ(table.RowCount(), static_cast<int>(reference.rows.size())) << "step " << step;
+    ASSERT_EQ(table.ColCount(), reference.cols) << "step " << step;
+    for (int r = 0; r < table.RowCount(); ++r)
+        for (int c = 0; c < table.ColCount(); ++c)
+            ASSERT_EQ(table.GetCell(c, r), reference.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])
+                << "step " << step << " cell " << c << "," << r;
+}
+
+}  // namespace
+
+// Random edits, copies within the table included, checked against the plain model after
+// every step. In sanitizer builds every change also moves the bytes, so a text read
+// from a stale place fails there.
+TEST(ScheduleTable, BehavesLikeRowsOfStringsUnderRandomEdits) {
+    std::mt19937 random(20261215);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    TScheduleTable table(6, 4);
+    TReference reference(6, 4);
+    for (int step = 0; step < 4000; ++step) {
+        const int rows = table.RowCount();
+        const int cols = table.ColCount();
+        const int col = pick(cols), row = pick(rows);
+        switch (pick(12)) {
+        case 0:
+        case 1:
+        case 2: {
+            std::string text(static_cast<std::size_t>(pick(40)), static_cast<char>('a' + pick(26)));
+            if (pick(8) == 0) text.assign(5000, 'L');  // longer than a first chunk
+            table.SetCell(col, row, text);
+            reference.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = text;
+            break;
+        }
+        case 3: {  // a cell copied from another cell of the same table
+            const int fromCol = pick(cols), fromRow = pick(rows);
+            table.SetCell(col, row, table.GetCell(fromCol, fromRow));
+            reference.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] =
+                reference.rows[static_cast<std::size_t>(fromRow)][static_cast<std::size_t>(fromCol)];
+            break;
+        }
+        case 4: {
+            const int index = 1 + pick(rows);
+            table.InsertRow(index);
+            reference.rows.insert(reference.rows.begin() + index, std::vector<std::string>(static_cast<std::size_t>(cols)));
+            break;
+        }
+        case 5:
+            if (rows > 1) {
+                table.DeleteRow(row);
+                reference.rows.erase(reference.rows.begin() + row);
+            }
+            break;
+        case 6: {
+            const int to = pick(rows);
+            table.MoveRow(row, to);
+            if (row != to) TReference::Rotate(reference.rows, row, to);
+            break;
+        }
+        case 7: {
+            const int to = pick(cols);
+            table.MoveColumn(col, to);
+            if (col != to)
+                for (auto& r : reference.rows) TReference::Rotate(r, col, to);
+            break;
+        }
+        case 8: {
+            std::vector<int> order(static_cast<std::size_t>(rows - 1));
+            std::iota(order.begin(), order.end(), 1);
+            std::shuffle(order.begin(), order.end(), random);
+            table.ReorderRows(1, order);
+            std::vector<std::vector<std::string>> moved;
+            for (int old : order) moved.push_back(reference.rows[static_cast<std::size_t>(old)]);
+            std::copy(moved.begin(), moved.end(), reference.rows.begin() + 1);
+            break;
+        }
+        case 9: {
+            const int count = 1 + pick(8);
+            table.SetRowCount(count);
+            reference.rows.resize(static_cast<std::size_t>(count), std::vector<std::string>(static_cast<std::size_t>(cols)));
+            break;
+        }
+        case 10: {
+            const int count = 1 + pick(8);
+            table.SetColCount(count);
+            reference.cols = count;
+            for (auto& r : reference.rows) r.resize(static_cast<std::size_t>(count));
+            break;
+        }
+        case 11: {  // a copy is independent of its original, and a move carries everything
+            TScheduleTable copy = table;
+            table.SetCell(0, 0, "changed");
+            table = std::move(copy);
+            EXPECT_EQ(copy.RowCount(), 1);
+            EXPECT_EQ(copy.GetCell(0, 0), "");
+            break;
+        }
+        }
+        ExpectSame(table, reference, step);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(ScheduleTable, RewritingCellsForeverHoldsBoundedMemory) {
+    TScheduleTable table(6, 101);
+    for (int row = 1; row <= 100; ++row) table.SetCell(1, row, std::string(50, 'd'));
+    for (int round = 0; round < 200000; ++round)
+        table.SetCell(3, 1 + round % 100, round % 2 ? "15.12.2004 10:00" : "16.12.2004 10:00");
+    const std::size_t live = 100 * 50 + 100 * 16;
+    EXPECT_LT(table.HeldBytes(), 2 * live + 64 * 1024 + 4096) << "old texts are reclaimed";
+    EXPECT_EQ(table.GetCell(3, 100), "15.12.2004 10:00");
+    EXPECT_EQ(table.GetCell(1, 100), std::string(50, 'd'));
+}
+
+TEST(ScheduleTable, ReplaceAllPadsShortRowsCutsLongOnesAndNotifiesOnce) {
+    TTableRows rows;
+    for (std::vector<std::string_view> row : std::vector<std::vector<std::string_view>>{
+             {"a", "b"}, {}, {"c", "d", "e", "f"}, {"g", "h", "i"}}) {
+        for (std::string_view cell : row) rows.AddCell(cell);
+        rows.EndRow();
+    }
+    EXPECT_EQ(rows.RowCount(), 4u);
+    EXPECT_EQ(rows.WidestRow(), 4u);
+    TScheduleTable table;
+    int structure = 0, cells = 0;
+    table.SetStructureObserver([&] { ++structure; });
+    table.SetCellObserver([&](int, int) { ++cells; });
+    table.SetModified(true);
+    table.ReplaceAll(std::move(rows), 3);
+    EXPECT_EQ(structure, 1);
+    EXPECT_EQ(cells, 0);
+    EXPECT_TRUE(table.Modified());
+    const std::vector<std::vector<std::string>> expected{{"a", "b", ""}, {"", "", ""}, {"c", "d", "e"}, {"g", "h", "i"}};
+    ASSERT_EQ(table.RowCount(), 4);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(table.GetCell(c, r), expected[r][c]) << c << "," << r;
+
+    table.ReplaceAll(TTableRows(), 2);
+    EXPECT_EQ(table.RowCount(), 1) << "no rows still leaves one";
+    EXPECT_EQ(table.ColCount(), 2);
+}
+
+TEST(ScheduleTable, ReplaceAllFromAnotherTableKeepsObserversAndEmptiesTheOther) {
+    TScheduleTable fresh(7, 3);
+    fresh.SetCell(6, 2, "x");
+    TScheduleTable table;
+    int structure = 0, cells = 0;
+    table.SetStructureObserver([&] { ++structure; });
+    table.SetCellObserver([&](int, int) { ++cells; });
+    table.ReplaceAll(std::move(fresh));
+    EXPECT_EQ(structure, 1);
+    EXPECT_EQ(table.ColCount(), 7);
+    EXPECT_EQ(table.RowCount(), 3);
+    EXPECT_EQ(table.GetCell(6, 2), "x");
+    table.SetCell(6, 2, "y");
+    EXPECT_EQ(cells, 1);
+    EXPECT_EQ(fresh.RowCount(), 1);
+    EXPECT_EQ(fresh.GetCell(0, 0), "");
 }

@@ -81,7 +81,7 @@ protected:
         table.SetCell(scParameters, row, parameters);
         return row;
     }
-    std::string NextRun(int row) const { return table.GetCell(scNextRun, row); }
+    std::string NextRun(int row) const { return std::string(table.GetCell(scNextRun, row)); }
 
     TScheduleTable table{kScheduleColumnCount, 1};
     TManualClock clock;

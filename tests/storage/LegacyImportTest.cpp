@@ -42,7 +42,7 @@ Rows CellsOf(const TScheduleTable& table) {
     Rows rows;
     for (int r = 0; r < table.RowCount(); ++r) {
         auto& row = rows.emplace_back();
-        for (int c = 0; c < table.ColCount(); ++c) row.push_back(table.GetCell(c, r));
+        for (int c = 0; c < table.ColCount(); ++c) row.emplace_back(table.GetCell(c, r));
     }
     return rows;
 }

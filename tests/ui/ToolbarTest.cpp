@@ -491,7 +491,7 @@ void ToolbarTest::lockHeldElsewhereSkipsTicks() {
     QVERIFY(form.SchedulerLock().Held());
     QCOMPARE(form.StatusText(1), QString());
     QCOMPARE(form.Table().Modified(), modified);
-    const std::string nextRun = form.Table().GetCell(3, 1);
+    const std::string nextRun(form.Table().GetCell(3, 1));
     if (modified) {
         QVERIFY(nextRun != "01.01.2001 00:00");  // ticked: rolled forward
         QVERIFY(nextRun != "14.12.2030 13:05");
