@@ -5,12 +5,28 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <thread>
 
+#include "AdvanceSums.h"
 #include "Cp1252.h"
 #include "ScheduleTable.h"
 
 namespace {
+
+// A per-cell array this large takes a whole huge-page block even when it needs less:
+// one fault in place of a few hundred, which on a machine with slow first touches is
+// most of what a start spends on it.
+constexpr std::size_t kHugeBlockFrom = std::size_t{64} << 10;
+// Rows a thread claims at a time, and the number of cells below which the calling
+// thread measures alone, faster than other threads could be started.
+constexpr int kSliceRows = 1024;
+constexpr std::size_t kParallelFrom = 32768;
+constexpr unsigned kMaxThreads = 4;
+// Cells handed to the advance sums at a time.
+constexpr std::size_t kBatch = 256;
 
 QString BytesToQString(std::string_view bytes) {
     QString text;
@@ -19,22 +35,45 @@ QString BytesToQString(std::string_view bytes) {
     return text;
 }
 
-template <typename T>
-void Rotate(std::vector<T>& items, int from, int to) {
-    const int n = static_cast<int>(items.size());
-    if (from < 0 || to < 0 || from >= n || to >= n || from == to) return;
-    auto first = items.begin();
+// Moves the item at `from` to `to`, the items between shifting by one; an item is
+// `stride` elements from `first` on.
+template <typename Iterator>
+void Rotate(Iterator first, std::size_t from, std::size_t to, std::size_t stride) {
+    const auto at = [&](std::size_t index) { return first + static_cast<std::ptrdiff_t>(index * stride); };
     if (from < to)
-        std::rotate(first + from, first + from + 1, first + to + 1);
+        std::rotate(at(from), at(from + 1), at(to + 1));
     else
-        std::rotate(first + to, first + from, first + from + 1);
+        std::rotate(at(to), at(from), at(from + 1));
+}
+
+bool MovesWithin(int from, int to, int count) {
+    return from >= 0 && to >= 0 && from < count && to < count && from != to;
+}
+
+void Count(std::vector<int>& countByWidth, int width) {
+    if (width >= static_cast<int>(countByWidth.size())) countByWidth.resize(static_cast<std::size_t>(width) + 1, 0);
+    ++countByWidth[static_cast<std::size_t>(width)];
 }
 
 }  // namespace
 
+// What one thread found: its counts per column and width, and the cells it left to be
+// measured whole (the font metrics are used on the waiting thread only).
+struct TColumnTextWidths::TPart {
+    std::vector<std::vector<int>> countByWidth;
+    std::vector<std::size_t> wholeCells;
+    std::exception_ptr error;
+};
+
+struct TColumnTextWidths::TMeasuring {
+    int rows = 0;
+    std::atomic<int> nextSlice{0};
+    std::vector<TPart> parts;  // the last for the waiting thread
+    std::vector<std::thread> helpers;
+};
+
 void TColumnTextWidths::TColumn::Add(int width) {
-    if (width >= static_cast<int>(countByWidth.size())) countByWidth.resize(static_cast<std::size_t>(width) + 1, 0);
-    ++countByWidth[static_cast<std::size_t>(width)];
+    Count(countByWidth, width);
     widest = std::max(widest, width);
 }
 
@@ -44,89 +83,216 @@ void TColumnTextWidths::TColumn::Remove(int width) {
     while (widest > 0 && countByWidth[static_cast<std::size_t>(widest)] == 0) --widest;
 }
 
-TColumnTextWidths::TColumnTextWidths(const tarvimo::TScheduleTable& table) : table_(table) {}
+TColumnTextWidths::TColumnTextWidths(const tarvimo::TScheduleTable& table) : table_(table) {
+    Rebuild();
+}
+
+TColumnTextWidths::~TColumnTextWidths() {
+    try {
+        WaitForMeasuring();
+    } catch (...) {
+        // Only the other threads had to end; their results go with this object.
+    }
+}
 
 void TColumnTextWidths::SetFont(const QFont& font) {
+    WaitForMeasuring();
     font_ = font;
+    hasFont_ = true;
     const QFontMetricsF metrics(font_);
+    std::array<std::uint32_t, 256> advance64{};
     for (int byte = 0; byte < 256; ++byte) {
         const char32_t codePoint = tarvimo::Cp1252ToCodePoint(static_cast<unsigned char>(byte));
         // Controls, C1 codes and the soft hyphen are shaped in context, not by their own advance.
         const bool measureWhole = codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0) || codePoint == 0xAD;
-        advance64_[static_cast<std::size_t>(byte)] =
-            measureWhole ? -1
-                         : static_cast<int>(std::lround(metrics.horizontalAdvance(QChar(static_cast<char16_t>(codePoint))) * 64));
+        const double advance =
+            std::round(metrics.horizontalAdvance(QChar(static_cast<char16_t>(codePoint))) * 64);
+        // An advance too large for the sums (a font millions of pixels high) leaves its
+        // texts to the font metrics as well.
+        const bool fits = advance >= 0 && advance < static_cast<double>(TAdvanceSums::kMeasureWhole);
+        advance64[static_cast<std::size_t>(byte)] =
+            measureWhole || !fits ? TAdvanceSums::kMeasureWhole : static_cast<std::uint32_t>(advance);
     }
-    Rebuild();
+    sums_ = TAdvanceSums(advance64);
+    StartRebuild();
+}
+
+int TColumnTextWidths::WholeTextWidth(std::string_view bytes) const {
+    return QFontMetrics(font_).horizontalAdvance(BytesToQString(bytes));
 }
 
 int TColumnTextWidths::TextWidth(std::string_view bytes) const {
-    int sum = 0;
-    for (unsigned char byte : bytes) {
-        const int advance = advance64_[byte];
-        if (advance < 0) return QFontMetrics(font_).horizontalAdvance(BytesToQString(bytes));
-        sum += advance;
-    }
-    return (sum + 32) >> 6;
+    if (!hasFont_) return 0;
+    const int width = sums_.Width(bytes);
+    return width >= 0 ? width : WholeTextWidth(bytes);
 }
 
 int TColumnTextWidths::ColumnTextWidth(int col) const {
+    WaitForMeasuring();
     if (col < 0 || col >= static_cast<int>(columns_.size())) return 0;
     return columns_[static_cast<std::size_t>(col)].widest;
 }
 
-void TColumnTextWidths::Rebuild() {
-    columns_.assign(static_cast<std::size_t>(table_.ColCount()), TColumn{});
-    const int rows = table_.RowCount();
-    for (TColumn& column : columns_) column.cellWidths.resize(static_cast<std::size_t>(rows));
-    // Row by row: the cells of a row lie together in memory.
-    for (int row = 0; row < rows; ++row) {
-        for (int col = 0; col < table_.ColCount(); ++col) {
-            TColumn& column = columns_[static_cast<std::size_t>(col)];
-            const int width = TextWidth(table_.GetCell(col, row));
-            column.cellWidths[static_cast<std::size_t>(row)] = width;
-            column.Add(width);
+void TColumnTextWidths::MeasureRows(int first, int last, TPart& part) const {
+    std::array<std::string_view, kBatch> texts;
+    const std::size_t end = CellIndex(0, last);
+    int row = first, col = 0;
+    for (std::size_t cell = CellIndex(0, first); cell < end;) {
+        const std::size_t count = std::min(kBatch, end - cell);
+        for (std::size_t i = 0, c = static_cast<std::size_t>(col), r = static_cast<std::size_t>(row);
+             i < count; ++i) {
+            texts[i] = table_.GetCell(static_cast<int>(c), static_cast<int>(r));
+            if (++c == static_cast<std::size_t>(colCount_)) c = 0, ++r;
+        }
+        std::int32_t* widths = cellWidths_.data() + cell;
+        sums_.Widths(texts.data(), count, widths);
+        for (std::size_t i = 0; i < count; ++i, ++cell) {
+            if (widths[i] < 0)
+                part.wholeCells.push_back(cell);
+            else
+                Count(part.countByWidth[static_cast<std::size_t>(col)], widths[i]);
+            if (++col == colCount_) col = 0, ++row;
         }
     }
 }
 
+void TColumnTextWidths::Measure(TMeasuring& measuring, TPart& part) const {
+    try {
+        for (;;) {
+            const int first = measuring.nextSlice.fetch_add(1, std::memory_order_relaxed) * kSliceRows;
+            if (first >= measuring.rows) break;
+            MeasureRows(first, std::min(measuring.rows, first + kSliceRows), part);
+        }
+    } catch (...) {
+        part.error = std::current_exception();
+    }
+}
+
+void TColumnTextWidths::StartRebuild() {
+    WaitForMeasuring();
+    colCount_ = table_.ColCount();
+    columns_.assign(static_cast<std::size_t>(colCount_), TColumn{});
+    const int rows = hasFont_ ? table_.RowCount() : 0;
+    const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(colCount_);
+    if (cells != cellWidths_.size()) {
+        TWidths().swap(cellWidths_);  // the old block goes before the new one is taken
+        if (cells * sizeof(std::int32_t) >= kHugeBlockFrom)
+            cellWidths_.reserve(std::max(cells, tarvimo::kLargeBlockThreshold / sizeof(std::int32_t)));
+        cellWidths_.resize(cells);
+    }
+    if (cells == 0) return;
+
+    auto measuring = std::make_unique<TMeasuring>();
+    measuring->rows = rows;
+    // The waiting thread measures as well, so one thread fewer is started.
+    const unsigned helpers =
+        cells < kParallelFrom ? 0 : std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads) - 1;
+    measuring->parts.resize(std::size_t{helpers} + 1);
+    for (TPart& part : measuring->parts) part.countByWidth.resize(static_cast<std::size_t>(colCount_));
+    measuring->helpers.reserve(helpers);
+    try {
+        for (unsigned i = 0; i < helpers; ++i)
+            measuring->helpers.emplace_back([this, m = measuring.get(), i] { Measure(*m, m->parts[i]); });
+    } catch (const std::system_error&) {
+        // Fewer threads only means that the waiting thread measures more.
+    }
+    measuring_ = std::move(measuring);
+}
+
+void TColumnTextWidths::WaitForMeasuring() const {
+    if (!measuring_) return;
+    const std::unique_ptr<TMeasuring> measuring = std::move(measuring_);
+    Measure(*measuring, measuring->parts.back());
+    for (std::thread& helper : measuring->helpers) helper.join();
+    for (const TPart& part : measuring->parts) {
+        if (part.error) {
+            // Nothing half measured stays behind: no widths, and no changes followed.
+            TWidths().swap(cellWidths_);
+            std::rethrow_exception(part.error);
+        }
+    }
+
+    for (const TPart& part : measuring->parts) {
+        for (std::size_t col = 0; col < columns_.size(); ++col) {
+            TColumn& column = columns_[col];
+            const std::vector<int>& counts = part.countByWidth[col];
+            if (counts.size() > column.countByWidth.size()) column.countByWidth.resize(counts.size(), 0);
+            for (std::size_t width = 0; width < counts.size(); ++width) {
+                column.countByWidth[width] += counts[width];
+                if (counts[width] != 0) column.widest = std::max(column.widest, static_cast<int>(width));
+            }
+        }
+    }
+    for (const TPart& part : measuring->parts) {
+        for (const std::size_t cell : part.wholeCells) {
+            const auto col = cell % static_cast<std::size_t>(colCount_);
+            const auto row = cell / static_cast<std::size_t>(colCount_);
+            const int width = WholeTextWidth(table_.GetCell(static_cast<int>(col), static_cast<int>(row)));
+            cellWidths_[cell] = width;
+            columns_[col].Add(width);
+        }
+    }
+}
+
+void TColumnTextWidths::Rebuild() {
+    StartRebuild();
+    WaitForMeasuring();
+}
+
 void TColumnTextWidths::CellChanged(int col, int row) {
-    if (col < 0 || col >= static_cast<int>(columns_.size())) return;
-    TColumn& column = columns_[static_cast<std::size_t>(col)];
-    if (row < 0 || row >= static_cast<int>(column.cellWidths.size())) return;
-    int& cell = column.cellWidths[static_cast<std::size_t>(row)];
+    WaitForMeasuring();
+    if (col < 0 || col >= colCount_ || row < 0 || row >= RowCount()) return;
+    std::int32_t& cell = cellWidths_[CellIndex(col, row)];
     const int width = TextWidth(table_.GetCell(col, row));
     if (width == cell) return;
+    TColumn& column = columns_[static_cast<std::size_t>(col)];
     column.Add(width);
     column.Remove(cell);
     cell = width;
 }
 
 void TColumnTextWidths::RowMoved(int from, int to) {
-    for (TColumn& column : columns_) Rotate(column.cellWidths, from, to);
+    WaitForMeasuring();
+    if (!MovesWithin(from, to, RowCount())) return;
+    Rotate(cellWidths_.begin(), static_cast<std::size_t>(from), static_cast<std::size_t>(to),
+           static_cast<std::size_t>(colCount_));
 }
 
-void TColumnTextWidths::ColumnMoved(int from, int to) { Rotate(columns_, from, to); }
+void TColumnTextWidths::ColumnMoved(int from, int to) {
+    WaitForMeasuring();
+    if (!MovesWithin(from, to, colCount_)) return;
+    const auto source = static_cast<std::size_t>(from), target = static_cast<std::size_t>(to);
+    Rotate(columns_.begin(), source, target, 1);
+    for (int row = 0, rows = RowCount(); row < rows; ++row)
+        Rotate(cellWidths_.begin() + static_cast<std::ptrdiff_t>(CellIndex(0, row)), source, target, 1);
+}
 
 void TColumnTextWidths::RowsReordered(int first, const std::vector<int>& newOrder) {
-    std::vector<int> moved(newOrder.size());
-    for (TColumn& column : columns_) {
-        for (std::size_t i = 0; i < newOrder.size(); ++i)
-            moved[i] = column.cellWidths[static_cast<std::size_t>(newOrder[i])];
-        std::copy(moved.begin(), moved.end(), column.cellWidths.begin() + first);
+    WaitForMeasuring();
+    if (RowCount() == 0) return;
+    const auto stride = static_cast<std::size_t>(colCount_);
+    TWidths moved(newOrder.size() * stride);
+    for (std::size_t i = 0; i < newOrder.size(); ++i) {
+        const auto from = cellWidths_.begin() + static_cast<std::ptrdiff_t>(CellIndex(0, newOrder[i]));
+        std::copy(from, from + static_cast<std::ptrdiff_t>(stride),
+                  moved.begin() + static_cast<std::ptrdiff_t>(i * stride));
     }
+    std::copy(moved.begin(), moved.end(),
+              cellWidths_.begin() + static_cast<std::ptrdiff_t>(CellIndex(0, first)));
 }
 
 void TColumnTextWidths::RowInserted(int index) {
-    for (TColumn& column : columns_) {
-        column.cellWidths.insert(column.cellWidths.begin() + index, 0);
-        column.Add(0);
-    }
+    WaitForMeasuring();
+    if (RowCount() == 0) return;
+    cellWidths_.insert(cellWidths_.begin() + static_cast<std::ptrdiff_t>(CellIndex(0, index)),
+                       static_cast<std::size_t>(colCount_), 0);
+    for (TColumn& column : columns_) column.Add(0);
 }
 
 void TColumnTextWidths::RowDeleted(int index) {
-    for (TColumn& column : columns_) {
-        column.Remove(column.cellWidths[static_cast<std::size_t>(index)]);
-        column.cellWidths.erase(column.cellWidths.begin() + index);
-    }
+    WaitForMeasuring();
+    if (RowCount() == 0) return;
+    const auto row = cellWidths_.begin() + static_cast<std::ptrdiff_t>(CellIndex(0, index));
+    for (int col = 0; col < colCount_; ++col) columns_[static_cast<std::size_t>(col)].Remove(row[col]);
+    cellWidths_.erase(row, row + colCount_);
 }

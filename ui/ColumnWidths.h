@@ -7,12 +7,25 @@
 // count. Widths are the sum of per-character advances in the grid's font with kerning
 // off, which is exactly what the font metrics give for such a font; texts with control
 // or invisible characters are measured whole.
+//
+// Measuring every cell of a large table runs on other threads. StartRebuild (and
+// SetFont) returns while they work; every other call that reads or changes the widths
+// first waits for them, measuring along. Until then the table may be read but must not
+// change: the other threads read it.
 
 #include <QFont>
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "AdvanceSums.h"
+#include "LargeBlocks.h"
 
 namespace tarvimo {
 class TScheduleTable;
@@ -21,8 +34,12 @@ class TScheduleTable;
 class TColumnTextWidths {
 public:
     explicit TColumnTextWidths(const tarvimo::TScheduleTable& table);
+    ~TColumnTextWidths();
+    TColumnTextWidths(const TColumnTextWidths&) = delete;
+    TColumnTextWidths& operator=(const TColumnTextWidths&) = delete;
 
-    // The font the grid draws its cells in; measures everything again.
+    // The font the grid draws its cells in; starts measuring everything again. Until a
+    // font is set nothing is measured and every width is 0.
     void SetFont(const QFont& font);
     const QFont& Font() const { return font_; }
 
@@ -35,6 +52,11 @@ public:
 
     // Measures every cell again (after a load or any change of the table's shape).
     void Rebuild();
+    // The same, returning before the measuring is done (see above).
+    void StartRebuild();
+    // Waits for a measuring started before; at once when there is none.
+    void WaitForMeasuring() const;
+
     // One cell has new text.
     void CellChanged(int col, int row);
     // The table's rows or columns were rearranged, inserted or removed in this way.
@@ -46,17 +68,53 @@ public:
 
 private:
     struct TColumn {
-        std::vector<int> cellWidths;  // per row
         std::vector<int> countByWidth;
         int widest = 0;
         void Add(int width);
         void Remove(int width);
     };
+    struct TPart;
+    struct TMeasuring;
+    // Leaves new elements uninitialised unless given a value: a measuring writes every
+    // width, and a block nobody zeroed first is faulted in by the measuring threads,
+    // each in its own rows.
+    template <typename T>
+    struct TWidthAllocator : tarvimo::TLargeBlockAllocator<T> {
+        template <typename U>
+        struct rebind {
+            using other = TWidthAllocator<U>;
+        };
+        TWidthAllocator() noexcept = default;
+        template <typename U>
+        TWidthAllocator(const TWidthAllocator<U>&) noexcept {}
+        template <typename U, typename... Args>
+        void construct(U* at, Args&&... args) {
+            if constexpr (sizeof...(Args) == 0)
+                ::new (static_cast<void*>(at)) U;
+            else
+                ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+        }
+    };
+    using TWidths = std::vector<std::int32_t, TWidthAllocator<std::int32_t>>;
+
+    std::size_t CellIndex(int col, int row) const {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(colCount_) +
+               static_cast<std::size_t>(col);
+    }
+    int RowCount() const { return colCount_ == 0 ? 0 : static_cast<int>(cellWidths_.size() / colCount_); }
+    int WholeTextWidth(std::string_view bytes) const;
+    // Measures slices of rows until none is left.
+    void Measure(TMeasuring& measuring, TPart& part) const;
+    void MeasureRows(int first, int last, TPart& part) const;
 
     const tarvimo::TScheduleTable& table_;
     QFont font_;
-    // Advance of each byte in 1/64 pixel (the font engine's exact unit); -1 for bytes
-    // whose text is measured whole.
-    std::array<int, 256> advance64_{};
-    std::vector<TColumn> columns_;
+    bool hasFont_ = false;
+    // The advance of each byte in 1/64 pixel, the font engine's exact unit.
+    TAdvanceSums sums_;
+    int colCount_ = 0;
+    // The widths are completed by the first call that needs them, const ones included.
+    mutable TWidths cellWidths_;  // row by row, colCount_ a row
+    mutable std::vector<TColumn> columns_;
+    mutable std::unique_ptr<TMeasuring> measuring_;
 };

@@ -27,7 +27,6 @@ TScheduleModel::TScheduleModel(tarvimo::TScheduleTable& table, QObject* parent)
     : TGridModel(parent), table_(table), widths_(table) {
     table_.SetCellObserver([this](int col, int row) { OnCellChanged(col, row); });
     table_.SetStructureObserver([this] { OnStructureChanged(); });
-    widths_.Rebuild();
 }
 
 TScheduleModel::~TScheduleModel() {
@@ -55,6 +54,7 @@ std::string TScheduleModel::TextToBytes(const QString& text) {
 }
 
 void TScheduleModel::SetCellText(int col, int row, const QString& text) {
+    widths_.WaitForMeasuring();
     const bool wasOwn = ownWrite_;
     ownWrite_ = true;
     table_.SetCell(col, row, TextToBytes(text));
@@ -76,6 +76,7 @@ void TScheduleModel::AnnounceCell(int col, int row) {
 }
 
 void TScheduleModel::BeginBulkChange() {
+    widths_.WaitForMeasuring();
     FlushChanges();
     beginResetModel();
     bulk_ = true;
@@ -112,6 +113,7 @@ void TScheduleModel::OnCellChanged(int col, int row) {
 }
 
 void TScheduleModel::FlushChanges() {
+    widths_.WaitForMeasuring();
     flushQueued_ = false;
     if (dirtyTop_ > dirtyBottom_) return;
     const int fc = FixedCols(), fr = FixedRows();
@@ -166,6 +168,7 @@ std::vector<int> MovedPositions(int count, int from, int to) {
 }  // namespace
 
 void TScheduleModel::MoveGridRow(int from, int to) {
+    widths_.WaitForMeasuring();
     const int n = GridRowCount();
     if (from < 0 || to < 0 || from >= n || to >= n || from == to) return;
     FlushChanges();
@@ -179,6 +182,7 @@ void TScheduleModel::MoveGridRow(int from, int to) {
 }
 
 void TScheduleModel::MoveGridColumn(int from, int to) {
+    widths_.WaitForMeasuring();
     const int n = GridColCount();
     if (from < 0 || to < 0 || from >= n || to >= n || from == to) return;
     FlushChanges();
@@ -193,6 +197,7 @@ void TScheduleModel::MoveGridColumn(int from, int to) {
 }
 
 void TScheduleModel::ReorderGridRows(int first, const std::vector<int>& newOrder) {
+    widths_.WaitForMeasuring();
     const int n = GridRowCount();
     if (first < 0 || first + static_cast<int>(newOrder.size()) > n) return;
     FlushChanges();
@@ -210,6 +215,7 @@ void TScheduleModel::ReorderGridRows(int first, const std::vector<int>& newOrder
 }
 
 void TScheduleModel::InsertGridRow(int index) {
+    widths_.WaitForMeasuring();
     index = std::clamp(index, 1, GridRowCount());
     FlushChanges();
     if (FixedRows() == 0) {  // the caption row becomes fixed: everything moves
@@ -225,6 +231,7 @@ void TScheduleModel::InsertGridRow(int index) {
 }
 
 void TScheduleModel::DeleteGridRow(int index) {
+    widths_.WaitForMeasuring();
     if (index < 0 || index >= GridRowCount() || GridRowCount() <= 1) return;
     FlushChanges();
     if (index < FixedRows() || GridRowCount() == 2) {  // the fixed row changes: start afresh

@@ -21,7 +21,11 @@ public:
 
     tarvimo::TScheduleTable& Table() { return table_; }
 
-    // The font that ColumnTextWidth measures in.
+    // The font that ColumnTextWidth measures in. A large table is measured on other
+    // threads while the caller goes on; the model waits for them before it changes the
+    // table or tells the views anything, and so does ColumnTextWidth. Until then nobody
+    // else may change the table (reading it is fine): a window builds its widgets
+    // meanwhile.
     void SetMeasureFont(const QFont& font) { widths_.SetFont(font); }
     int TextWidth(std::string_view bytes) const { return widths_.TextWidth(bytes); }
 

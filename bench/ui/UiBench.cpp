@@ -2,6 +2,8 @@
 //   start to a shown window (empty schedule, large schedule, and the load alone),
 //   one keystroke in a cell (mask, Modified, autosize), a sort by the next-run column.
 // Usage: ui_bench [rows]   (runs offscreen unless QT_QPA_PLATFORM says otherwise)
+#include <malloc.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -23,6 +25,14 @@ namespace {
 
 double Milliseconds(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
 
+// Hands the memory freed by earlier runs back to the system. A started program has
+// never touched the pages its table lands in, and on a machine where a page's first
+// touch is slow that is a large part of a start: a run must not reuse the warm pages
+// of the run before, or it measures a start no user ever sees.
+void ColdMemory() {
+    malloc_trim(0);
+}
+
 void MakeSchedule(const QString& fileName, int rows) {
     const std::string command = std::string("python3 '") + TARVIMO_MAKE_SCHEDULE + "' " + std::to_string(rows) + " > '" +
                                 fileName.toStdString() + "'";
@@ -34,6 +44,7 @@ void MakeSchedule(const QString& fileName, int rows) {
 
 // Builds the window and shows it, until its first paint has been handled.
 double StartWindow(const QString& schedule, const QString& legacy, std::unique_ptr<TForm1>& form) {
+    ColdMemory();
     QElapsedTimer timer;
     timer.start();
     form = std::make_unique<TForm1>(schedule.toStdString(), legacy.toStdString());
@@ -64,12 +75,14 @@ int main(int argc, char** argv) {
     for (int run = 0; run < 3; ++run) {
         emptyStart = std::min(emptyStart, StartWindow(empty, legacy, form));
         form.reset();
-        tarvimo::TScheduleTable table;
         QElapsedTimer timer;
-        timer.start();
-        tarvimo::LoadDelimitedFile(table, large.toStdString(), tarvimo::kScheduleDelimiter);
-        load = std::min(load, Milliseconds(timer));
-        timer.restart();
+        {
+            tarvimo::TScheduleTable table;
+            ColdMemory();
+            timer.start();
+            tarvimo::LoadDelimitedFile(table, large.toStdString(), tarvimo::kScheduleDelimiter);
+            load = std::min(load, Milliseconds(timer));
+        }
         {
             tarvimo::TScheduleTable small;
             TScheduleModel model(small);
@@ -77,13 +90,15 @@ int main(int argc, char** argv) {
             font.setPixelSize(11);
             font.setKerning(false);
             model.SetMeasureFont(font);
-            timer.restart();
+            ColdMemory();
+            timer.start();
             model.BeginBulkChange();
             tarvimo::LoadDelimitedFile(small, large.toStdString(), tarvimo::kScheduleDelimiter);
             const double reload = Milliseconds(timer);
             model.EndBulkChange();
             if (run == 2) std::printf("load into the model          %8.1f ms\n", reload);
             if (run == 2) std::printf("measuring every cell         %8.1f ms\n", Milliseconds(timer) - reload);
+            ColdMemory();
             timer.restart();
             TSortGrid grid;
             grid.SetGridModel(&model);

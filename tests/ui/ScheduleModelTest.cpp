@@ -34,6 +34,7 @@ private slots:
     void passesModelChecksThroughEveryChange();
     void outsideWritesAreAnnouncedOnce();
     void widthsFollowEveryChange();
+    void largeTableIsMeasuredAlongsideTheCaller();
     void bytesRoundTrip();
 };
 
@@ -98,6 +99,36 @@ void ScheduleModelTest::widthsFollowEveryChange() {
         }
         for (int c = 0; c < 6; ++c) QCOMPARE(model.ColumnTextWidth(c), MeasuredWidest(table, CellFont(), c));
     }
+}
+
+void ScheduleModelTest::largeTableIsMeasuredAlongsideTheCaller() {
+    // Enough cells to be shared out among threads, texts across the 64-byte blocks of the
+    // sums, and one widest text far down.
+    tarvimo::TScheduleTable table(6, 8001);
+    table.WriteCaptions();
+    std::mt19937 random(20041214);
+    const std::string words[] = {"",
+                                 "#",
+                                 "Aufgabe f\xFCr B\xFCro",
+                                 "/bin/true",
+                                 "14.12.2004 13:05",
+                                 "x\x01y",
+                                 "2 Stunden Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag",
+                                 std::string(130, 'i'),
+                                 "\xAD\x80\xFF"};
+    for (int row = 1; row < table.RowCount(); ++row)
+        for (int col = 0; col < 6; ++col) table.SetCell(col, row, words[random() % std::size(words)]);
+    table.SetCell(4, 6543, std::string(300, 'W'));
+    TScheduleModel model(table);
+    model.SetMeasureFont(CellFont());
+    QCOMPARE(model.CellText(4, 6543), QString(300, 'W'));  // reading goes on meanwhile
+    for (int c = 0; c < 6; ++c) QCOMPARE(model.ColumnTextWidth(c), MeasuredWidest(table, CellFont(), c));
+    // Changes right after a measuring has started wait for it, and keep the counts.
+    model.SetMeasureFont(CellFont());
+    model.SetCellText(4, 6543, "x");
+    model.MoveGridRow(2, 8000);
+    model.DeleteGridRow(3);
+    for (int c = 0; c < 6; ++c) QCOMPARE(model.ColumnTextWidth(c), MeasuredWidest(table, CellFont(), c));
 }
 
 void ScheduleModelTest::bytesRoundTrip() {
