@@ -2,14 +2,19 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBasicTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include <algorithm>
 #include <numeric>
 
 #include "GridSort.h"
@@ -86,11 +91,6 @@ public:
         editor->setGeometry(option.rect);
     }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        grid_->PaintCell(*painter, grid_->model_->GridCol(index), grid_->model_->GridRow(index), option.rect, false,
-                         option.state & QStyle::State_Selected);
-    }
-
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
         return {64, TSortGrid::kRowHeight};
     }
@@ -111,10 +111,14 @@ private:
     TSortGrid* grid_;
 };
 
-// Headers that draw their sections as the grid's fixed cells.
+// The caption row: a header that draws its sections as the grid's fixed cells.
 class TGridHeader final : public QHeaderView {
 public:
-    TGridHeader(Qt::Orientation orientation, TSortGrid* grid) : QHeaderView(orientation, grid), grid_(grid) {}
+    explicit TGridHeader(TSortGrid* grid) : QHeaderView(Qt::Horizontal, grid), grid_(grid) {}
+
+    // The grid fixes the header's height, which is all it asks the hint for. The base
+    // class would lay out the captions of up to two hundred sections to find it.
+    QSize sizeHint() const override { return {length(), maximumHeight()}; }
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
@@ -123,65 +127,215 @@ protected:
         initStyleOption(&option);
         option.rect = rect;
         option.section = logicalIndex;
-        option.text.clear();
-        option.state |= QStyle::State_Raised;
-        if (isEnabled()) option.state |= QStyle::State_Enabled;
-        style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
-        const bool horizontal = orientation() == Qt::Horizontal;
-        const int col = horizontal ? logicalIndex + grid_->model_->FixedCols() : 0;
-        const int row = horizontal ? 0 : logicalIndex + grid_->model_->FixedRows();
-        grid_->PaintCell(*painter, col, row, rect, true, false);
+        grid_->PaintFixedSection(*painter, option, this, logicalIndex + grid_->model_->FixedCols(), 0);
     }
 
 private:
     TSortGrid* grid_;
 };
 
-TSortGrid::TSortGrid(QWidget* parent) : QTableView(parent) {
-    horizontal_ = new TGridHeader(Qt::Horizontal, this);
-    vertical_ = new TGridHeader(Qt::Vertical, this);
-    setHorizontalHeader(horizontal_);
-    setVerticalHeader(vertical_);
+// The fixed column: one header section per data row, placed by arithmetic as the rows
+// are. A left press and drag moves a row the way a header moves its sections: the row
+// goes where the pointer passed the middle of another row.
+class TRowHeader final : public QWidget {
+public:
+    explicit TRowHeader(TSortGrid* grid) : QWidget(grid), grid_(grid) {
+        setFocusPolicy(Qt::NoFocus);
+        setBackgroundRole(QPalette::Button);
+        setAutoFillBackground(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        TGridModel* model = grid_->model_;
+        if (!model || grid_->DataRowCount() == 0) return;
+        QPainter painter(this);
+        const QRect area = event->rect();
+        const int last = grid_->DataRowCount() - 1;
+        const int first = std::max(0, grid_->RowAt(std::max(0, area.top())));
+        const int upTo = grid_->RowAt(area.bottom()) < 0 ? last : grid_->RowAt(area.bottom());
+        int bottom = -1;
+        for (int row = first; row <= upTo; ++row) {
+            const QRect rect(0, grid_->RowY(row), width(), TSortGrid::kRowHeight);
+            bottom = rect.bottom();
+            painter.save();
+            QStyleOptionHeader option;
+            InitStyleOption(option);
+            option.rect = rect;
+            option.section = row;
+            grid_->PaintFixedSection(painter, option, this, 0, row + model->FixedRows());
+            painter.restore();
+        }
+        // Below the last row, the empty part of a header.
+        if (bottom < area.bottom()) {
+            QStyleOption option;
+            option.initFrom(this);
+            option.state &= ~QStyle::State_Horizontal;
+            option.rect = QRect(0, bottom + 1, width(), height() - bottom - 1);
+            style()->drawControl(QStyle::CE_HeaderEmptyArea, &option, &painter, this);
+        }
+    }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        if (pressed_ >= 0 || event->button() != Qt::LeftButton) return;
+        pressed_ = target_ = grid_->RowAt(event->position().toPoint().y());
+        pressY_ = event->position().toPoint().y();
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (pressed_ < 0) return;
+        lastY_ = event->position().toPoint().y();
+        if (!Moving() && std::abs(lastY_ - pressY_) < QApplication::startDragDistance()) return;
+        if (!Moving()) ShowIndicator();
+        // Beyond the top or bottom the rows scroll, a step at a time.
+        if (lastY_ < 0 || lastY_ >= height())
+            autoScroll_.start(50, this);
+        else
+            autoScroll_.stop();
+        Follow();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton || pressed_ < 0) return;
+        const int from = pressed_, to = target_;
+        const bool moving = Moving();
+        EndDrag();
+        if (moving && from != to) grid_->OnSectionMoved(Qt::Vertical, from, to);
+    }
+
+    void timerEvent(QTimerEvent* event) override {
+        if (event->timerId() != autoScroll_.timerId()) return QWidget::timerEvent(event);
+        QScrollBar* bar = grid_->verticalScrollBar();
+        bar->setValue(bar->value() + (lastY_ < 0 ? -bar->singleStep() : bar->singleStep()));
+        Follow();
+    }
+
+private:
+    // Whether a pressed row is being dragged (the pointer went further than a click does).
+    bool Moving() const { return indicator_ != nullptr; }
+
+    // QHeaderView's own section look: raised, enabled when the header is.
+    void InitStyleOption(QStyleOptionHeader& option) const {
+        option.initFrom(this);
+        option.state = QStyle::State_None | QStyle::State_Raised;
+        option.orientation = Qt::Vertical;
+        if (isEnabled()) option.state |= QStyle::State_Enabled;
+    }
+
+    // The dragged section follows the pointer; the target is the row the pointer passed
+    // the middle of, counted from the dragged row (a header's rule).
+    void Follow() {
+        const int y = std::clamp(lastY_, 0, std::max(0, height() - 1));
+        const int row = grid_->RowAt(y);
+        if (row >= 0) {
+            const int middle = grid_->RowY(row) + TSortGrid::kRowHeight / 2;
+            if (row < pressed_)
+                target_ = y < middle ? row : row + 1;
+            else if (row > pressed_)
+                target_ = y > middle ? row : row - 1;
+            else
+                target_ = pressed_;
+        }
+        indicator_->move(0, std::clamp(lastY_ - grabY_, 0, std::max(0, height() - indicator_->height())));
+    }
+
+    void ShowIndicator() {
+        const QRect section(0, grid_->RowY(pressed_), width(), TSortGrid::kRowHeight);
+        grabY_ = pressY_ - section.top();
+        QPixmap picture(section.size() * devicePixelRatio());
+        picture.setDevicePixelRatio(devicePixelRatio());
+        picture.fill(Qt::transparent);
+        {
+            QPainter painter(&picture);
+            painter.setOpacity(0.75);
+            QStyleOptionHeader option;
+            InitStyleOption(option);
+            option.rect = QRect(QPoint(0, 0), section.size());
+            option.section = pressed_;
+            grid_->PaintFixedSection(painter, option, this, 0, pressed_ + grid_->model_->FixedRows());
+        }
+        indicator_ = new QLabel(this);
+        indicator_->setPixmap(picture);
+        indicator_->resize(section.size());
+        indicator_->move(section.topLeft());
+        indicator_->show();
+    }
+
+    void EndDrag() {
+        autoScroll_.stop();
+        delete indicator_;
+        indicator_ = nullptr;
+        pressed_ = target_ = -1;
+    }
+
+    TSortGrid* grid_;
+    int pressed_ = -1;
+    int target_ = -1;
+    int pressY_ = 0;
+    int lastY_ = 0;
+    int grabY_ = 0;
+    QLabel* indicator_ = nullptr;
+    QBasicTimer autoScroll_;
+};
+
+// The cell where the caption row meets the fixed column, drawn as a table's corner.
+class TCornerButton final : public QAbstractButton {
+public:
+    explicit TCornerButton(QWidget* parent) : QAbstractButton(parent) { setFocusPolicy(Qt::NoFocus); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStyleOptionHeader option;
+        option.initFrom(this);
+        option.state = QStyle::State_None;
+        if (isEnabled()) option.state |= QStyle::State_Enabled;
+        if (isActiveWindow()) option.state |= QStyle::State_Active;
+        if (isDown()) option.state |= QStyle::State_Sunken;
+        option.rect = rect();
+        option.position = QStyleOptionHeader::OnlyOneSection;
+        QPainter painter(this);
+        style()->drawControl(QStyle::CE_Header, &option, &painter, this);
+    }
+};
+
+TSortGrid::TSortGrid(QWidget* parent) : QAbstractItemView(parent) {
+    horizontal_ = new TGridHeader(this);
+    vertical_ = new TRowHeader(this);
+    corner_ = new TCornerButton(this);
     setItemDelegate(new TGridDelegate(this));
 
-    setShowGrid(false);
-    setWordWrap(false);
     setTabKeyNavigation(false);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
-    setCornerButtonEnabled(true);
 
-    vertical_->setMinimumSectionSize(1);
-    vertical_->setDefaultSectionSize(kRowHeight);
-    vertical_->setSectionResizeMode(QHeaderView::Fixed);
-    vertical_->setSectionsMovable(true);
-    vertical_->setFirstSectionMovable(true);
-    vertical_->setSectionsClickable(false);
-    vertical_->setHighlightSections(false);
-    vertical_->setFixedWidth(18);
+    vertical_->setFixedWidth(fixedColWidth_);
 
+    horizontal_->setFirstSectionMovable(true);
     horizontal_->setMinimumSectionSize(0);
     horizontal_->setDefaultSectionSize(64);
     horizontal_->setSectionResizeMode(QHeaderView::Interactive);
     horizontal_->setSectionsMovable(true);
-    horizontal_->setFirstSectionMovable(true);
     horizontal_->setSectionsClickable(false);
     horizontal_->setHighlightSections(false);
     horizontal_->setStretchLastSection(false);
     horizontal_->setFixedHeight(kRowHeight);
 
     horizontal_->viewport()->installEventFilter(this);
-    vertical_->viewport()->installEventFilter(this);
-    for (auto* button : findChildren<QAbstractButton*>()) {
-        if (button->parent() == this) {  // the corner cell
-            corner_ = button;
-            corner_->installEventFilter(this);
-        }
-    }
+    vertical_->installEventFilter(this);
+    corner_->installEventFilter(this);
 
-    connect(vertical_, &QHeaderView::sectionMoved, this,
-            [this](int, int oldVisual, int newVisual) { OnSectionMoved(Qt::Vertical, oldVisual, newVisual); });
+    // What a table view does when its columns change.
+    connect(horizontal_, &QHeaderView::sectionResized, this, [this] {
+        updateGeometries();
+        viewport()->update();
+    });
+    connect(horizontal_, &QHeaderView::sectionCountChanged, this, [this] {
+        updateGeometries();
+        viewport()->update();
+    });
+    connect(horizontal_, &QHeaderView::sectionHandleDoubleClicked, this, &TSortGrid::ResizeColumnToContents);
+    connect(horizontal_, &QHeaderView::geometriesChanged, this, &TSortGrid::updateGeometries);
     connect(horizontal_, &QHeaderView::sectionMoved, this,
             [this](int, int oldVisual, int newVisual) { OnSectionMoved(Qt::Horizontal, oldVisual, newVisual); });
     connect(qApp, &QApplication::focusChanged, this, &TSortGrid::OnFocusChanged);
@@ -189,15 +343,28 @@ TSortGrid::TSortGrid(QWidget* parent) : QTableView(parent) {
 
 TSortGrid::~TSortGrid() { disconnect(qApp, nullptr, this, nullptr); }
 
+QHeaderView* TSortGrid::horizontalHeader() const {
+    return horizontal_;
+}
+
 void TSortGrid::SetGridModel(TGridModel* model) {
     model_ = model;
+    horizontal_->setModel(model);
     setModel(model);
     connect(model, &QAbstractItemModel::modelReset, this, &TSortGrid::OnModelReset);
+    for (auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved,
+                         &QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
+        connect(model, changed, this, &TSortGrid::RowsChanged);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &TSortGrid::RowsChanged);
+    connect(model, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation orientation) {
+        if (orientation == Qt::Vertical) vertical_->update();
+    });
     OnModelReset();
 }
 
 void TSortGrid::OnModelReset() {
     UpdateFixedParts();
+    RowsChanged();
     if (!currentIndex().isValid() && model_->rowCount() > 0 && model_->columnCount() > 0)
         selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::ClearAndSelect);
     TakeBaseline();
@@ -206,6 +373,319 @@ void TSortGrid::OnModelReset() {
 void TSortGrid::UpdateFixedParts() {
     horizontal_->setVisible(model_->FixedRows() > 0);
     vertical_->setVisible(model_->FixedCols() > 0);
+    updateGeometries();
+}
+
+void TSortGrid::RowsChanged() {
+    updateGeometries();
+    viewport()->update();
+    vertical_->update();
+}
+
+int TSortGrid::DataRowCount() const {
+    return model_ ? model_->rowCount() : 0;
+}
+
+int TSortGrid::RowAt(int y) const {
+    const int position = y + rowOffset_;
+    if (position < 0) return -1;
+    const int row = position / kRowHeight;
+    return row < DataRowCount() ? row : -1;
+}
+
+int TSortGrid::RowY(int row) const {
+    return row * kRowHeight - rowOffset_;
+}
+
+// As a table view's header places its sections: per item, the scroll bar's value is
+// the top row, except at its end, where the last row rests on the bottom edge.
+void TSortGrid::UpdateRowOffset() {
+    const QScrollBar* bar = verticalScrollBar();
+    int offset = bar->value();
+    if (verticalScrollMode() == QAbstractItemView::ScrollPerItem)
+        offset = bar->maximum() > 0 && bar->value() == bar->maximum()
+                     ? DataRowCount() * kRowHeight - viewport()->height()
+                     : bar->value() * kRowHeight;
+    rowOffset_ = offset;
+}
+
+void TSortGrid::updateGeometries() {
+    if (layingOut_) return;
+    TFlagGuard guard(layingOut_);
+    const int left = vertical_->isHidden() ? 0 : fixedColWidth_;
+    const int top = horizontal_->isHidden()
+                        ? 0
+                        : std::clamp(horizontal_->sizeHint().height(), horizontal_->minimumHeight(),
+                                     horizontal_->maximumHeight());
+    setViewportMargins(left, top, 0, 0);
+    const QRect area = viewport()->geometry();
+    vertical_->setGeometry(area.left() - left, area.top(), left, area.height());
+    horizontal_->setGeometry(area.left(), area.top() - top, area.width(), top);
+    if (horizontal_->isHidden()) QMetaObject::invokeMethod(horizontal_, "updateGeometries");
+    corner_->setHidden(horizontal_->isHidden() || vertical_->isHidden());
+    corner_->setGeometry(area.left() - left, area.top() - top, left, top);
+
+    // The scroll bars as a table view sets them: in whole columns and rows unless the
+    // style scrolls by pixels.
+    QSize size = viewport()->size();
+    const QSize largest = maximumViewportSize();
+    const int width = horizontal_->length(), height = DataRowCount() * kRowHeight;
+    if (largest.width() >= width && largest.height() >= height) size = largest;
+
+    const int columns = horizontal_->count();
+    int columnsInView = 0;
+    for (int used = 0, visual = columns - 1; visual >= 0; --visual) {
+        used += horizontal_->sectionSize(horizontal_->logicalIndex(visual));
+        if (used > size.width()) break;
+        ++columnsInView;
+    }
+    columnsInView = std::max(columnsInView, 1);
+    QScrollBar* across = horizontalScrollBar();
+    if (horizontalScrollMode() == QAbstractItemView::ScrollPerItem) {
+        across->setRange(0, columns - columnsInView);
+        across->setPageStep(columnsInView);
+        if (columnsInView >= columns) horizontal_->setOffset(0);
+        across->setSingleStep(1);
+    } else {
+        across->setPageStep(size.width());
+        across->setRange(0, width - size.width());
+        across->setSingleStep(std::max(size.width() / (columnsInView + 1), 2));
+    }
+
+    const int rows = DataRowCount();
+    const int rowsInView = std::max(1, std::min(rows, size.height() / kRowHeight));
+    QScrollBar* down = verticalScrollBar();
+    if (verticalScrollMode() == QAbstractItemView::ScrollPerItem) {
+        down->setRange(0, rows - rowsInView);
+        down->setPageStep(rowsInView);
+        down->setSingleStep(1);
+    } else {
+        down->setPageStep(size.height());
+        down->setRange(0, height - size.height());
+        down->setSingleStep(std::max(size.height() / (rowsInView + 1), 2));
+    }
+    const int oldOffset = rowOffset_;
+    UpdateRowOffset();
+    if (rowOffset_ != oldOffset) {
+        viewport()->update();
+        vertical_->update();
+    }
+    QAbstractItemView::updateGeometries();
+}
+
+void TSortGrid::scrollContentsBy(int dx, int dy) {
+    if (dx) {
+        const int old = horizontal_->offset();
+        const QScrollBar* across = horizontalScrollBar();
+        if (horizontalScrollMode() == QAbstractItemView::ScrollPerItem) {
+            if (across->maximum() > 0 && across->value() == across->maximum())
+                horizontal_->setOffsetToLastSection();
+            else
+                horizontal_->setOffsetToSectionPosition(across->value());
+        } else {
+            horizontal_->setOffset(across->value());
+        }
+        dx = old - horizontal_->offset();
+    }
+    if (dy) {
+        const int old = rowOffset_;
+        UpdateRowOffset();
+        dy = old - rowOffset_;
+        vertical_->scroll(0, dy);
+    }
+    viewport()->scroll(dx, dy);
+}
+
+int TSortGrid::horizontalOffset() const {
+    return horizontal_->offset();
+}
+
+int TSortGrid::verticalOffset() const {
+    return rowOffset_;
+}
+
+bool TSortGrid::isIndexHidden(const QModelIndex&) const {
+    return false;
+}
+
+QRect TSortGrid::visualRect(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != model_) return {};
+    return {horizontal_->sectionViewportPosition(index.column()), RowY(index.row()),
+            horizontal_->sectionSize(index.column()), kRowHeight};
+}
+
+QModelIndex TSortGrid::indexAt(const QPoint& point) const {
+    if (!model_) return {};
+    const int row = RowAt(point.y()), column = horizontal_->logicalIndexAt(point.x());
+    return row >= 0 && column >= 0 ? model_->index(row, column) : QModelIndex();
+}
+
+void TSortGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    if (!index.isValid() || index.model() != model_) return;
+    // Across: the column comes into view, at the left edge when it was left of it.
+    const int viewWidth = viewport()->width();
+    const int x = horizontal_->sectionPosition(index.column()) - horizontal_->offset();
+    const int cellWidth = horizontal_->sectionSize(index.column());
+    QScrollBar* across = horizontalScrollBar();
+    if (horizontalScrollMode() == QAbstractItemView::ScrollPerItem) {
+        const bool leftOfView = x<0, rightOfView = x + cellWidth> viewWidth;
+        int visual = horizontal_->visualIndex(index.column());
+        if (hint == PositionAtCenter || rightOfView) {
+            const int room = hint == PositionAtCenter ? viewWidth / 2 : viewWidth;
+            for (int used = cellWidth; visual > 0; --visual) {
+                used += horizontal_->sectionSize(horizontal_->logicalIndex(visual - 1));
+                if (used > room) break;
+            }
+        }
+        if (rightOfView || hint == PositionAtCenter || leftOfView) across->setValue(visual);
+    } else if (x < 0 || cellWidth > viewWidth) {
+        across->setValue(x + horizontal_->offset());
+    } else if (x + cellWidth > viewWidth) {
+        across->setValue(x + horizontal_->offset() - viewWidth + cellWidth);
+    }
+
+    // Down: to the top edge from above, to the bottom edge from below.
+    const int viewHeight = viewport()->height();
+    const int y = RowY(index.row());
+    if (y < 0 || kRowHeight > viewHeight) {
+        if (hint == EnsureVisible) hint = PositionAtTop;
+    } else if (y + kRowHeight > viewHeight) {
+        if (hint == EnsureVisible) hint = PositionAtBottom;
+    }
+    QScrollBar* down = verticalScrollBar();
+    if (verticalScrollMode() == QAbstractItemView::ScrollPerItem) {
+        int top = index.row();
+        if (hint == PositionAtBottom || hint == PositionAtCenter) {
+            const int room = hint == PositionAtCenter ? viewHeight / 2 : viewHeight;
+            for (int used = kRowHeight; top > 0; --top) {
+                used += kRowHeight;
+                if (used > room) break;
+            }
+        }
+        if (hint == PositionAtBottom || hint == PositionAtCenter || hint == PositionAtTop)
+            down->setValue(top);
+    } else {
+        const int position = index.row() * kRowHeight;
+        if (hint == PositionAtTop)
+            down->setValue(position);
+        else if (hint == PositionAtBottom)
+            down->setValue(position - viewHeight + kRowHeight);
+        else if (hint == PositionAtCenter)
+            down->setValue(position - (viewHeight - kRowHeight) / 2);
+    }
+    update(index);
+}
+
+// The moves of a table view: arrows by one cell, Home and End to the row's ends (with
+// Ctrl to the table's), a page by what the view shows.
+QModelIndex TSortGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    if (!model_) return {};
+    const int bottom = model_->rowCount() - 1, right = model_->columnCount() - 1;
+    if (bottom < 0 || right < 0) return {};
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) return model_->index(0, horizontal_->logicalIndex(0));
+    int row = current.row();
+    int visual = horizontal_->visualIndex(current.column());
+    switch (cursorAction) {
+        case MoveUp:
+            row = std::max(0, row - 1);
+            break;
+        case MoveDown:
+            row = std::min(bottom, row + 1);
+            break;
+        case MoveLeft:
+            visual = std::max(0, visual - 1);
+            break;
+        case MoveRight:
+            visual = std::min(right, visual + 1);
+            break;
+        case MovePrevious:
+            if (--visual < 0) visual = right, row = row > 0 ? row - 1 : bottom;
+            break;
+        case MoveNext:
+            if (++visual > right) visual = 0, row = row < bottom ? row + 1 : 0;
+            break;
+        case MoveHome:
+            visual = 0;
+            if (modifiers & Qt::ControlModifier) row = 0;
+            break;
+        case MoveEnd:
+            visual = right;
+            if (modifiers & Qt::ControlModifier) row = bottom;
+            break;
+        case MovePageUp: {
+            const int found = RowAt(visualRect(current).bottom() - viewport()->height());
+            return model_->index(found < 0 ? 0 : found, current.column());
+        }
+        case MovePageDown: {
+            const int found = RowAt(visualRect(current).top() + viewport()->height());
+            return model_->index(found < 0 ? bottom : found, current.column());
+        }
+    }
+    return model_->index(row, horizontal_->logicalIndex(visual));
+}
+
+void TSortGrid::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) {
+    const QModelIndex topLeft =
+        indexAt(QPoint(std::min(rect.left(), rect.right()), std::min(rect.top(), rect.bottom())));
+    const QModelIndex bottomRight =
+        indexAt(QPoint(std::max(rect.left(), rect.right()), std::max(rect.top(), rect.bottom())));
+    if (!selectionModel() || !topLeft.isValid() || !bottomRight.isValid()) return;
+    QItemSelection selection;
+    const QItemSelectionRange range(topLeft, bottomRight);
+    if (!range.isEmpty()) selection.append(range);
+    selectionModel()->select(selection, command);
+}
+
+QRegion TSortGrid::visualRegionForSelection(const QItemSelection& selection) const {
+    QRegion region;
+    const QRect view = viewport()->rect();
+    for (const QItemSelectionRange& range : selection) {
+        if (!range.isValid() || range.model() != model_) continue;
+        const QRect rect = visualRect(range.topLeft()).united(visualRect(range.bottomRight()));
+        region += rect.intersected(view);
+    }
+    return region;
+}
+
+void TSortGrid::paintEvent(QPaintEvent* event) {
+    if (!model_ || DataRowCount() == 0 || model_->columnCount() == 0) return;
+    QPainter painter(viewport());
+    const QRect area = event->rect();
+    const int last = DataRowCount() - 1;
+    const int first = std::max(0, RowAt(std::max(0, area.top())));
+    const int upTo = RowAt(area.bottom()) < 0 ? last : RowAt(area.bottom());
+    const int leftmost = std::max(0, horizontal_->visualIndexAt(area.left()));
+    const int rightmost = horizontal_->visualIndexAt(area.right()) < 0
+                              ? horizontal_->count() - 1
+                              : horizontal_->visualIndexAt(area.right());
+    const QItemSelectionModel* selection = selectionModel();
+    for (int row = first; row <= upTo; ++row) {
+        for (int visual = leftmost; visual <= rightmost; ++visual) {
+            const QModelIndex index = model_->index(row, horizontal_->logicalIndex(visual));
+            const QRect rect = visualRect(index);
+            if (!rect.intersects(area)) continue;
+            PaintCell(painter, model_->GridCol(index), model_->GridRow(index), rect, false,
+                      selection && selection->isSelected(index));
+        }
+    }
+}
+
+// As a table view: the widest size hint of the cells shown, which all ask the same.
+int TSortGrid::sizeHintForColumn(int column) const {
+    if (!model_ || DataRowCount() == 0) return -1;
+    const QModelIndex index = model_->index(std::max(0, RowAt(0)), column);
+    return itemDelegateForIndex(index)->sizeHint(QStyleOptionViewItem(), index).width();
+}
+
+void TSortGrid::ResizeColumnToContents(int column) {
+    horizontal_->resizeSection(column,
+                               std::max(sizeHintForColumn(column), horizontal_->sectionSizeHint(column)));
+}
+
+QSize TSortGrid::viewportSizeHint() const {
+    return {(vertical_->isHidden() ? 0 : fixedColWidth_) + horizontal_->length(),
+            (horizontal_->isHidden() ? 0 : horizontal_->height()) + DataRowCount() * kRowHeight};
 }
 
 int TSortGrid::Col() const {
@@ -232,10 +712,13 @@ int TSortGrid::ColWidth(int col) const {
 void TSortGrid::SetColWidth(int col, int width) {
     if (!model_ || col < 0 || col >= model_->GridColCount()) return;
     width = std::max(0, width);
-    if (col < model_->FixedCols())
+    if (col < model_->FixedCols()) {
+        fixedColWidth_ = width;
         vertical_->setFixedWidth(width);
-    else
+        updateGeometries();
+    } else {
         horizontal_->resizeSection(col - model_->FixedCols(), width);
+    }
 }
 
 QWidget* TSortGrid::CellWidget(int col, int row) const {
@@ -243,7 +726,7 @@ QWidget* TSortGrid::CellWidget(int col, int row) const {
     const bool fixedCol = col < model_->FixedCols(), fixedRow = row < model_->FixedRows();
     if (fixedCol && fixedRow) return corner_;
     if (fixedRow) return horizontal_->viewport();
-    if (fixedCol) return vertical_->viewport();
+    if (fixedCol) return vertical_;
     return viewport();
 }
 
@@ -258,7 +741,8 @@ QRect TSortGrid::CellRect(int col, int row) const {
     }
     if (fixedCol) {
         const int section = row - fr;
-        return {0, vertical_->sectionViewportPosition(section), vertical_->width(), vertical_->sectionSize(section)};
+        if (section < 0 || section >= DataRowCount()) return {};
+        return {0, RowY(section), vertical_->width(), kRowHeight};
     }
     return visualRect(model_->IndexOfCell(col, row));
 }
@@ -327,7 +811,7 @@ void TSortGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint 
     // The cell already holds every change; a changed editor reports its text once more.
     if (cellEditor->edited && OnSetEditText) OnSetEditText(cellEditor->col, cellEditor->row, cellEditor->HandedText());
     cellEditor->edited = false;
-    QTableView::closeEditor(editor, hint);
+    QAbstractItemView::closeEditor(editor, hint);
 }
 
 void TSortGrid::CloseOpenEditor() {
@@ -390,7 +874,7 @@ void TSortGrid::ValidateCell() {
 }
 
 void TSortGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    QTableView::currentChanged(current, previous);
+    QAbstractItemView::currentChanged(current, previous);
     if (focused_ && !restructuring_) ValidateCell();
 }
 
@@ -401,7 +885,7 @@ void TSortGrid::keyPressEvent(QKeyEvent* event) {
         return;
     }
     // Keys that would insert or delete rows and columns do nothing here.
-    QTableView::keyPressEvent(event);
+    QAbstractItemView::keyPressEvent(event);
 }
 
 void TSortGrid::FireMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int col, int row) {
@@ -413,7 +897,7 @@ void TSortGrid::HandleCellPress(QMouseEvent* event) {
     const QModelIndex cell = indexAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && cell.isValid()) {
         const bool wasCurrent = cell == currentIndex();
-        QTableView::mousePressEvent(event);
+        QAbstractItemView::mousePressEvent(event);
         setFocus(Qt::MouseFocusReason);
         if (wasCurrent) {
             if (focused_) ValidateCell();
@@ -443,20 +927,20 @@ bool TSortGrid::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
                        type == QEvent::MouseButtonRelease || type == QEvent::MouseMove;
-    if (!mouse || !model_) return QTableView::eventFilter(watched, event);
+    if (!mouse || !model_) return QAbstractItemView::eventFilter(watched, event);
     auto* mouseEvent = static_cast<QMouseEvent*>(event);
     if (watched == horizontal_->viewport()) return HeaderMouse(Qt::Horizontal, mouseEvent);
-    if (watched == vertical_->viewport()) return HeaderMouse(Qt::Vertical, mouseEvent);
+    if (watched == vertical_) return HeaderMouse(Qt::Vertical, mouseEvent);
     if (watched == corner_) return CornerMouse(mouseEvent);
-    return QTableView::eventFilter(watched, event);
+    return QAbstractItemView::eventFilter(watched, event);
 }
 
 bool TSortGrid::HeaderMouse(Qt::Orientation orientation, QMouseEvent* event) {
     const QEvent::Type type = event->type();
     const QPoint pos = event->position().toPoint();
-    TGridHeader* header = orientation == Qt::Horizontal ? horizontal_ : vertical_;
-    const int logical = header->logicalIndexAt(orientation == Qt::Horizontal ? pos.x() : pos.y());
-    const bool inside = logical >= 0 && header->rect().contains(pos);
+    const bool horizontal = orientation == Qt::Horizontal;
+    const int logical = horizontal ? horizontal_->logicalIndexAt(pos.x()) : RowAt(pos.y());
+    const bool inside = logical >= 0 && (horizontal ? horizontal_->rect() : vertical_->rect()).contains(pos);
     const int col = !inside ? -1 : orientation == Qt::Horizontal ? logical + model_->FixedCols() : 0;
     const int row = !inside ? -1 : orientation == Qt::Horizontal ? 0 : logical + model_->FixedRows();
 
@@ -551,11 +1035,10 @@ void TSortGrid::SortByColumn(int col) {
 
 void TSortGrid::OnSectionMoved(Qt::Orientation orientation, int oldVisual, int newVisual) {
     if (revertingMove_ || !model_) return;
-    TGridHeader* header = orientation == Qt::Horizontal ? horizontal_ : vertical_;
-    {
+    if (orientation == Qt::Horizontal) {
         // The model holds the order; the header goes back to showing it as it is.
         TFlagGuard guard(revertingMove_);
-        header->moveSection(newVisual, oldVisual);
+        horizontal_->moveSection(newVisual, oldVisual);
     }
     if (focused_) ValidateCell();
     TFlagGuard guard(restructuring_);
@@ -597,6 +1080,15 @@ void TSortGrid::DeleteRow(int index) {
     if (!currentIndex().isValid() && model_->rowCount() > 0 && model_->columnCount() > 0)
         selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::ClearAndSelect);
     TakeBaseline();
+}
+
+void TSortGrid::PaintFixedSection(QPainter& painter, QStyleOptionHeader& option, const QWidget* header,
+                                  int col, int row) {
+    option.text.clear();
+    option.state |= QStyle::State_Raised;
+    if (header->isEnabled()) option.state |= QStyle::State_Enabled;
+    header->style()->drawControl(QStyle::CE_HeaderSection, &option, &painter, header);
+    PaintCell(painter, col, row, option.rect, true, false);
 }
 
 void TSortGrid::PaintCell(QPainter& painter, int col, int row, const QRect& rect, bool header, bool selected) {

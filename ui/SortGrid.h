@@ -7,21 +7,28 @@
 //
 // Cells are addressed in grid coordinates: (col, row), row 0 the caption row, col 0 the
 // fixed column.
+//
+// Every row is kRowHeight high, so the grid places rows by arithmetic and keeps nothing
+// per row: showing a hundred thousand rows costs what showing ten does. It moves, scrolls
+// and selects as a table view does.
 
+#include <QAbstractItemView>
 #include <QPointer>
-#include <QTableView>
-
 #include <functional>
 
 #include "DateTime.h"
 #include "GridModel.h"
 
+class QAbstractButton;
+class QHeaderView;
 class QLineEdit;
 class QPainter;
+class QStyleOptionHeader;
 class TCellEditor;
 class TGridHeader;
+class TRowHeader;
 
-class TSortGrid : public QTableView {
+class TSortGrid : public QAbstractItemView {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 17;
@@ -91,7 +98,27 @@ public:
     // The mask notation above in Qt's notation, '_' showing unfilled positions.
     static QString QtInputMask(const QString& mask, char dateSeparator, char timeSeparator);
 
+    // The caption row: a header whose sections are the data columns.
+    QHeaderView* horizontalHeader() const;
+
+    // QAbstractItemView
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+
 protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex& index) const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent* event) override;
+    int sizeHintForColumn(int column) const override;
+    QSize viewportSizeHint() const override;
+
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -102,6 +129,21 @@ protected:
 private:
     friend class TGridDelegate;
     friend class TGridHeader;
+    friend class TRowHeader;
+
+    // The data rows (model rows) in the viewport's coordinates: the row under a y (-1
+    // outside every row) and the y of a row's top.
+    int RowAt(int y) const;
+    int RowY(int row) const;
+    int DataRowCount() const;
+    // Where the vertical scroll bar puts the rows, in pixels.
+    void UpdateRowOffset();
+    void RowsChanged();
+    void ResizeColumnToContents(int column);
+    // A cell of the caption row or the fixed column, on a header section in the look of
+    // the platform.
+    void PaintFixedSection(QPainter& painter, QStyleOptionHeader& option, const QWidget* header, int col,
+                           int row);
 
     QWidget* CreateEditor(QWidget* parent, const QModelIndex& index);
     void EditorTextEdited(TCellEditor* editor);
@@ -122,8 +164,11 @@ private:
 
     TGridModel* model_ = nullptr;
     TGridHeader* horizontal_ = nullptr;
-    TGridHeader* vertical_ = nullptr;
-    QWidget* corner_ = nullptr;
+    TRowHeader* vertical_ = nullptr;
+    QAbstractButton* corner_ = nullptr;
+    int fixedColWidth_ = 18;
+    int rowOffset_ = 0;
+    bool layingOut_ = false;
     QPointer<TCellEditor> editor_;
 
     // Validation baseline.

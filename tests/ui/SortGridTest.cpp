@@ -1,0 +1,145 @@
+// The grid's placing of rows it keeps nothing for: cells, fixed cells and hit tests at
+// every scroll position, the table moves of the keyboard, and presses and drags on the
+// fixed column of rows far down.
+#include <QtTest>
+
+#include <QScrollBar>
+
+#include <memory>
+
+#include "ScheduleModel.h"
+#include "SortGrid.h"
+
+namespace {
+
+constexpr int kRows = 1000;
+
+QString TextOfRow(int row) { return QStringLiteral("r%1").arg(row); }
+
+}  // namespace
+
+class SortGridTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void cellsFixedCellsAndHitTestsAgreeAtEveryScrollPosition();
+    void keysMoveAsInATable();
+    void currentCellIsScrolledIntoView();
+    void pressesAndDragsOnTheFixedColumnFindTheirRow();
+
+private:
+    QModelIndex Cell(int col, int row) const { return model_->IndexOfCell(col, row); }
+
+    std::unique_ptr<tarvimo::TScheduleTable> table_;
+    std::unique_ptr<TScheduleModel> model_;
+    std::unique_ptr<TSortGrid> grid_;
+};
+
+void SortGridTest::init() {
+    table_ = std::make_unique<tarvimo::TScheduleTable>(6, kRows + 1);
+    table_->WriteCaptions();
+    for (int row = 1; row <= kRows; ++row) table_->SetCell(1, row, TextOfRow(row).toStdString());
+    model_ = std::make_unique<TScheduleModel>(*table_);
+    grid_ = std::make_unique<TSortGrid>();
+    grid_->SetGridModel(model_.get());
+    // Not a whole number of rows high: the last row shown is cut.
+    grid_->resize(400, 17 * 12 + 9);
+    grid_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid_.get()));
+}
+
+void SortGridTest::cleanup() {
+    grid_.reset();
+    model_.reset();
+    table_.reset();
+}
+
+void SortGridTest::cellsFixedCellsAndHitTestsAgreeAtEveryScrollPosition() {
+    QScrollBar* bar = grid_->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    const int height = grid_->viewport()->height();
+    for (int value : {0, 7, bar->maximum() / 2, bar->maximum() - 1, bar->maximum()}) {
+        bar->setValue(value);
+        if (value < bar->maximum()) QCOMPARE(grid_->visualRect(Cell(1, value + 1)).top(), 0);
+        int shown = 0;
+        for (int y = 0; y < height; ++y) {
+            const QModelIndex at = grid_->indexAt(QPoint(5, y));
+            QVERIFY2(at.isValid(), qPrintable(QStringLiteral("nothing at y %1, scrolled to %2").arg(y).arg(value)));
+            const QRect cell = grid_->visualRect(at);
+            QVERIFY(cell.top() <= y && y <= cell.bottom());
+            QCOMPARE(cell.height(), TSortGrid::kRowHeight);
+            const int row = model_->GridRow(at);
+            QCOMPARE(grid_->CellRect(0, row), QRect(0, cell.top(), grid_->ColWidth(0), cell.height()));
+            shown = row;
+        }
+        QVERIFY(shown <= kRows);
+    }
+    // At the end of the scroll bar the last row rests on the bottom edge.
+    QCOMPARE(grid_->visualRect(Cell(1, kRows)).bottom(), height - 1);
+    QVERIFY(!grid_->indexAt(QPoint(5, height)).isValid());
+}
+
+void SortGridTest::keysMoveAsInATable() {
+    grid_->SetCurrentCell(1, 1);
+    QTest::keyClick(grid_.get(), Qt::Key_Up);  // nothing above the first row
+    QCOMPARE(grid_->Row(), 1);
+    QTest::keyClick(grid_.get(), Qt::Key_Down);
+    QTest::keyClick(grid_.get(), Qt::Key_Right);
+    QCOMPARE(std::pair(grid_->Col(), grid_->Row()), std::pair(2, 2));
+    QTest::keyClick(grid_.get(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(std::pair(grid_->Col(), grid_->Row()), std::pair(5, kRows));
+    QTest::keyClick(grid_.get(), Qt::Key_Down);  // nothing below the last row
+    QCOMPARE(grid_->Row(), kRows);
+    QTest::keyClick(grid_.get(), Qt::Key_Home);
+    QCOMPARE(std::pair(grid_->Col(), grid_->Row()), std::pair(1, kRows));
+    // A page down is as many rows as the view shows whole; a page up goes back.
+    grid_->SetCurrentCell(3, 100);
+    QTest::keyClick(grid_.get(), Qt::Key_PageDown);
+    QCOMPARE(grid_->Row(), 100 + grid_->viewport()->height() / TSortGrid::kRowHeight);
+    QTest::keyClick(grid_.get(), Qt::Key_PageUp);
+    QCOMPARE(grid_->Row(), 100);
+    QTest::keyClick(grid_.get(), Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(std::pair(grid_->Col(), grid_->Row()), std::pair(1, 1));
+}
+
+void SortGridTest::currentCellIsScrolledIntoView() {
+    const QRect view = grid_->viewport()->rect();
+    grid_->SetCurrentCell(2, 900);
+    QVERIFY(view.contains(grid_->visualRect(Cell(2, 900))));
+    // From below, the cell comes in at the bottom edge; from above, at the top.
+    QVERIFY(grid_->visualRect(Cell(2, 900)).bottom() >= view.bottom() - TSortGrid::kRowHeight);
+    grid_->SetCurrentCell(2, 40);
+    QCOMPARE(grid_->visualRect(Cell(2, 40)).top(), 0);
+    grid_->SetCurrentCell(5, kRows);
+    QCOMPARE(grid_->visualRect(Cell(5, kRows)).bottom(), view.bottom());
+}
+
+void SortGridTest::pressesAndDragsOnTheFixedColumnFindTheirRow() {
+    QList<std::pair<int, int>> pressed;
+    grid_->OnMouseDown = [&](Qt::MouseButton, Qt::KeyboardModifiers, int col, int row) { pressed.append({col, row}); };
+    grid_->verticalScrollBar()->setValue(50);
+    QWidget* fixed = grid_->CellWidget(0, 53);
+    QTest::mouseClick(fixed, Qt::LeftButton, {}, grid_->CellRect(0, 53).center());
+    QCOMPARE(pressed, (QList<std::pair<int, int>>{{0, 53}}));
+
+    // A row dragged up goes before the row whose middle the pointer passed.
+    const QPoint from = grid_->CellRect(0, 56).center();
+    const QPoint to = grid_->CellRect(0, 53).center() - QPoint(0, 3);
+    QTest::mousePress(fixed, Qt::LeftButton, {}, from);
+    for (int y = from.y(); y >= to.y(); y -= 3) {
+        QMouseEvent move(QEvent::MouseMove, QPoint(from.x(), y), fixed->mapToGlobal(QPoint(from.x(), y)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(fixed, &move);
+    }
+    QTest::mouseRelease(fixed, Qt::LeftButton, {}, to);
+    QCOMPARE(pressed.size(), 1);  // a drag is no marker press
+    QCOMPARE(model_->CellText(1, 53), TextOfRow(56));
+    QCOMPARE(model_->CellText(1, 54), TextOfRow(53));
+    QCOMPARE(model_->CellText(1, 57), TextOfRow(57));
+    QVERIFY(model_->Modified());
+}
+
+QTEST_MAIN(SortGridTest)
+#include "SortGridTest.moc"
