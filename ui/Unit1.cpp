@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <future>
+#include <optional>
+
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -40,6 +43,17 @@ bool FileExists(const std::string& fileName) {
     return ::stat(fileName.c_str(), &info) == 0;
 }
 
+// The schedule file in a table of its own; nothing when it cannot be read.
+std::optional<tarvimo::TScheduleTable> ReadScheduleFile(const std::string& fileName) {
+    tarvimo::TScheduleTable table(tarvimo::kScheduleColumnCount, 2);
+    try {
+        tarvimo::LoadDelimitedFile(table, fileName, tarvimo::kScheduleDelimiter);
+    } catch (...) {
+        return std::nullopt;
+    }
+    return table;
+}
+
 }  // namespace
 
 // The two status slots of the tick, shown in the status bar's panels.
@@ -74,6 +88,14 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget
     cellFont.setKerning(false);
     setFont(cellFont);
 
+    // Only one scheduler may tick a schedule file. The window starts even when another
+    // process (tarvimo-cli run) holds it, and then waits its turn: see SchedulerLockHeld.
+    lock_.TryAcquire(scheduleFileName_);
+    // The schedule file is read on another thread while this one builds the window;
+    // nothing looks at the table it fills until the window takes it over below.
+    std::future<std::optional<tarvimo::TScheduleTable>> reading =
+        std::async(std::launch::async, ReadScheduleFile, scheduleFileName_);
+
     auto* client = new QWidget(this);
     auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -86,12 +108,9 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget
     Panel1->setFixedHeight(33);
     layout->addWidget(Panel1);
 
-    model_ = new TScheduleModel(table_, this);
-    model_->SetMeasureFont(cellFont);
     StringGrid1 = new TSortGrid(client);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setFont(cellFont);
-    StringGrid1->SetGridModel(model_);
     layout->addWidget(StringGrid1, 1);
     setCentralWidget(client);
 
@@ -147,12 +166,6 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget
 
     move(353, 120);
     resize(536, 438);
-    // Only one scheduler may tick a schedule file. The window starts even when another
-    // process (tarvimo-cli run) holds it, and then waits its turn: see SchedulerLockHeld.
-    lock_.TryAcquire(scheduleFileName_);
-    FormCreate();
-    waitedForLock_ = !lock_.Held() && lock_.HeldElsewhere();
-    if (waitedForLock_) status_->SetStatusText(1, kSchedulerElsewhere);
 
     OKHelpBottomDlg = new TOKHelpBottomDlg(this);
     // Queued: the grid finishes its own handling of the press before the modal dialog
@@ -160,6 +173,18 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget
     connect(
         this, &TForm1::cycleCellPressed, this,
         [this](int col, int row) { RunHandler([&] { EditCycleCell(col, row); }); }, Qt::QueuedConnection);
+
+    table_.WriteCaptions();
+    if (std::optional<tarvimo::TScheduleTable> read = reading.get()) table_.ReplaceAll(std::move(*read));
+    if (FileExists(legacyFileName_)) tarvimo::ImportLegacySchedule(table_, legacyFileName_);
+    // The columns' widths are measured on other threads from here on; FormCreate waits
+    // for them when it sizes the columns.
+    model_ = new TScheduleModel(table_, this);
+    model_->SetMeasureFont(cellFont);
+    StringGrid1->SetGridModel(model_);
+    FormCreate();
+    waitedForLock_ = !lock_.Held() && lock_.HeldElsewhere();
+    if (waitedForLock_) status_->SetStatusText(1, kSchedulerElsewhere);
 }
 
 QToolButton* TForm1::SpeedButton(int number, int x, const QString& hint, void (TForm1::*handler)()) {
@@ -234,16 +259,6 @@ void TForm1::FormCreate() {
     }
 
     HoldOffTicks() = 3;
-    table_.WriteCaptions();
-
-    model_->BeginBulkChange();
-    try {
-        tarvimo::LoadDelimitedFile(table_, scheduleFileName_, tarvimo::kScheduleDelimiter);
-    } catch (...) {
-        table_.WriteCaptions();
-    }
-    if (FileExists(legacyFileName_)) tarvimo::ImportLegacySchedule(table_, legacyFileName_);
-    model_->EndBulkChange();
     StringGrid1->TakeBaseline();
 
     for (int col = 0; col < table_.ColCount(); ++col)
