@@ -341,7 +341,12 @@ TSortGrid::TSortGrid(QWidget* parent) : QAbstractItemView(parent) {
     connect(qApp, &QApplication::focusChanged, this, &TSortGrid::OnFocusChanged);
 }
 
-TSortGrid::~TSortGrid() { disconnect(qApp, nullptr, this, nullptr); }
+// The headers go on sending while the widget below tears down its children; nothing of
+// this class may answer them any more.
+TSortGrid::~TSortGrid() {
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(horizontal_, nullptr, this, nullptr);
+}
 
 QHeaderView* TSortGrid::horizontalHeader() const {
     return horizontal_;
