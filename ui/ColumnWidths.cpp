@@ -3,12 +3,12 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QString>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <exception>
-#include <thread>
 
 #include "AdvanceSums.h"
 #include "Cp1252.h"
@@ -21,10 +21,10 @@ namespace {
 // most of what a start spends on it.
 constexpr std::size_t kHugeBlockFrom = std::size_t{64} << 10;
 // Rows a thread claims at a time, and the number of cells below which the calling
-// thread measures alone, faster than other threads could be started.
+// thread measures alone, sooner done than other threads could join in.
 constexpr int kSliceRows = 1024;
 constexpr std::size_t kParallelFrom = 32768;
-constexpr unsigned kMaxThreads = 4;
+constexpr int kMaxThreads = 4;
 // Cells handed to the advance sums at a time.
 constexpr std::size_t kBatch = 256;
 
@@ -65,11 +65,16 @@ struct TColumnTextWidths::TPart {
     std::exception_ptr error;
 };
 
+// A measuring in progress, shared with the helping threads. A helper that starts late
+// finds no rows left and touches nothing else; the waiting thread goes on only when
+// every slice taken has been measured.
 struct TColumnTextWidths::TMeasuring {
+    const TColumnTextWidths* owner = nullptr;
     int rows = 0;
+    int slices = 0;
     std::atomic<int> nextSlice{0};
+    std::atomic<int> doneSlices{0};
     std::vector<TPart> parts;  // the last for the waiting thread
-    std::vector<std::thread> helpers;
 };
 
 void TColumnTextWidths::TColumn::Add(int width) {
@@ -156,15 +161,18 @@ void TColumnTextWidths::MeasureRows(int first, int last, TPart& part) const {
     }
 }
 
-void TColumnTextWidths::Measure(TMeasuring& measuring, TPart& part) const {
-    try {
-        for (;;) {
-            const int first = measuring.nextSlice.fetch_add(1, std::memory_order_relaxed) * kSliceRows;
-            if (first >= measuring.rows) break;
-            MeasureRows(first, std::min(measuring.rows, first + kSliceRows), part);
+void TColumnTextWidths::Measure(TMeasuring& measuring, TPart& part) {
+    for (;;) {
+        const int slice = measuring.nextSlice.fetch_add(1, std::memory_order_relaxed);
+        if (slice >= measuring.slices) return;
+        const int first = slice * kSliceRows;
+        try {
+            measuring.owner->MeasureRows(first, std::min(measuring.rows, first + kSliceRows), part);
+        } catch (...) {
+            part.error = std::current_exception();
         }
-    } catch (...) {
-        part.error = std::current_exception();
+        if (measuring.doneSlices.fetch_add(1, std::memory_order_release) + 1 == measuring.slices)
+            measuring.doneSlices.notify_all();
     }
 }
 
@@ -182,28 +190,32 @@ void TColumnTextWidths::StartRebuild() {
     }
     if (cells == 0) return;
 
-    auto measuring = std::make_unique<TMeasuring>();
+    auto measuring = std::make_shared<TMeasuring>();
+    measuring->owner = this;
     measuring->rows = rows;
-    // The waiting thread measures as well, so one thread fewer is started.
-    const unsigned helpers =
-        cells < kParallelFrom ? 0 : std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads) - 1;
-    measuring->parts.resize(std::size_t{helpers} + 1);
+    measuring->slices = (rows + kSliceRows - 1) / kSliceRows;
+    // The helpers come from the application's thread pool: its threads are started once
+    // and stay a while, so a measuring after a read on the pool finds the read's thread,
+    // with the cells it just wrote still in its caches. The waiting thread measures as
+    // well; a pool that has no thread to spare only leaves it more to do.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int helpers = cells < kParallelFrom ? 0 : std::clamp(pool->maxThreadCount(), 1, kMaxThreads) - 1;
+    measuring->parts.resize(static_cast<std::size_t>(helpers) + 1);
     for (TPart& part : measuring->parts) part.countByWidth.resize(static_cast<std::size_t>(colCount_));
-    measuring->helpers.reserve(helpers);
-    try {
-        for (unsigned i = 0; i < helpers; ++i)
-            measuring->helpers.emplace_back([this, m = measuring.get(), i] { Measure(*m, m->parts[i]); });
-    } catch (const std::system_error&) {
-        // Fewer threads only means that the waiting thread measures more.
+    for (int i = 0; i < helpers; ++i) {
+        TPart* part = &measuring->parts[static_cast<std::size_t>(i)];
+        if (!pool->tryStart([measuring, part] { Measure(*measuring, *part); })) break;
     }
     measuring_ = std::move(measuring);
 }
 
 void TColumnTextWidths::WaitForMeasuring() const {
     if (!measuring_) return;
-    const std::unique_ptr<TMeasuring> measuring = std::move(measuring_);
+    const std::shared_ptr<TMeasuring> measuring = std::move(measuring_);
     Measure(*measuring, measuring->parts.back());
-    for (std::thread& helper : measuring->helpers) helper.join();
+    for (int done = measuring->doneSlices.load(std::memory_order_acquire); done < measuring->slices;
+         done = measuring->doneSlices.load(std::memory_order_acquire))
+        measuring->doneSlices.wait(done, std::memory_order_acquire);
     for (const TPart& part : measuring->parts) {
         if (part.error) {
             // Nothing half measured stays behind: no widths, and no changes followed.

@@ -103,8 +103,8 @@ private:
     }
     int RowCount() const { return colCount_ == 0 ? 0 : static_cast<int>(cellWidths_.size() / colCount_); }
     int WholeTextWidth(std::string_view bytes) const;
-    // Measures slices of rows until none is left.
-    void Measure(TMeasuring& measuring, TPart& part) const;
+    // Measures slices of rows until none is left (on any thread).
+    static void Measure(TMeasuring& measuring, TPart& part);
     void MeasureRows(int first, int last, TPart& part) const;
 
     const tarvimo::TScheduleTable& table_;
@@ -116,5 +116,5 @@ private:
     // The widths are completed by the first call that needs them, const ones included.
     mutable TWidths cellWidths_;  // row by row, colCount_ a row
     mutable std::vector<TColumn> columns_;
-    mutable std::unique_ptr<TMeasuring> measuring_;
+    mutable std::shared_ptr<TMeasuring> measuring_;
 };

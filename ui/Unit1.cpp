@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <future>
+#include <memory>
 #include <optional>
 
 #include <QBitmap>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QSessionManager>
 #include <QStatusBar>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -91,10 +93,19 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget
     // Only one scheduler may tick a schedule file. The window starts even when another
     // process (tarvimo-cli run) holds it, and then waits its turn: see SchedulerLockHeld.
     lock_.TryAcquire(scheduleFileName_);
-    // The schedule file is read on another thread while this one builds the window;
-    // nothing looks at the table it fills until the window takes it over below.
-    std::future<std::optional<tarvimo::TScheduleTable>> reading =
-        std::async(std::launch::async, ReadScheduleFile, scheduleFileName_);
+    // The schedule file is read on the application's thread pool while this thread builds
+    // the window (or right here, when the pool has no thread to spare); nothing looks at
+    // the table it fills until the window takes it over below.
+    auto reading = std::make_shared<std::promise<std::optional<tarvimo::TScheduleTable>>>();
+    std::future<std::optional<tarvimo::TScheduleTable>> read = reading->get_future();
+    const auto readFile = [reading, fileName = scheduleFileName_] {
+        try {
+            reading->set_value(ReadScheduleFile(fileName));
+        } catch (...) {
+            reading->set_exception(std::current_exception());
+        }
+    };
+    if (!QThreadPool::globalInstance()->tryStart(readFile)) readFile();
 
     auto* client = new QWidget(this);
     auto* layout = new QVBoxLayout(client);
@@ -175,7 +186,7 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget
         [this](int col, int row) { RunHandler([&] { EditCycleCell(col, row); }); }, Qt::QueuedConnection);
 
     table_.WriteCaptions();
-    if (std::optional<tarvimo::TScheduleTable> read = reading.get()) table_.ReplaceAll(std::move(*read));
+    if (std::optional<tarvimo::TScheduleTable> rows = read.get()) table_.ReplaceAll(std::move(*rows));
     if (FileExists(legacyFileName_)) tarvimo::ImportLegacySchedule(table_, legacyFileName_);
     // The columns' widths are measured on other threads from here on; FormCreate waits
     // for them when it sizes the columns.
