@@ -14,7 +14,9 @@ namespace {
 
 constexpr int kRows = 1000;
 
-QString TextOfRow(int row) { return QStringLiteral("r%1").arg(row); }
+QString TextOfRow(int row) {
+    return QStringLiteral("r%1").arg(row);
+}
 
 }  // namespace
 
@@ -66,7 +68,8 @@ void SortGridTest::cellsFixedCellsAndHitTestsAgreeAtEveryScrollPosition() {
         int shown = 0;
         for (int y = 0; y < height; ++y) {
             const QModelIndex at = grid_->indexAt(QPoint(5, y));
-            QVERIFY2(at.isValid(), qPrintable(QStringLiteral("nothing at y %1, scrolled to %2").arg(y).arg(value)));
+            QVERIFY2(at.isValid(),
+                     qPrintable(QStringLiteral("nothing at y %1, scrolled to %2").arg(y).arg(value)));
             const QRect cell = grid_->visualRect(at);
             QVERIFY(cell.top() <= y && y <= cell.bottom());
             QCOMPARE(cell.height(), TSortGrid::kRowHeight);
@@ -118,7 +121,9 @@ void SortGridTest::currentCellIsScrolledIntoView() {
 
 void SortGridTest::pressesAndDragsOnTheFixedColumnFindTheirRow() {
     QList<std::pair<int, int>> pressed;
-    grid_->OnMouseDown = [&](Qt::MouseButton, Qt::KeyboardModifiers, int col, int row) { pressed.append({col, row}); };
+    grid_->OnMouseDown = [&](Qt::MouseButton, Qt::KeyboardModifiers, int col, int row) {
+        pressed.append({col, row});
+    };
     grid_->verticalScrollBar()->setValue(50);
     QWidget* fixed = grid_->CellWidget(0, 53);
     QTest::mouseClick(fixed, Qt::LeftButton, {}, grid_->CellRect(0, 53).center());
@@ -129,8 +134,8 @@ void SortGridTest::pressesAndDragsOnTheFixedColumnFindTheirRow() {
     const QPoint to = grid_->CellRect(0, 53).center() - QPoint(0, 3);
     QTest::mousePress(fixed, Qt::LeftButton, {}, from);
     for (int y = from.y(); y >= to.y(); y -= 3) {
-        QMouseEvent move(QEvent::MouseMove, QPoint(from.x(), y), fixed->mapToGlobal(QPoint(from.x(), y)), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPoint(from.x(), y), fixed->mapToGlobal(QPoint(from.x(), y)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(fixed, &move);
     }
     QTest::mouseRelease(fixed, Qt::LeftButton, {}, to);
