@@ -97,7 +97,6 @@ TScheduleTable& TScheduleTable::operator=(const TScheduleTable& other) {
 
 void TScheduleTable::CopyFrom(const TScheduleTable& other) {
     bytes_.Reserve(other.bytes_.Used() - other.bytes_.Garbage());
-    cells_.clear();
     cells_.reserve(other.cells_.size());
     for (std::string_view cell : other.cells_) cells_.push_back(bytes_.Add(cell));
 }
@@ -255,15 +254,6 @@ void TScheduleTable::ReplaceAll(TTableRows&& rows, int colCount) {
     rows = TTableRows();
     CompactIfWasteful();
     NotifyStructure();
-}
-
-void TScheduleTable::ReplaceAll(const std::vector<std::vector<std::string>>& rows, int colCount) {
-    TTableRows collected;
-    for (const auto& row : rows) {
-        for (const std::string& cell : row) collected.AddCell(cell);
-        collected.EndRow();
-    }
-    ReplaceAll(std::move(collected), colCount);
 }
 
 void TScheduleTable::ReplaceAll(TScheduleTable&& other) {

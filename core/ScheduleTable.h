@@ -125,7 +125,6 @@ public:
     // no rows giving one empty row, both counts at least 1. One structure notification,
     // no cell notifications; Modified unchanged.
     void ReplaceAll(TTableRows&& rows, int colCount);
-    void ReplaceAll(const std::vector<std::vector<std::string>>& rows, int colCount);
     // Takes over the rows and columns of another table (a reload), with the same
     // notifications as ReplaceAll; this table keeps its observers and Modified.
     void ReplaceAll(TScheduleTable&& other);
