@@ -309,6 +309,11 @@ std::string FormatDelimitedText(const TScheduleTable& table, char delimiter) {
 }
 
 void LoadDelimitedFile(TScheduleTable& table, const std::string& fileName, char delimiter) {
+    LoadDelimitedFile(table, fileName, delimiter, TRowsRead());
+}
+
+void LoadDelimitedFile(TScheduleTable& table, const std::string& fileName, char delimiter,
+                       const TRowsRead& onRowsRead) {
     table.Clear();
 
     struct stat info {};
@@ -357,7 +362,10 @@ void LoadDelimitedFile(TScheduleTable& table, const std::string& fileName, char 
             complete = last + 1;
             if (text[last] == '\r' && complete < text.size() && text[complete] == '\n') ++complete;
         }
+        const std::size_t rowsBefore = rows.RowCount();
         CutLines(text.substr(0, complete), onLine);
+        if (onRowsRead && rows.RowCount() > rowsBefore)
+            onRowsRead(rows, rowsBefore, rows.RowCount() - rowsBefore);
         held = text.size() - complete;
         std::memmove(buffer.data(), buffer.data() + complete, held);
     }

@@ -3,6 +3,8 @@
 // every line, the cells' Windows-1252 bytes as they are. No header, no quoting.
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,6 +26,14 @@ public:
 // Throws TFileError when the file cannot be opened or read; the table is then cleared
 // with its counts unchanged.
 void LoadDelimitedFile(TScheduleTable& table, const std::string& fileName, char delimiter);
+
+// The same, telling onRowsRead of the rows as they are read, on the loading thread:
+// rows first .. first + count - 1 of `rows` are complete and are what the table takes
+// over. It may look at them only during the call. An exception it throws ends the load
+// as a failed read would.
+using TRowsRead = std::function<void(const TTableRows& rows, std::size_t first, std::size_t count)>;
+void LoadDelimitedFile(TScheduleTable& table, const std::string& fileName, char delimiter,
+                       const TRowsRead& onRowsRead);
 
 // Writes the whole table. Throws TFileError on failure, the previous file intact.
 // Leaves Modified alone: the callers clear it after a save that returned.

@@ -70,6 +70,7 @@ struct TColumnTextWidths::TPart {
 // every slice taken has been measured.
 struct TColumnTextWidths::TMeasuring {
     const TColumnTextWidths* owner = nullptr;
+    int first = 0;  // rows first .. rows-1 are measured
     int rows = 0;
     int slices = 0;
     std::atomic<int> nextSlice{0};
@@ -100,11 +101,8 @@ TColumnTextWidths::~TColumnTextWidths() {
     }
 }
 
-void TColumnTextWidths::SetFont(const QFont& font) {
-    WaitForMeasuring();
-    font_ = font;
-    hasFont_ = true;
-    const QFontMetricsF metrics(font_);
+TAdvanceSums TColumnTextWidths::AdvancesOf(const QFont& font) {
+    const QFontMetricsF metrics(font);
     std::array<std::uint32_t, 256> advance64{};
     for (int byte = 0; byte < 256; ++byte) {
         const char32_t codePoint = tarvimo::Cp1252ToCodePoint(static_cast<unsigned char>(byte));
@@ -118,8 +116,43 @@ void TColumnTextWidths::SetFont(const QFont& font) {
         advance64[static_cast<std::size_t>(byte)] =
             measureWhole || !fits ? TAdvanceSums::kMeasureWhole : static_cast<std::uint32_t>(advance);
     }
-    sums_ = TAdvanceSums(advance64);
+    return TAdvanceSums(advance64);
+}
+
+void TColumnTextWidths::UseFont(const QFont& font) {
+    font_ = font;
+    hasFont_ = true;
+    sums_ = AdvancesOf(font_);
+}
+
+void TColumnTextWidths::SetFont(const QFont& font) {
+    WaitForMeasuring();
+    UseFont(font);
     StartRebuild();
+}
+
+bool TColumnTextWidths::SetFont(const QFont& font, TWidthsReadAhead&& ahead) {
+    WaitForMeasuring();
+    UseFont(font);
+    const int rows = table_.RowCount();
+    const int cols = table_.ColCount();
+    const bool usable = ahead.fontSet_.load(std::memory_order_acquire) && !ahead.givenUp_ &&
+                        ahead.rows_ > 0 && ahead.font_ == font && ahead.colCount_ == cols &&
+                        ahead.rows_ <= static_cast<std::size_t>(rows) &&
+                        ahead.cellWidths_.size() == ahead.rows_ * static_cast<std::size_t>(cols);
+    if (!usable) {
+        StartRebuild();
+        return false;
+    }
+
+    colCount_ = cols;
+    columns_.assign(static_cast<std::size_t>(colCount_), TColumn{});
+    cellWidths_ = std::move(ahead.cellWidths_);
+    cellWidths_.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
+    AddCounts(ahead.countByWidth_);
+    MeasureWholeCells(ahead.wholeCells_);
+    StartMeasuring(static_cast<int>(ahead.rows_));
+    return true;
 }
 
 int TColumnTextWidths::WholeTextWidth(std::string_view bytes) const {
@@ -165,7 +198,7 @@ void TColumnTextWidths::Measure(TMeasuring& measuring, TPart& part) {
     for (;;) {
         const int slice = measuring.nextSlice.fetch_add(1, std::memory_order_relaxed);
         if (slice >= measuring.slices) return;
-        const int first = slice * kSliceRows;
+        const int first = measuring.first + slice * kSliceRows;
         try {
             measuring.owner->MeasureRows(first, std::min(measuring.rows, first + kSliceRows), part);
         } catch (...) {
@@ -188,12 +221,19 @@ void TColumnTextWidths::StartRebuild() {
             cellWidths_.reserve(std::max(cells, tarvimo::kLargeBlockThreshold / sizeof(std::int32_t)));
         cellWidths_.resize(cells);
     }
-    if (cells == 0) return;
+    StartMeasuring(0);
+}
+
+void TColumnTextWidths::StartMeasuring(int first) {
+    const int rows = RowCount();
+    if (first >= rows) return;
+    const std::size_t cells = static_cast<std::size_t>(rows - first) * static_cast<std::size_t>(colCount_);
 
     auto measuring = std::make_shared<TMeasuring>();
     measuring->owner = this;
+    measuring->first = first;
     measuring->rows = rows;
-    measuring->slices = (rows + kSliceRows - 1) / kSliceRows;
+    measuring->slices = (rows - first + kSliceRows - 1) / kSliceRows;
     // The helpers come from the application's thread pool: its threads are started once
     // and stay a while, so a measuring after a read on the pool finds the read's thread,
     // with the cells it just wrote still in its caches. The waiting thread measures as
@@ -223,26 +263,29 @@ void TColumnTextWidths::WaitForMeasuring() const {
             std::rethrow_exception(part.error);
         }
     }
+    for (const TPart& part : measuring->parts) AddCounts(part.countByWidth);
+    for (const TPart& part : measuring->parts) MeasureWholeCells(part.wholeCells);
+}
 
-    for (const TPart& part : measuring->parts) {
-        for (std::size_t col = 0; col < columns_.size(); ++col) {
-            TColumn& column = columns_[col];
-            const std::vector<int>& counts = part.countByWidth[col];
-            if (counts.size() > column.countByWidth.size()) column.countByWidth.resize(counts.size(), 0);
-            for (std::size_t width = 0; width < counts.size(); ++width) {
-                column.countByWidth[width] += counts[width];
-                if (counts[width] != 0) column.widest = std::max(column.widest, static_cast<int>(width));
-            }
+void TColumnTextWidths::AddCounts(const std::vector<std::vector<int>>& countByWidth) const {
+    for (std::size_t col = 0; col < columns_.size() && col < countByWidth.size(); ++col) {
+        TColumn& column = columns_[col];
+        const std::vector<int>& counts = countByWidth[col];
+        if (counts.size() > column.countByWidth.size()) column.countByWidth.resize(counts.size(), 0);
+        for (std::size_t width = 0; width < counts.size(); ++width) {
+            column.countByWidth[width] += counts[width];
+            if (counts[width] != 0) column.widest = std::max(column.widest, static_cast<int>(width));
         }
     }
-    for (const TPart& part : measuring->parts) {
-        for (const std::size_t cell : part.wholeCells) {
-            const auto col = cell % static_cast<std::size_t>(colCount_);
-            const auto row = cell / static_cast<std::size_t>(colCount_);
-            const int width = WholeTextWidth(table_.GetCell(static_cast<int>(col), static_cast<int>(row)));
-            cellWidths_[cell] = width;
-            columns_[col].Add(width);
-        }
+}
+
+void TColumnTextWidths::MeasureWholeCells(const std::vector<std::size_t>& cells) const {
+    for (const std::size_t cell : cells) {
+        const auto col = cell % static_cast<std::size_t>(colCount_);
+        const auto row = cell / static_cast<std::size_t>(colCount_);
+        const int width = WholeTextWidth(table_.GetCell(static_cast<int>(col), static_cast<int>(row)));
+        cellWidths_[cell] = width;
+        columns_[col].Add(width);
     }
 }
 
@@ -307,4 +350,47 @@ void TColumnTextWidths::RowDeleted(int index) {
     const auto row = cellWidths_.begin() + static_cast<std::ptrdiff_t>(CellIndex(0, index));
     for (int col = 0; col < colCount_; ++col) columns_[static_cast<std::size_t>(col)].Remove(row[col]);
     cellWidths_.erase(row, row + colCount_);
+}
+
+void TWidthsReadAhead::SetFont(const QFont& font) {
+    font_ = font;
+    sums_ = TColumnTextWidths::AdvancesOf(font_);
+    fontSet_.store(true, std::memory_order_release);
+}
+
+void TWidthsReadAhead::RowsRead(const tarvimo::TTableRows& rows, std::size_t first,
+                                std::size_t count) noexcept {
+    if (givenUp_) return;
+    if (!rows.Uniform()) {
+        // The table pads such rows to the widest, which puts every cell elsewhere.
+        givenUp_ = true;
+        TWidths().swap(cellWidths_);
+        return;
+    }
+    if (!fontSet_.load(std::memory_order_acquire)) return;
+    try {
+        if (colCount_ == 0) {
+            colCount_ = static_cast<int>(rows.RowWidth(0));
+            countByWidth_.resize(static_cast<std::size_t>(colCount_));
+            // As many widths as the load has room for cells: the block is taken once.
+            cellWidths_.reserve(rows.CellCapacity());
+        }
+        const auto width = static_cast<std::size_t>(colCount_);
+        const std::size_t end = first + count;
+        const std::size_t at = cellWidths_.size();
+        const std::size_t cells = (end - rows_) * width;
+        cellWidths_.resize(at + cells);
+        std::int32_t* widths = cellWidths_.data() + at;
+        sums_.Widths(rows.RowCells(rows_), cells, widths);
+        for (std::size_t i = 0, col = 0; i < cells; ++i) {
+            if (widths[i] < 0)
+                wholeCells_.push_back(at + i);
+            else
+                Count(countByWidth_[col], widths[i]);
+            if (++col == width) col = 0;
+        }
+        rows_ = end;
+    } catch (...) {
+        givenUp_ = true;
+    }
 }

@@ -14,8 +14,8 @@
 // change: the other threads read it.
 
 #include <QFont>
-
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,7 +29,10 @@
 
 namespace tarvimo {
 class TScheduleTable;
-}
+class TTableRows;
+}  // namespace tarvimo
+
+class TWidthsReadAhead;
 
 class TColumnTextWidths {
 public:
@@ -41,6 +44,11 @@ public:
     // The font the grid draws its cells in; starts measuring everything again. Until a
     // font is set nothing is measured and every width is 0.
     void SetFont(const QFont& font);
+    // The same, taking over what was measured while the table's rows were read. Only
+    // rows the table still holds as they were read may have been measured: a load, and
+    // no change after it. Whatever was not measured ahead (or not in this font) is
+    // measured here as SetFont measures. Returns whether anything was taken over.
+    bool SetFont(const QFont& font, TWidthsReadAhead&& ahead);
     const QFont& Font() const { return font_; }
 
     // Pixel width of a Windows-1252 text in the font.
@@ -49,6 +57,10 @@ public:
     // Largest width among all cells of the column, caption included; 0 when all are empty
     // or the column does not exist.
     int ColumnTextWidth(int col) const;
+
+    // Each byte's advance in the font, in 1/64 pixel (kMeasureWhole for bytes whose texts
+    // the font metrics measure whole).
+    static TAdvanceSums AdvancesOf(const QFont& font);
 
     // Measures every cell again (after a load or any change of the table's shape).
     void Rebuild();
@@ -67,6 +79,7 @@ public:
     void RowDeleted(int index);
 
 private:
+    friend class TWidthsReadAhead;
     struct TColumn {
         std::vector<int> countByWidth;
         int widest = 0;
@@ -103,6 +116,13 @@ private:
     }
     int RowCount() const { return colCount_ == 0 ? 0 : static_cast<int>(cellWidths_.size() / colCount_); }
     int WholeTextWidth(std::string_view bytes) const;
+    void UseFont(const QFont& font);
+    // Measures rows first .. RowCount-1 on other threads; the rows before are done.
+    void StartMeasuring(int first);
+    // Adds a measuring's counts per column and width, and measures the cells it left
+    // to the font metrics.
+    void AddCounts(const std::vector<std::vector<int>>& countByWidth) const;
+    void MeasureWholeCells(const std::vector<std::size_t>& cells) const;
     // Measures slices of rows until none is left (on any thread).
     static void Measure(TMeasuring& measuring, TPart& part);
     void MeasureRows(int first, int last, TPart& part) const;
@@ -117,4 +137,38 @@ private:
     mutable TWidths cellWidths_;  // row by row, colCount_ a row
     mutable std::vector<TColumn> columns_;
     mutable std::shared_ptr<TMeasuring> measuring_;
+};
+
+// Widths measured on the thread that reads a schedule file, piece by piece while the
+// bytes are still in its caches, so that a window need not measure the whole table
+// after the read. The font's advances come from the thread that owns the font, at any
+// time: pieces read before they come are caught up with at the next piece, or left to
+// TColumnTextWidths::SetFont.
+class TWidthsReadAhead {
+public:
+    TWidthsReadAhead() = default;
+    TWidthsReadAhead(const TWidthsReadAhead&) = delete;
+    TWidthsReadAhead& operator=(const TWidthsReadAhead&) = delete;
+
+    // On the font's thread, once.
+    void SetFont(const QFont& font);
+    // On the reading thread (a tarvimo::TRowsRead): rows first .. first + count - 1 of
+    // `rows` were read. Never throws: a failure only leaves the rows to SetFont.
+    void RowsRead(const tarvimo::TTableRows& rows, std::size_t first, std::size_t count) noexcept;
+
+private:
+    friend class TColumnTextWidths;
+    using TWidths = TColumnTextWidths::TWidths;
+
+    QFont font_;
+    TAdvanceSums sums_;
+    std::atomic<bool> fontSet_{false};
+    // Rows 0 .. rows_-1 are measured, each colCount_ cells wide; an uneven file (whose
+    // rows the table pads) is given up.
+    std::size_t rows_ = 0;
+    int colCount_ = 0;
+    bool givenUp_ = false;
+    TWidths cellWidths_;
+    std::vector<std::vector<int>> countByWidth_;
+    std::vector<std::size_t> wholeCells_;
 };

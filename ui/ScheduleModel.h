@@ -27,6 +27,12 @@ public:
     // else may change the table (reading it is fine): a window builds its widgets
     // meanwhile.
     void SetMeasureFont(const QFont& font) { widths_.SetFont(font); }
+    // The same, with what was measured while the table's rows were read (see
+    // TWidthsReadAhead): only right after a load, before any other change. Returns
+    // whether any of those widths were taken over.
+    bool SetMeasureFont(const QFont& font, TWidthsReadAhead&& ahead) {
+        return widths_.SetFont(font, std::move(ahead));
+    }
     int TextWidth(std::string_view bytes) const { return widths_.TextWidth(bytes); }
 
     static QString BytesToText(std::string_view bytes);

@@ -45,11 +45,15 @@ bool FileExists(const std::string& fileName) {
     return ::stat(fileName.c_str(), &info) == 0;
 }
 
-// The schedule file in a table of its own; nothing when it cannot be read.
-std::optional<tarvimo::TScheduleTable> ReadScheduleFile(const std::string& fileName) {
+// The schedule file in a table of its own, its widths measured as it is read; nothing
+// when it cannot be read.
+std::optional<tarvimo::TScheduleTable> ReadScheduleFile(const std::string& fileName,
+                                                        TWidthsReadAhead& widths) {
     tarvimo::TScheduleTable table(tarvimo::kScheduleColumnCount, 2);
     try {
-        tarvimo::LoadDelimitedFile(table, fileName, tarvimo::kScheduleDelimiter);
+        tarvimo::LoadDelimitedFile(table, fileName, tarvimo::kScheduleDelimiter,
+                                   [&widths](const tarvimo::TTableRows& rows, std::size_t first,
+                                             std::size_t count) { widths.RowsRead(rows, first, count); });
     } catch (...) {
         return std::nullopt;
     }
@@ -95,17 +99,20 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget
     lock_.TryAcquire(scheduleFileName_);
     // The schedule file is read on the application's thread pool while this thread builds
     // the window (or right here, when the pool has no thread to spare); nothing looks at
-    // the table it fills until the window takes it over below.
+    // the table it fills until the window takes it over below. The reading thread also
+    // measures the cells' widths, from the moment this thread has the font's advances.
     auto reading = std::make_shared<std::promise<std::optional<tarvimo::TScheduleTable>>>();
     std::future<std::optional<tarvimo::TScheduleTable>> read = reading->get_future();
-    const auto readFile = [reading, fileName = scheduleFileName_] {
+    auto widthsAhead = std::make_shared<TWidthsReadAhead>();
+    const auto readFile = [reading, widthsAhead, fileName = scheduleFileName_] {
         try {
-            reading->set_value(ReadScheduleFile(fileName));
+            reading->set_value(ReadScheduleFile(fileName, *widthsAhead));
         } catch (...) {
             reading->set_exception(std::current_exception());
         }
     };
     if (!QThreadPool::globalInstance()->tryStart(readFile)) readFile();
+    widthsAhead->SetFont(cellFont);
 
     auto* client = new QWidget(this);
     auto* layout = new QVBoxLayout(client);
@@ -186,12 +193,18 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget
         [this](int col, int row) { RunHandler([&] { EditCycleCell(col, row); }); }, Qt::QueuedConnection);
 
     table_.WriteCaptions();
-    if (std::optional<tarvimo::TScheduleTable> rows = read.get()) table_.ReplaceAll(std::move(*rows));
-    if (FileExists(legacyFileName_)) tarvimo::ImportLegacySchedule(table_, legacyFileName_);
-    // The columns' widths are measured on other threads from here on; FormCreate waits
-    // for them when it sizes the columns.
+    std::optional<tarvimo::TScheduleTable> rows = read.get();
+    if (rows) table_.ReplaceAll(std::move(*rows));
+    const bool imported = FileExists(legacyFileName_);
+    if (imported) tarvimo::ImportLegacySchedule(table_, legacyFileName_);
+    // Whatever the read did not measure is measured on other threads from here on;
+    // FormCreate waits for them when it sizes the columns. The widths measured ahead
+    // are of the rows read: not of a failed read's, nor of an import's.
     model_ = new TScheduleModel(table_, this);
-    model_->SetMeasureFont(cellFont);
+    if (rows && !imported)
+        model_->SetMeasureFont(cellFont, std::move(*widthsAhead));
+    else
+        model_->SetMeasureFont(cellFont);
     StringGrid1->SetGridModel(model_);
     FormCreate();
     waitedForLock_ = !lock_.Held() && lock_.HeldElsewhere();

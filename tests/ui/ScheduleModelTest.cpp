@@ -4,9 +4,12 @@
 
 #include <QAbstractItemModelTester>
 #include <QFontMetrics>
+#include <QTemporaryDir>
 
+#include <fstream>
 #include <random>
 
+#include "ScheduleFile.h"
 #include "ScheduleModel.h"
 
 namespace {
@@ -35,6 +38,8 @@ private slots:
     void outsideWritesAreAnnouncedOnce();
     void widthsFollowEveryChange();
     void largeTableIsMeasuredAlongsideTheCaller();
+    void widthsMeasuredWhileReadingAreTakenOver_data();
+    void widthsMeasuredWhileReadingAreTakenOver();
     void bytesRoundTrip();
 };
 
@@ -129,6 +134,75 @@ void ScheduleModelTest::largeTableIsMeasuredAlongsideTheCaller() {
     model.MoveGridRow(2, 8000);
     model.DeleteGridRow(3);
     for (int c = 0; c < 6; ++c) QCOMPARE(model.ColumnTextWidth(c), MeasuredWidest(table, CellFont(), c));
+}
+
+void ScheduleModelTest::widthsMeasuredWhileReadingAreTakenOver_data() {
+    QTest::addColumn<int>("fontFromCall");  // -1: never
+    QTest::addColumn<int>("aheadPixelSize");
+    QTest::addColumn<bool>("unevenRow");
+    QTest::addColumn<int>("toldPieces");  // -1: all
+    QTest::addColumn<bool>("takenOver");
+    QTest::newRow("font before the read") << 0 << 11 << false << -1 << true;
+    QTest::newRow("font after some pieces") << 2 << 11 << false << -1 << true;
+    QTest::newRow("rows left to measure") << 0 << 11 << false << 3 << true;
+    QTest::newRow("font never came") << -1 << 11 << false << -1 << false;
+    QTest::newRow("another font") << 0 << 13 << false << -1 << false;
+    QTest::newRow("uneven rows") << 0 << 11 << true << -1 << false;
+}
+
+void ScheduleModelTest::widthsMeasuredWhileReadingAreTakenOver() {
+    QFETCH(int, fontFromCall);
+    QFETCH(int, aheadPixelSize);
+    QFETCH(bool, unevenRow);
+    QFETCH(int, toldPieces);
+    QFETCH(bool, takenOver);
+    // Enough rows for several pieces and for the rest to be shared out among threads;
+    // texts measured whole, and the widest text of a column far down.
+    const std::string words[] = {"",
+                                 "#",
+                                 "Aufgabe f\xFCr B\xFCro",
+                                 "/bin/true",
+                                 "14.12.2004 13:05",
+                                 "x\x01y",
+                                 "2 Stunden Montag Dienstag Mittwoch",
+                                 std::string(90, 'i'),
+                                 "\xAD\x80\xFF"};
+    std::mt19937 random(20041214);
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("plan.cfg").toStdString();
+    {
+        std::ofstream file(path, std::ios::binary);
+        for (int row = 0; row < 30000; ++row) {
+            const int cols = unevenRow && row == 20000 ? 7 : 6;
+            for (int col = 0; col < cols; ++col)
+                file << (col ? "\t" : "")
+                     << (row == 17001 && col == 4 ? std::string(300, 'W') : words[random() % 9]);
+            file << "\r\n";
+        }
+    }
+    QFont aheadFont = CellFont();
+    aheadFont.setPixelSize(aheadPixelSize);
+    TWidthsReadAhead ahead;
+    tarvimo::TScheduleTable table;
+    int call = 0;
+    tarvimo::LoadDelimitedFile(table, path, '\t',
+                               [&](const tarvimo::TTableRows& rows, std::size_t first, std::size_t count) {
+                                   if (call == fontFromCall) ahead.SetFont(aheadFont);
+                                   if (toldPieces < 0 || call < toldPieces)
+                                       ahead.RowsRead(rows, first, count);
+                                   ++call;
+                               });
+    QVERIFY(call > std::max(fontFromCall, toldPieces) + 1);
+
+    TScheduleModel model(table);
+    QCOMPARE(model.SetMeasureFont(CellFont(), std::move(ahead)), takenOver);
+    for (int c = 0; c < table.ColCount(); ++c)
+        QCOMPARE(model.ColumnTextWidth(c), MeasuredWidest(table, CellFont(), c));
+    // The counts taken over follow changes as measured ones do: the widest text goes.
+    model.SetCellText(4, 17001, "x");
+    model.DeleteGridRow(3);
+    for (int c = 0; c < table.ColCount(); ++c)
+        QCOMPARE(model.ColumnTextWidth(c), MeasuredWidest(table, CellFont(), c));
 }
 
 void ScheduleModelTest::bytesRoundTrip() {
