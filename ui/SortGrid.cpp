@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "GridAccessible.h"
 #include "GridSort.h"
 
 namespace {
@@ -299,6 +300,7 @@ protected:
 };
 
 TSortGrid::TSortGrid(QWidget* parent) : QAbstractItemView(parent) {
+    TGridAccessible::Install();
     horizontal_ = new TGridHeader(this);
     vertical_ = new TRowHeader(this);
     corner_ = new TCornerButton(this);
@@ -361,9 +363,12 @@ void TSortGrid::SetGridModel(TGridModel* model) {
                          &QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
         connect(model, changed, this, &TSortGrid::RowsChanged);
     connect(model, &QAbstractItemModel::layoutChanged, this, &TSortGrid::RowsChanged);
-    connect(model, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation orientation) {
-        if (orientation == Qt::Vertical) vertical_->update();
-    });
+    connect(model, &QAbstractItemModel::headerDataChanged, this,
+            [this](Qt::Orientation orientation, int first, int last) {
+                if (orientation != Qt::Vertical) return;
+                vertical_->update();
+                TGridAccessible::RowHeadersChanged(this, first, last);
+            });
     OnModelReset();
 }
 
@@ -880,7 +885,13 @@ void TSortGrid::ValidateCell() {
 
 void TSortGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QAbstractItemView::currentChanged(current, previous);
+    TGridAccessible::CurrentCellChanged(this, current);
     if (focused_ && !restructuring_) ValidateCell();
+}
+
+void TSortGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    QAbstractItemView::selectionChanged(selected, deselected);
+    TGridAccessible::SelectionChanged(this, selected, deselected);
 }
 
 void TSortGrid::keyPressEvent(QKeyEvent* event) {
