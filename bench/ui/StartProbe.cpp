@@ -1,0 +1,68 @@
+// The program's start as a whole process, up to the first paint of its window: built as
+// the program builds it, then an immediate exit, so that the time of the process is the
+// time a user waits for the window. start_to_paint.py runs and times it.
+//
+// Usage: start_probe <schedule file>          start, paint, exit
+//        start_probe --load <schedule file>   print how long reading the file takes here
+#include <QElapsedTimer>
+#include <QIcon>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Application.h"
+#include "ScheduleFile.h"
+#include "ScheduleTable.h"
+#include "Unit1.h"
+
+namespace {
+
+// Ends the process once the window's first exposure has been handled, which is when its
+// first frame has been painted and handed to the window system. No teardown: freeing a
+// large table is no part of a start.
+class TExitAfterFirstFrame final : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (event->type() == QEvent::Expose && window && window->isExposed())
+            QTimer::singleShot(0, [] {
+                std::fflush(nullptr);
+                std::_Exit(0);
+            });
+        return false;
+    }
+};
+
+int PrintLoadTime(const std::string& schedule) {
+    tarvimo::TScheduleTable table;
+    QElapsedTimer timer;
+    timer.start();
+    tarvimo::LoadDelimitedFile(table, schedule, tarvimo::kScheduleDelimiter);
+    std::printf("%.3f\n", static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    return table.RowCount() > 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--load") == 0) return PrintLoadTime(argv[2]);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: start_probe [--load] <schedule file>\n");
+        return 2;
+    }
+    const std::string schedule = argv[1];
+    TApplication application(argc, argv);
+    application.LoadGermanTranslation();
+    application.setWindowIcon(QIcon(QStringLiteral(":/images/MAINICON.xpm")));
+    // No legacy file: the probe measures the schedule file alone.
+    TForm1 form(schedule, schedule + ".no-legacy-file");
+    form.winId();  // the native window exists, so the filter sits on it before it is shown
+    TExitAfterFirstFrame exitAfterFirstFrame;
+    form.windowHandle()->installEventFilter(&exitAfterFirstFrame);
+    form.show();
+    return application.exec();
+}
