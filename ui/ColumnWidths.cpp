@@ -136,7 +136,7 @@ bool TColumnTextWidths::SetFont(const QFont& font, TWidthsReadAhead&& ahead) {
     UseFont(font);
     const int rows = table_.RowCount();
     const int cols = table_.ColCount();
-    const bool usable = ahead.fontSet_.load(std::memory_order_acquire) && !ahead.givenUp_ &&
+    const bool usable = ahead.fontSet_.load(std::memory_order_acquire) && !ahead.givenUp_.load() &&
                         ahead.rows_ > 0 && ahead.font_ == font && ahead.colCount_ == cols &&
                         ahead.rows_ <= static_cast<std::size_t>(rows) &&
                         ahead.cellWidths_.size() == ahead.rows_ * static_cast<std::size_t>(cols);
@@ -358,13 +358,11 @@ void TWidthsReadAhead::SetFont(const QFont& font) {
     fontSet_.store(true, std::memory_order_release);
 }
 
-void TWidthsReadAhead::RowsRead(const tarvimo::TTableRows& rows, std::size_t first,
-                                std::size_t count) noexcept {
-    if (givenUp_) return;
+void TWidthsReadAhead::RowsRead(const tarvimo::TTableRows& rows, std::size_t first, std::size_t count) noexcept {
+    if (givenUp_.load(std::memory_order_relaxed)) return;
     if (!rows.Uniform()) {
         // The table pads such rows to the widest, which puts every cell elsewhere.
-        givenUp_ = true;
-        TWidths().swap(cellWidths_);
+        givenUp_.store(true, std::memory_order_relaxed);
         return;
     }
     if (!fontSet_.load(std::memory_order_acquire)) return;
@@ -375,22 +373,86 @@ void TWidthsReadAhead::RowsRead(const tarvimo::TTableRows& rows, std::size_t fir
             // As many widths as the load has room for cells: the block is taken once.
             cellWidths_.reserve(rows.CellCapacity());
         }
-        const auto width = static_cast<std::size_t>(colCount_);
         const std::size_t end = first + count;
-        const std::size_t at = cellWidths_.size();
-        const std::size_t cells = (end - rows_) * width;
-        cellWidths_.resize(at + cells);
-        std::int32_t* widths = cellWidths_.data() + at;
-        sums_.Widths(rows.RowCells(rows_), cells, widths);
-        for (std::size_t i = 0, col = 0; i < cells; ++i) {
-            if (widths[i] < 0)
-                wholeCells_.push_back(at + i);
-            else
-                Count(countByWidth_[col], widths[i]);
-            if (++col == width) col = 0;
+        const std::string_view* cells = rows.RowCells(rowsRead_);
+        const std::size_t cellCount = (end - rowsRead_) * static_cast<std::size_t>(colCount_);
+        std::unique_lock lock(mutex_);
+        if (!alongside_) {
+            lock.unlock();
+            Measure(cells, cellCount);
+        } else {
+            // A copy: the load's array of cells may move as it grows.
+            TCellViews batch;
+            if (!spare_.empty()) {
+                batch = std::move(spare_.back());
+                spare_.pop_back();
+            }
+            lock.unlock();
+            // A whole huge-page block: one fault where a fresh small one takes dozens.
+            batch.reserve(std::max(cellCount, tarvimo::kLargeBlockThreshold / sizeof(std::string_view)));
+            batch.assign(cells, cells + cellCount);
+            lock.lock();
+            batches_.push_back(std::move(batch));
+            lock.unlock();
+            handedOver_.notify_one();
         }
-        rows_ = end;
+        rowsRead_ = end;
     } catch (...) {
-        givenUp_ = true;
+        givenUp_.store(true, std::memory_order_relaxed);
+    }
+}
+
+void TWidthsReadAhead::Measure(const std::string_view* cells, std::size_t count) {
+    const auto width = static_cast<std::size_t>(colCount_);
+    const std::size_t at = cellWidths_.size();
+    cellWidths_.resize(at + count);
+    std::int32_t* widths = cellWidths_.data() + at;
+    sums_.Widths(cells, count, widths);
+    for (std::size_t i = 0, col = 0; i < count; ++i) {
+        if (widths[i] < 0)
+            wholeCells_.push_back(at + i);
+        else
+            Count(countByWidth_[col], widths[i]);
+        if (++col == width) col = 0;
+    }
+    rows_ += count / width;
+}
+
+void TWidthsReadAhead::ReadEnded() noexcept {
+    {
+        const std::lock_guard lock(mutex_);
+        ended_ = true;
+    }
+    handedOver_.notify_all();
+}
+
+void TWidthsReadAhead::BeginAlongside() {
+    const std::lock_guard lock(mutex_);
+    alongside_ = true;
+}
+
+void TWidthsReadAhead::MeasureAlongside() noexcept {
+    std::unique_lock lock(mutex_);
+    alongside_ = true;
+    for (;;) {
+        handedOver_.wait(lock, [this] { return ended_ || !batches_.empty(); });
+        if (batches_.empty()) return;
+        TCellViews batch = std::move(batches_.front());
+        batches_.pop_front();
+        lock.unlock();
+        if (!givenUp_.load(std::memory_order_relaxed)) {
+            try {
+                Measure(batch.data(), batch.size());
+            } catch (...) {
+                givenUp_.store(true, std::memory_order_relaxed);
+            }
+        }
+        batch.clear();
+        lock.lock();
+        try {
+            spare_.push_back(std::move(batch));
+        } catch (...) {
+            // The reading thread makes a new one.
+        }
     }
 }

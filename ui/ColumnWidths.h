@@ -16,6 +16,9 @@
 #include <QFont>
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -139,11 +142,12 @@ private:
     mutable std::shared_ptr<TMeasuring> measuring_;
 };
 
-// Widths measured on the thread that reads a schedule file, piece by piece while the
-// bytes are still in its caches, so that a window need not measure the whole table
-// after the read. The font's advances come from the thread that owns the font, at any
-// time: pieces read before they come are caught up with at the next piece, or left to
-// TColumnTextWidths::SetFont.
+// Widths measured while a schedule file is read, so that a window need not measure the
+// whole table after the read: by the reading thread, piece by piece while the bytes are
+// still in its caches, or by a thread that measures alongside it (the window's own,
+// which has nothing else to do while it waits for the read). The font's advances come
+// from the thread that owns the font, at any time: pieces read before they come are
+// caught up with at the next piece, or left to TColumnTextWidths::SetFont.
 class TWidthsReadAhead {
 public:
     TWidthsReadAhead() = default;
@@ -153,22 +157,43 @@ public:
     // On the font's thread, once.
     void SetFont(const QFont& font);
     // On the reading thread (a tarvimo::TRowsRead): rows first .. first + count - 1 of
-    // `rows` were read. Never throws: a failure only leaves the rows to SetFont.
+    // `rows` were read. Measures them, or hands a thread that measures alongside a copy
+    // of their cells. Never throws: a failure only leaves the rows to SetFont.
     void RowsRead(const tarvimo::TTableRows& rows, std::size_t first, std::size_t count) noexcept;
+    // On the reading thread when the read is over, whether it succeeded or not.
+    void ReadEnded() noexcept;
+    // On another thread while the read goes on: measures what the reading thread hands
+    // over until the read is over; returns at once when it already is. The reading
+    // thread hands over from the first call of either on.
+    void BeginAlongside();
+    void MeasureAlongside() noexcept;
 
 private:
     friend class TColumnTextWidths;
     using TWidths = TColumnTextWidths::TWidths;
+    using TCellViews = std::vector<std::string_view, tarvimo::TLargeBlockAllocator<std::string_view>>;
+
+    // Appends the widths of whole rows of cells (on whichever thread measures now).
+    void Measure(const std::string_view* cells, std::size_t count);
 
     QFont font_;
     TAdvanceSums sums_;
     std::atomic<bool> fontSet_{false};
-    // Rows 0 .. rows_-1 are measured, each colCount_ cells wide; an uneven file (whose
-    // rows the table pads) is given up.
+    // An uneven file (whose rows the table pads) or a failure gives everything up.
+    std::atomic<bool> givenUp_{false};
+    std::size_t rowsRead_ = 0;  // rows measured or handed over, on the reading thread
+    int colCount_ = 0;          // set by the reading thread before anything is measured
+
+    // Kept by the thread that measures: rows 0 .. rows_-1, colCount_ cells each.
     std::size_t rows_ = 0;
-    int colCount_ = 0;
-    bool givenUp_ = false;
     TWidths cellWidths_;
     std::vector<std::vector<int>> countByWidth_;
     std::vector<std::size_t> wholeCells_;
+
+    std::mutex mutex_;
+    std::condition_variable handedOver_;
+    bool alongside_ = false;           // a thread measures alongside
+    bool ended_ = false;               // the read is over
+    std::deque<TCellViews> batches_;   // cells handed over, in the order read
+    std::vector<TCellViews> spare_;    // emptied batches, their memory kept
 };

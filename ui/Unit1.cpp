@@ -99,8 +99,9 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget
     lock_.TryAcquire(scheduleFileName_);
     // The schedule file is read on the application's thread pool while this thread builds
     // the window (or right here, when the pool has no thread to spare); nothing looks at
-    // the table it fills until the window takes it over below. The reading thread also
-    // measures the cells' widths, from the moment this thread has the font's advances.
+    // the table it fills until the window takes it over below. The cells' widths are
+    // measured as the rows come in, from the moment this thread has the font's advances:
+    // by the reading thread until this one has built the window, then by this one.
     auto reading = std::make_shared<std::promise<std::optional<tarvimo::TScheduleTable>>>();
     std::future<std::optional<tarvimo::TScheduleTable>> read = reading->get_future();
     auto widthsAhead = std::make_shared<TWidthsReadAhead>();
@@ -110,6 +111,7 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget
         } catch (...) {
             reading->set_exception(std::current_exception());
         }
+        widthsAhead->ReadEnded();
     };
     if (!QThreadPool::globalInstance()->tryStart(readFile)) readFile();
     widthsAhead->SetFont(cellFont);
@@ -193,6 +195,7 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget
         [this](int col, int row) { RunHandler([&] { EditCycleCell(col, row); }); }, Qt::QueuedConnection);
 
     table_.WriteCaptions();
+    widthsAhead->MeasureAlongside();
     std::optional<tarvimo::TScheduleTable> rows = read.get();
     if (rows) table_.ReplaceAll(std::move(*rows));
     const bool imported = FileExists(legacyFileName_);

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "ScheduleFile.h"
 #include "ScheduleModel.h"
@@ -141,13 +142,17 @@ void ScheduleModelTest::widthsMeasuredWhileReadingAreTakenOver_data() {
     QTest::addColumn<int>("aheadPixelSize");
     QTest::addColumn<bool>("unevenRow");
     QTest::addColumn<int>("toldPieces");  // -1: all
+    QTest::addColumn<bool>("alongside");  // measured by this thread, read by another
     QTest::addColumn<bool>("takenOver");
-    QTest::newRow("font before the read") << 0 << 11 << false << -1 << true;
-    QTest::newRow("font after some pieces") << 2 << 11 << false << -1 << true;
-    QTest::newRow("rows left to measure") << 0 << 11 << false << 3 << true;
-    QTest::newRow("font never came") << -1 << 11 << false << -1 << false;
-    QTest::newRow("another font") << 0 << 13 << false << -1 << false;
-    QTest::newRow("uneven rows") << 0 << 11 << true << -1 << false;
+    QTest::newRow("font before the read") << 0 << 11 << false << -1 << false << true;
+    QTest::newRow("font after some pieces") << 2 << 11 << false << -1 << false << true;
+    QTest::newRow("rows left to measure") << 0 << 11 << false << 3 << false << true;
+    QTest::newRow("font never came") << -1 << 11 << false << -1 << false << false;
+    QTest::newRow("another font") << 0 << 13 << false << -1 << false << false;
+    QTest::newRow("uneven rows") << 0 << 11 << true << -1 << false << false;
+    QTest::newRow("alongside") << 0 << 11 << false << -1 << true << true;
+    QTest::newRow("alongside, font after some pieces") << 2 << 11 << false << -1 << true << true;
+    QTest::newRow("alongside, uneven rows") << 0 << 11 << true << -1 << true << false;
 }
 
 void ScheduleModelTest::widthsMeasuredWhileReadingAreTakenOver() {
@@ -155,6 +160,7 @@ void ScheduleModelTest::widthsMeasuredWhileReadingAreTakenOver() {
     QFETCH(int, aheadPixelSize);
     QFETCH(bool, unevenRow);
     QFETCH(int, toldPieces);
+    QFETCH(bool, alongside);
     QFETCH(bool, takenOver);
     // Enough rows for several pieces and for the rest to be shared out among threads;
     // texts measured whole, and the widest text of a column far down.
@@ -185,13 +191,24 @@ void ScheduleModelTest::widthsMeasuredWhileReadingAreTakenOver() {
     TWidthsReadAhead ahead;
     tarvimo::TScheduleTable table;
     int call = 0;
-    tarvimo::LoadDelimitedFile(table, path, '\t',
-                               [&](const tarvimo::TTableRows& rows, std::size_t first, std::size_t count) {
-                                   if (call == fontFromCall) ahead.SetFont(aheadFont);
-                                   if (toldPieces < 0 || call < toldPieces)
-                                       ahead.RowsRead(rows, first, count);
-                                   ++call;
-                               });
+    const auto read = [&] {
+        tarvimo::LoadDelimitedFile(table, path, '\t',
+                                   [&](const tarvimo::TTableRows& rows, std::size_t first, std::size_t count) {
+                                       if (call == fontFromCall) ahead.SetFont(aheadFont);
+                                       if (toldPieces < 0 || call < toldPieces)
+                                           ahead.RowsRead(rows, first, count);
+                                       ++call;
+                                   });
+        ahead.ReadEnded();
+    };
+    if (alongside) {
+        ahead.BeginAlongside();
+        std::thread reader(read);
+        ahead.MeasureAlongside();
+        reader.join();
+    } else {
+        read();
+    }
     QVERIFY(call > std::max(fontFromCall, toldPieces) + 1);
 
     TScheduleModel model(table);
