@@ -23,6 +23,21 @@ int MeasuredWidest(const tarvimo::TScheduleTable& table, const QFont& font, int 
     return widest;
 }
 
+// Texts of every kind the widths meet: empty, umlauts, texts measured whole, texts
+// across the 64-byte blocks of the sums.
+const std::vector<std::string>& MixedTexts() {
+    static const std::vector<std::string> texts = {"",
+                                                   "#",
+                                                   "Aufgabe f\xFCr B\xFCro",
+                                                   "/bin/true",
+                                                   "14.12.2004 13:05",
+                                                   "x\x01y",
+                                                   "2 Stunden Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag",
+                                                   std::string(130, 'i'),
+                                                   "\xAD\x80\xFF"};
+    return texts;
+}
+
 QFont CellFont() {
     QFont font;
     font.setPixelSize(11);
@@ -113,17 +128,9 @@ void ScheduleModelTest::largeTableIsMeasuredAlongsideTheCaller() {
     tarvimo::TScheduleTable table(6, 8001);
     table.WriteCaptions();
     std::mt19937 random(20041214);
-    const std::string words[] = {"",
-                                 "#",
-                                 "Aufgabe f\xFCr B\xFCro",
-                                 "/bin/true",
-                                 "14.12.2004 13:05",
-                                 "x\x01y",
-                                 "2 Stunden Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag",
-                                 std::string(130, 'i'),
-                                 "\xAD\x80\xFF"};
+    const std::vector<std::string>& words = MixedTexts();
     for (int row = 1; row < table.RowCount(); ++row)
-        for (int col = 0; col < 6; ++col) table.SetCell(col, row, words[random() % std::size(words)]);
+        for (int col = 0; col < 6; ++col) table.SetCell(col, row, words[random() % words.size()]);
     table.SetCell(4, 6543, std::string(300, 'W'));
     TScheduleModel model(table);
     model.SetMeasureFont(CellFont());
@@ -164,15 +171,7 @@ void ScheduleModelTest::widthsMeasuredWhileReadingAreTakenOver() {
     QFETCH(bool, takenOver);
     // Enough rows for several pieces and for the rest to be shared out among threads;
     // texts measured whole, and the widest text of a column far down.
-    const std::string words[] = {"",
-                                 "#",
-                                 "Aufgabe f\xFCr B\xFCro",
-                                 "/bin/true",
-                                 "14.12.2004 13:05",
-                                 "x\x01y",
-                                 "2 Stunden Montag Dienstag Mittwoch",
-                                 std::string(90, 'i'),
-                                 "\xAD\x80\xFF"};
+    const std::vector<std::string>& words = MixedTexts();
     std::mt19937 random(20041214);
     QTemporaryDir dir;
     const std::string path = dir.filePath("plan.cfg").toStdString();
@@ -182,7 +181,7 @@ void ScheduleModelTest::widthsMeasuredWhileReadingAreTakenOver() {
             const int cols = unevenRow && row == 20000 ? 7 : 6;
             for (int col = 0; col < cols; ++col)
                 file << (col ? "\t" : "")
-                     << (row == 17001 && col == 4 ? std::string(300, 'W') : words[random() % 9]);
+                     << (row == 17001 && col == 4 ? std::string(300, 'W') : words[random() % words.size()]);
             file << "\r\n";
         }
     }
