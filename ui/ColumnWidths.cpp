@@ -133,11 +133,17 @@ void TColumnTextWidths::SetFont(const QFont& font) {
 
 bool TColumnTextWidths::SetFont(const QFont& font, TWidthsReadAhead&& ahead) {
     WaitForMeasuring();
-    UseFont(font);
+    const bool sameFont = ahead.fontSet_.load(std::memory_order_acquire) && ahead.font_ == font;
+    if (sameFont) {
+        font_ = font;
+        hasFont_ = true;
+        sums_ = ahead.sums_;
+    } else {
+        UseFont(font);
+    }
     const int rows = table_.RowCount();
     const int cols = table_.ColCount();
-    const bool usable = ahead.fontSet_.load(std::memory_order_acquire) && !ahead.givenUp_.load() &&
-                        ahead.rows_ > 0 && ahead.font_ == font && ahead.colCount_ == cols &&
+    const bool usable = sameFont && !ahead.givenUp_.load() && ahead.rows_ > 0 && ahead.colCount_ == cols &&
                         ahead.rows_ <= static_cast<std::size_t>(rows) &&
                         ahead.cellWidths_.size() == ahead.rows_ * static_cast<std::size_t>(cols);
     if (!usable) {

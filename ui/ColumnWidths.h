@@ -14,14 +14,15 @@
 // change: the other threads read it.
 
 #include <QFont>
+
 #include <array>
 #include <atomic>
 #include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string_view>
 #include <utility>
