@@ -3,6 +3,7 @@ waits, and xdotool. Every process started here is appended to the caller's list,
 the caller stops by PID when it is done."""
 import os
 import subprocess
+import tempfile
 import time
 
 HEADER = b"\tBeschreibung\tProgramm\tAusf\xfchrung\tZyklus\tParameter\r\n"
@@ -45,12 +46,30 @@ def start_desktop(processes, extra_env=None):
     env = dict(os.environ, DISPLAY=display)
     env.pop("QT_QPA_PLATFORM", None)
     env.update(extra_env or {})
-    openbox = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    processes.append(openbox)
-    # openbox is up once it owns the window manager selection of screen 0.
-    wait_for("openbox", lambda: b"_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
-        ["xprop", "-root", "-display", display, "_NET_SUPPORTING_WM_CHECK"], capture_output=True).stdout, 20)
-    return env, display
+    # openbox is up once it owns the window manager selection of screen 0. Seen once: an
+    # openbox that never took it; a second one is started before the run is given up.
+    def owns_selection():
+        return b"_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
+            ["xprop", "-root", "-display", display, "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
+            timeout=10).stdout
+
+    for attempt in range(2):
+        # Its messages go to a file: a pipe nobody reads could fill and stop it.
+        errors = tempfile.TemporaryFile()
+        openbox = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=errors)
+        processes.append(openbox)
+        try:
+            wait_for("openbox", lambda: owns_selection() or openbox.poll() is not None, 15)
+        except AssertionError:
+            pass
+        if owns_selection():
+            return env, display
+        openbox.kill()
+        openbox.wait()
+        errors.seek(0)
+        if attempt == 1:
+            raise AssertionError("openbox did not take over the screen: " +
+                                 errors.read().decode(errors="replace")[-500:])
 
 
 def run(env, *args):
