@@ -11,6 +11,7 @@ packages=(
   xvfb openbox trayer xdotool x11-utils imagemagick fonts-dejavu-core
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
   python3 procps tzdata
+  dbus-daemon at-spi2-core python3-pyatspi
 )
 
 missing=()

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""The built window program as a screen reader sees it: on a private session bus with the
+desktop's accessibility bus, the grid is a table of the schedule's cells with the
+captions as column descriptions and the markers as row headers, and a row header's
+action switches its row as a click does. Starts and stops Xvfb, openbox, the buses and
+the program itself.
+
+Usage: test_accessibility.py BIN_DIR"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from xsession import HEADER, start_desktop, stop_all
+
+ROWS = (b"#\tSicherung B\xfcro\t/bin/true\t14.12.2030 13:05\t1 Tag\t-v\r\n"
+        b"\tBericht \x80\t/bin/echo\t15.12.2030 08:00\t2 Stunden Montag\tx\r\n")
+PROBE = [os.path.join("/usr/bin", "python3"), os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_table.py")]
+
+
+def session_bus(processes, env):
+    """A dbus-daemon of the test's own; returns its address."""
+    read_end, write_end = os.pipe()
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % write_end],
+                           pass_fds=(write_end,), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    processes.append(bus)
+    os.close(write_end)
+    with os.fdopen(read_end) as addresses:
+        address = addresses.readline().strip()
+    assert address, "dbus-daemon gave no address"
+    return address
+
+
+def read_table(env, *args):
+    result = subprocess.run(PROBE + list(args), env=env, capture_output=True, text=True, timeout=60)
+    assert result.returncode == 0, "probe failed: " + result.stderr[-2000:]
+    return json.loads(result.stdout)
+
+
+def main():
+    bin_dir = sys.argv[1]
+    work = tempfile.mkdtemp(prefix="tarvimo-a11y-")
+    processes = []
+    try:
+        shutil.copy(os.path.join(bin_dir, "Tarvimo"), work)
+        with open(os.path.join(work, "Tarvimo.cfg"), "wb") as f:
+            f.write(HEADER + ROWS)
+        env, _ = start_desktop(processes)
+        env["DBUS_SESSION_BUS_ADDRESS"] = session_bus(processes, env)
+        processes.append(subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env,
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        program_env = dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        tarvimo = subprocess.Popen([os.path.join(work, "Tarvimo")], env=program_env, cwd=work,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        processes.append(tarvimo)
+
+        table = read_table(env)
+        print(json.dumps(table, ensure_ascii=False))
+        assert (table["rows"], table["columns"]) == (2, 5), table
+        assert table["cells"] == [["Sicherung Büro", "/bin/true", "14.12.2030 13:05", "1 Tag", "-v"],
+                                  ["Bericht €", "/bin/echo", "15.12.2030 08:00", "2 Stunden Montag", "x"]]
+        assert table["columnDescriptions"] == ["Beschreibung", "Programm", "Ausführung", "Zyklus", "Parameter"]
+        assert table["rowDescriptions"] == ["ausgeschaltet", "eingeschaltet"]
+        assert [h["checked"] for h in table["rowHeaders"]] == [False, True]
+        print("the grid reads as a table")
+
+        switched = read_table(env, "--toggle", "1")
+        assert switched["rowHeaders"][1] == {"name": "ausgeschaltet", "checked": False}, switched
+        assert switched["rowHeaders"][0]["name"] == "ausgeschaltet"
+        print("the row header's action switched the row off")
+        # The switch is a change: the close query would ask. The test only ends the program.
+        tarvimo.kill()
+        return 0
+    finally:
+        stop_all(processes)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
