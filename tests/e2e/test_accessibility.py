@@ -11,9 +11,8 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
-from xsession import HEADER, start_desktop, stop_all
+from xsession import HEADER, place_program, start_desktop, stop_all
 
 ROWS = (b"#\tSicherung B\xfcro\t/bin/true\t14.12.2030 13:05\t1 Tag\t-v\r\n"
         b"\tBericht \x80\t/bin/echo\t15.12.2030 08:00\t2 Stunden Montag\tx\r\n")
@@ -41,12 +40,9 @@ def read_table(env, *args):
 
 def main():
     bin_dir = sys.argv[1]
-    work = tempfile.mkdtemp(prefix="tarvimo-a11y-")
+    work = place_program(bin_dir, HEADER + ROWS, "tarvimo-a11y-")
     processes = []
     try:
-        shutil.copy(os.path.join(bin_dir, "Tarvimo"), work)
-        with open(os.path.join(work, "Tarvimo.cfg"), "wb") as f:
-            f.write(HEADER + ROWS)
         env, _ = start_desktop(processes)
         env["DBUS_SESSION_BUS_ADDRESS"] = session_bus(processes, env)
         processes.append(subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env,

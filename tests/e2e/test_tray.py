@@ -10,10 +10,9 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
-from xsession import HEADER, run, start_desktop, stop_all, wait_for, xdotool
+from xsession import HEADER, place_program, run, start_desktop, stop_all, wait_for, xdotool
 
 ROWS = (b"#\tAufgabe f\xfcr B\xfcro\t/bin/true\t14.12.2030 13:05\t1 Tage Montag\t-v --id=1\r\n"
         b"\tStra\xdfe \xe4\xf6\xfc\t/bin/true\t01.02.2035 08:00\t2 Stunden Montag Freitag\t\r\n")
@@ -48,13 +47,10 @@ def descendants(env, window):
 
 def main():
     bin_dir = sys.argv[1]
-    work = tempfile.mkdtemp(prefix="tarvimo-e2e-tray-")
+    work = place_program(bin_dir, HEADER + ROWS, "tarvimo-e2e-tray-")
+    schedule = os.path.join(work, "Tarvimo.cfg")
     processes = []
     try:
-        shutil.copy(os.path.join(bin_dir, "Tarvimo"), work)
-        schedule = os.path.join(work, "Tarvimo.cfg")
-        with open(schedule, "wb") as f:
-            f.write(HEADER + ROWS)
         # No session bus (and none started on demand): the icon goes to the X11 tray host
         # started here.
         env, display = start_desktop(processes, {"DBUS_SESSION_BUS_ADDRESS": "disabled:"})

@@ -9,23 +9,18 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
-from xsession import HEADER, start_desktop, stop_all, wait_for, xdotool
+from xsession import HEADER, place_program, start_desktop, stop_all, wait_for, xdotool
 
 ROW = b"#\tAufgabe f\xfcr B\xfcro\t/bin/true\t14.12.2030 13:05\t1 Tage Montag\t-v\r\n"
 
 
 def main():
     bin_dir = sys.argv[1]
-    work = tempfile.mkdtemp(prefix="tarvimo-e2e-")
+    work = place_program(bin_dir, HEADER + ROW, "tarvimo-e2e-")
     processes = []
     try:
-        # The schedule file lives beside the executable: a copy of it runs in a directory of its own.
-        shutil.copy(os.path.join(bin_dir, "Tarvimo"), work)
-        with open(os.path.join(work, "Tarvimo.cfg"), "wb") as f:
-            f.write(HEADER + ROW)
         env, display = start_desktop(processes)
         tarvimo = subprocess.Popen([os.path.join(work, "Tarvimo")], env=env, cwd=work,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)

@@ -2,6 +2,7 @@
 waits, and xdotool. Every process started here is appended to the caller's list, which
 the caller stops by PID when it is done."""
 import os
+import shutil
 import subprocess
 import tempfile
 import time
@@ -37,6 +38,16 @@ def start_xvfb():
         xvfb.kill()
         raise AssertionError("Xvfb did not start")
     return xvfb, ":" + number.decode().strip()
+
+
+def place_program(bin_dir, schedule, prefix):
+    """A fresh directory holding a copy of the built program and the schedule file beside
+    it, where the program looks for it; the caller removes the directory."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    shutil.copy(os.path.join(bin_dir, "Tarvimo"), work)
+    with open(os.path.join(work, "Tarvimo.cfg"), "wb") as f:
+        f.write(schedule)
+    return work
 
 
 def start_desktop(processes, extra_env=None):
