@@ -13,7 +13,7 @@ enum class TCommand { Help, Tick, Next, Check, Run };
 
 struct TCliOptions {
     TCommand command = TCommand::Help;
-    std::string file;  // empty: "Tarvimo.cfg" beside the executable
+    std::string file;  // empty: the program's own "Tarvimo.cfg" (ProgramPlaces.h)
     // tick
     TScheduleDateTime at = 0;
     bool launchSucceeds = true;

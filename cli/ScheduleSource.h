@@ -11,7 +11,8 @@
 
 namespace tarvimo::cli {
 
-// --file, or "Tarvimo.cfg" beside the executable.
+// --file, or the program's own "Tarvimo.cfg": beside the executable, or in the user's
+// configuration folder for an installed copy (ProgramPlaces.h).
 std::string ScheduleFileFor(const TCliOptions& options);
 
 // Replaces the table by the file's content. Throws TCommandError with the path and the

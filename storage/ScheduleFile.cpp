@@ -383,6 +383,8 @@ void SaveDelimitedFile(const TScheduleTable& table, const std::string& fileName,
     const TFileBytes formatted = FormatFileBytes(table, delimiter);
     const std::string_view bytes(formatted.data(), formatted.size());
     const std::string shownName = AbsolutePath(fileName);
+    // An installed copy's folder appears with its first save.
+    PrepareOwnFolderFor(fileName);
 
     std::string target;
     if (!ResolveLinks(fileName, target)) ThrowCannotCreate(shownName, errno);
@@ -442,23 +444,8 @@ void SaveDelimitedFile(const TScheduleTable& table, const std::string& fileName,
     SyncDirectory(DirectoryOf(target));
 }
 
-std::string ExecutableDirectory() {
-    std::string path(PATH_MAX, '\0');
-    for (;;) {
-        const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-        if (length < 0) return {};
-        if (static_cast<std::size_t>(length) < path.size()) {
-            path.resize(static_cast<std::size_t>(length));
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
+std::string ScheduleFilePath() { return ProgramPlaces().scheduleFile; }
 
-std::string ScheduleFilePath() { return ExecutableDirectory() + "Tarvimo.cfg"; }
-
-std::string LegacyScheduleFilePath() { return ExecutableDirectory() + "Scheduler.cfg"; }
+std::string LegacyScheduleFilePath() { return ProgramPlaces().legacyScheduleFile; }
 
 }  // namespace tarvimo

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ProgramPlaces.h"
 #include "ScheduleTable.h"
 
 namespace tarvimo {
@@ -67,9 +68,9 @@ inline constexpr std::chrono::milliseconds kFileLockWait{1000};
 // n delimiters give n + 1 fields.
 std::vector<std::string> SplitFields(std::string_view line, char delimiter);
 
-// The running executable's directory with a trailing '/', from /proc/self/exe.
-std::string ExecutableDirectory();
-// ExecutableDirectory() + "Tarvimo.cfg" / "Scheduler.cfg".
+// "Tarvimo.cfg" / "Scheduler.cfg" where this copy of the program keeps them: beside the
+// executable for a portable copy, in the user's configuration folder for an installed
+// one (ProgramPlaces.h).
 std::string ScheduleFilePath();
 std::string LegacyScheduleFilePath();
 

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ProgramPlaces.h"
+
 namespace tarvimo {
 
 namespace {
@@ -46,6 +48,9 @@ bool TSchedulerLock::TryAcquire(const std::string& scheduleFilePath) {
     Release();
     heldElsewhere_ = false;
     error_.clear();
+    // The lock lies beside the schedule file, so an installed copy's folder appears as
+    // soon as a scheduler starts: without it no lock, and two schedulers could tick.
+    PrepareOwnFolderFor(scheduleFilePath);
     lockPath_ = LockFilePathFor(scheduleFilePath);
 
     int fd = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);

@@ -7,6 +7,7 @@
 #include <QProcess>
 
 #include "MimeDefaults.h"
+#include "ProgramPlaces.h"
 
 bool TDesktopHelpOpener::OpenDocument(const QString& fileName, const QString& directory) {
     // xdg-open hands a file without an application to a text-mode browser or to
@@ -20,9 +21,20 @@ bool TDesktopHelpOpener::OpenInBrowser(const QUrl& page) {
     return QDesktopServices::openUrl(page);
 }
 
+namespace {
+
+// Beside the executable for a portable copy, the program's data folder when installed.
+QString DefaultHelpDirectory() {
+    QString directory = QString::fromStdString(tarvimo::ProgramPlaces().dataDirectory);
+    if (directory.size() > 1 && directory.endsWith('/')) directory.chop(1);
+    return directory.isEmpty() ? QCoreApplication::applicationDirPath() : directory;
+}
+
+}  // namespace
+
 THTMLhelpRouter::THTMLhelpRouter(std::unique_ptr<THelpOpener> opener, QString directory)
     : opener_(opener ? std::move(opener) : std::make_unique<TDesktopHelpOpener>()),
-      directory_(directory.isEmpty() ? QCoreApplication::applicationDirPath() : std::move(directory)) {}
+      directory_(directory.isEmpty() ? DefaultHelpDirectory() : std::move(directory)) {}
 
 bool THTMLhelpRouter::OpenIfPresent(const QString& fileName) {
     if (!QFileInfo(QDir(directory_).filePath(fileName)).isFile()) return false;

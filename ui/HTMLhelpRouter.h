@@ -2,8 +2,9 @@
 // The help button's request: the table of contents of the help file "Tarvimo.chm"
 // when the file and a viewer for it exist, otherwise "Tarvimo.hlp" the same way,
 // otherwise the program's own "Tarvimo.html" in the desktop's browser. The help file
-// is named without a directory; its viewer runs in the executable's directory, so the
-// bare name finds the file that ships there. Nothing is reported when all three fail.
+// is named without a directory; its viewer runs in the folder the help ships in (beside
+// the executable, or the data folder of an installed copy), so the bare name finds it.
+// Nothing is reported when all three fail.
 
 #include <QString>
 #include <QUrl>
@@ -33,8 +34,9 @@ class THTMLhelpRouter {
 public:
     static constexpr unsigned HELP_FINDER = 11;
 
-    // `directory` is where the help files lie and the viewer runs: the executable's
-    // directory by default. The router takes the opener; null means the desktop's.
+    // `directory` is where the help files lie and the viewer runs: by default the
+    // program's data folder (ProgramPlaces.h), which for a portable copy is the
+    // executable's directory. The router takes the opener; null means the desktop's.
     explicit THTMLhelpRouter(std::unique_ptr<THelpOpener> opener = nullptr, QString directory = QString());
 
     // The application's help request. HELP_FINDER shows the table of contents; the
