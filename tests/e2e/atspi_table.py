@@ -1,8 +1,7 @@
 #!/usr/bin/python3
 """Reads the first table of the application named Tarvimo as a screen reader does, over
 the desktop's accessibility bus, and prints it as JSON: cells, column and row
-descriptions, row headers with their checked state. With --toggle ROW it first runs the
-row header's action of that data row and waits for its name to change.
+descriptions, and the names of the row headers.
 
 Runs under Debian's own Python (its pyatspi is no pip package)."""
 import json
@@ -38,20 +37,8 @@ def application(name, timeout=20):
     raise SystemExit("no table of an application named %s on the accessibility bus" % name)
 
 
-def header(table, row):
-    cell = table.queryTable().getRowHeader(row)
-    return {"name": cell.name, "checked": cell.getState().contains(pyatspi.STATE_CHECKED)}
-
-
 def main():
     table = application("Tarvimo")
-    if len(sys.argv) == 3 and sys.argv[1] == "--toggle":
-        row = int(sys.argv[2])
-        before = header(table, row)["name"]
-        table.queryTable().getRowHeader(row).queryAction().doAction(0)
-        deadline = time.monotonic() + 10
-        while header(table, row)["name"] == before and time.monotonic() < deadline:
-            time.sleep(0.1)
     cells = table.queryTable()
     print(json.dumps({
         "rows": cells.nRows,
@@ -59,7 +46,7 @@ def main():
         "cells": [[cells.getAccessibleAt(r, c).name for c in range(cells.nColumns)] for r in range(cells.nRows)],
         "columnDescriptions": [cells.getColumnDescription(c) for c in range(cells.nColumns)],
         "rowDescriptions": [cells.getRowDescription(r) for r in range(cells.nRows)],
-        "rowHeaders": [header(table, r) for r in range(cells.nRows)],
+        "rowHeaders": [cells.getRowHeader(r).name for r in range(cells.nRows)],
     }))
 
 

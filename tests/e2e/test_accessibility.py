@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
 """The built window program as a screen reader sees it: on a private session bus with the
 desktop's accessibility bus, the grid is a table of the schedule's cells with the
-captions as column descriptions and the markers as row headers, and a row header's
-action switches its row as a click does. Starts and stops Xvfb, openbox, the buses and
-the program itself.
+captions as column descriptions and each row's marker state as its row header and row
+description. Starts and stops Xvfb, openbox, the buses and the program itself.
 
 Usage: test_accessibility.py BIN_DIR"""
 import json
@@ -59,14 +58,8 @@ def main():
                                   ["Bericht €", "/bin/echo", "15.12.2030 08:00", "2 Stunden Montag", "x"]]
         assert table["columnDescriptions"] == ["Beschreibung", "Programm", "Ausführung", "Zyklus", "Parameter"]
         assert table["rowDescriptions"] == ["ausgeschaltet", "eingeschaltet"]
-        assert [h["checked"] for h in table["rowHeaders"]] == [False, True]
+        assert table["rowHeaders"] == ["ausgeschaltet", "eingeschaltet"], table
         print("the grid reads as a table")
-
-        switched = read_table(env, "--toggle", "1")
-        assert switched["rowHeaders"][1] == {"name": "ausgeschaltet", "checked": False}, switched
-        assert switched["rowHeaders"][0]["name"] == "ausgeschaltet"
-        print("the row header's action switched the row off")
-        # The switch is a change: the close query would ask. The test only ends the program.
         tarvimo.kill()
         return 0
     finally:

@@ -1,10 +1,9 @@
 // The grid's placing of rows it keeps nothing for: cells, fixed cells and hit tests at
 // every scroll position, the table moves of the keyboard, and presses and drags on the
 // fixed column of rows far down.
-#include <QtTest>
-
+#include <QHeaderView>
 #include <QScrollBar>
-
+#include <QtTest>
 #include <memory>
 
 #include "ScheduleModel.h"
@@ -30,8 +29,12 @@ private slots:
     void keysMoveAsInATable();
     void currentCellIsScrolledIntoView();
     void pressesAndDragsOnTheFixedColumnFindTheirRow();
+    void headerDragsMoveTheTableNotOnlyTheHeaders();
 
 private:
+    // Drags with the left button from one point of a widget to another, as a hand does.
+    static void Drag(QWidget* widget, QPoint from, QPoint to);
+
     QModelIndex Cell(int col, int row) const { return model_->IndexOfCell(col, row); }
 
     std::unique_ptr<tarvimo::TScheduleTable> table_;
@@ -144,6 +147,43 @@ void SortGridTest::pressesAndDragsOnTheFixedColumnFindTheirRow() {
     QCOMPARE(model_->CellText(1, 54), TextOfRow(53));
     QCOMPARE(model_->CellText(1, 57), TextOfRow(57));
     QVERIFY(model_->Modified());
+}
+
+void SortGridTest::Drag(QWidget* widget, QPoint from, QPoint to) {
+    QTest::mousePress(widget, Qt::LeftButton, {}, from);
+    const int steps = 10;
+    for (int step = 1; step <= steps; ++step) {
+        const QPoint at = from + (to - from) * step / steps;
+        QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(widget, &move);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, to);
+}
+
+// A header on its own only shows a dragged section elsewhere. The tick and the save read
+// the table by position, so the cells must move, and the headers must show the table's
+// order as it now is (no section left visually moved).
+void SortGridTest::headerDragsMoveTheTableNotOnlyTheHeaders() {
+    for (int col = 1; col <= 5; ++col) grid_->SetColWidth(col, 40 + 10 * col);
+    QWidget* captions = grid_->CellWidget(1, 0);
+    Drag(captions, grid_->CellRect(1, 0).center(), grid_->CellRect(3, 0).center() + QPoint(10, 0));
+    QCOMPARE(model_->CellText(3, 0), QString("Beschreibung"));
+    QCOMPARE(model_->CellText(1, 0), QString("Programm"));
+    QCOMPARE(model_->CellText(3, 7), TextOfRow(7));
+    QCOMPARE(grid_->ColWidth(3), 50);  // the width went along
+    QCOMPARE(grid_->ColWidth(1), 60);
+
+    QWidget* markers = grid_->CellWidget(0, 2);
+    Drag(markers, grid_->CellRect(0, 2).center(), grid_->CellRect(0, 5).center() + QPoint(0, 4));
+    QCOMPARE(model_->CellText(3, 5), TextOfRow(2));
+    QCOMPARE(model_->CellText(3, 2), TextOfRow(3));
+
+    for (QHeaderView* header : {grid_->horizontalHeader(), grid_->verticalHeader()})
+        for (int visual = 0; visual < header->count(); ++visual)
+            QCOMPARE(header->logicalIndex(visual), visual);
+    // What is drawn where is what the table holds there.
+    QCOMPARE(grid_->indexAt(grid_->CellRect(3, 5).center()), Cell(3, 5));
 }
 
 QTEST_MAIN(SortGridTest)

@@ -1,34 +1,30 @@
 #pragma once
-// TSortGrid: a string grid over a TGridModel, with a fixed caption row (the horizontal
-// header) and a fixed first column (the vertical header), in-place editing with edit
-// masks, a validation baseline with a cell-validate hook, column and row moves by
-// dragging header cells that move the model's cells, and sorting from the header.
-// It knows nothing of what the cells mean; the form attaches its handlers.
+// TSortGrid: Qt's table view over a TGridModel, with the caption row as its horizontal
+// header and the fixed first column as its vertical header. On top of the stock view it
+// adds what the program's rules need: edit masks, a validation baseline with a
+// cell-validate hook, column and row moves by dragging header sections that move the
+// model's cells (the headers themselves always show the model's order), and sorting from
+// the header. It knows nothing of what the cells mean; the form attaches its handlers.
 //
 // Cells are addressed in grid coordinates: (col, row), row 0 the caption row, col 0 the
 // fixed column.
 //
-// Every row is kRowHeight high, so the grid places rows by arithmetic and keeps nothing
-// per row: showing a hundred thousand rows costs what showing ten does. It moves, scrolls
-// and selects as a table view does.
+// Every row is kRowHeight high (a fixed header section size), so scrolling and hit tests
+// cost the same at any number of rows.
 
-#include <QAbstractItemView>
 #include <QPointer>
+#include <QTableView>
 #include <functional>
 
 #include "DateTime.h"
 #include "GridModel.h"
 
 class QAbstractButton;
-class QHeaderView;
 class QLineEdit;
 class QPainter;
-class QStyleOptionHeader;
 class TCellEditor;
-class TGridHeader;
-class TRowHeader;
 
-class TSortGrid : public QAbstractItemView {
+class TSortGrid : public QTableView {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 17;
@@ -98,53 +94,21 @@ public:
     // The mask notation above in Qt's notation, '_' showing unfilled positions.
     static QString QtInputMask(const QString& mask, char dateSeparator, char timeSeparator);
 
-    // The caption row: a header whose sections are the data columns.
-    QHeaderView* horizontalHeader() const;
-
-    // QAbstractItemView
-    QRect visualRect(const QModelIndex& index) const override;
-    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
-    QModelIndex indexAt(const QPoint& point) const override;
-    int sizeHintForColumn(int column) const override;
+    // Draws one cell's content as the grid does: the text from 2 pixels right of the
+    // left edge and 2 below the top, or the form's own drawing (OnDrawCell).
+    void PaintCell(QPainter& painter, int col, int row, const QRect& rect, bool header, bool selected);
 
 protected:
-    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
-    int horizontalOffset() const override;
-    int verticalOffset() const override;
-    bool isIndexHidden(const QModelIndex& index) const override;
-    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
-    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
-    void updateGeometries() override;
-    void scrollContentsBy(int dx, int dy) override;
-    void paintEvent(QPaintEvent* event) override;
-    QSize viewportSizeHint() const override;
-
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
-    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
     friend class TGridDelegate;
-    friend class TGridHeader;
-    friend class TRowHeader;
-
-    // The data rows (model rows) in the viewport's coordinates: the row under a y (-1
-    // outside every row) and the y of a row's top.
-    int RowAt(int y) const;
-    int RowY(int row) const;
-    int DataRowCount() const;
-    // Where the vertical scroll bar puts the rows, in pixels.
-    void UpdateRowOffset();
-    void RowsChanged();
-    void ResizeColumnToContents(int column);
-    // A cell of the caption row or the fixed column, on a header section in the look of
-    // the platform.
-    void PaintFixedSection(QPainter& painter, QStyleOptionHeader& option, const QWidget* header, int col,
-                           int row);
 
     QWidget* CreateEditor(QWidget* parent, const QModelIndex& index);
     void EditorTextEdited(TCellEditor* editor);
@@ -161,15 +125,9 @@ private:
     void OnSectionMoved(Qt::Orientation orientation, int oldVisual, int newVisual);
     void OnModelReset();
     void UpdateFixedParts();
-    void PaintCell(QPainter& painter, int col, int row, const QRect& rect, bool header, bool selected);
 
     TGridModel* model_ = nullptr;
-    TGridHeader* horizontal_ = nullptr;
-    TRowHeader* vertical_ = nullptr;
     QAbstractButton* corner_ = nullptr;
-    int fixedColWidth_ = 18;
-    int rowOffset_ = 0;
-    bool layingOut_ = false;
     QPointer<TCellEditor> editor_;
 
     // Validation baseline.

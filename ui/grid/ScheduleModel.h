@@ -36,6 +36,9 @@ public:
     int TextWidth(std::string_view bytes) const { return widths_.TextWidth(bytes); }
 
     static QString BytesToText(std::string_view bytes);
+    // What a marker means, in words: the row header's text, which the grid draws as an
+    // image and a screen reader reads.
+    static QString MarkerWords(std::string_view marker);
     // Characters without a Windows-1252 byte become '?'.
     static std::string TextToBytes(const QString& text);
 

@@ -1,7 +1,6 @@
 #include "ScheduleModel.h"
 
 #include <QTimer>
-
 #include <algorithm>
 #include <array>
 #include <numeric>
@@ -32,6 +31,12 @@ TScheduleModel::TScheduleModel(tarvimo::TScheduleTable& table, QObject* parent)
 TScheduleModel::~TScheduleModel() {
     table_.SetCellObserver(nullptr);
     table_.SetStructureObserver(nullptr);
+}
+
+QString TScheduleModel::MarkerWords(std::string_view marker) {
+    if (marker == tarvimo::kMarkerOff) return QStringLiteral("ausgeschaltet");
+    if (marker == tarvimo::kMarkerRunning) return QStringLiteral("eingeschaltet, wird gestartet");
+    return QStringLiteral("eingeschaltet");
 }
 
 QString TScheduleModel::BytesToText(std::string_view bytes) {
@@ -124,8 +129,8 @@ void TScheduleModel::FlushChanges() {
     if (top < fr && right >= fc) emit headerDataChanged(Qt::Horizontal, std::max(left, fc) - fc, right - fc);
     if (left < fc && bottom >= fr) emit headerDataChanged(Qt::Vertical, std::max(top, fr) - fr, bottom - fr);
     if (right >= fc && bottom >= fr)
-        emit dataChanged(index(std::max(top, fr) - fr, std::max(left, fc) - fc), index(bottom - fr, right - fc),
-                         {Qt::DisplayRole, Qt::EditRole});
+        emit dataChanged(index(std::max(top, fr) - fr, std::max(left, fc) - fc),
+                         index(bottom - fr, right - fc), {Qt::DisplayRole, Qt::EditRole});
 }
 
 void TScheduleModel::OnStructureChanged() {
@@ -144,8 +149,10 @@ void TScheduleModel::RemapPersistent(const std::vector<int>& newRowOf, const std
     QModelIndexList to;
     to.reserve(from.size());
     for (const QModelIndex& old : from) {
-        const int row = newRowOf.empty() ? old.row() : newRowOf[static_cast<std::size_t>(old.row() + fr)] - fr;
-        const int col = newColOf.empty() ? old.column() : newColOf[static_cast<std::size_t>(old.column() + fc)] - fc;
+        const int row =
+            newRowOf.empty() ? old.row() : newRowOf[static_cast<std::size_t>(old.row() + fr)] - fr;
+        const int col =
+            newColOf.empty() ? old.column() : newColOf[static_cast<std::size_t>(old.column() + fc)] - fc;
         to.append(index(row, col));
     }
     changePersistentIndexList(from, to);
@@ -269,7 +276,7 @@ bool TScheduleModel::setData(const QModelIndex& index, const QVariant& value, in
 QVariant TScheduleModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole || section < 0) return {};
     if (orientation == Qt::Horizontal) return FixedRows() ? CellText(section + FixedCols(), 0) : QString();
-    return FixedCols() ? CellText(0, section + FixedRows()) : QString();
+    return FixedCols() ? MarkerWords(CellBytes(0, section + FixedRows())) : QString();
 }
 
 Qt::ItemFlags TScheduleModel::flags(const QModelIndex& index) const {

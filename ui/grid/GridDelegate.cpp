@@ -1,0 +1,65 @@
+#include "GridDelegate.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+#include "SortGrid.h"
+
+namespace {
+bool IsMaskPlaceholder(QChar c) {
+    return c == u'0' || c == u'9';
+}
+}  // namespace
+
+QString TCellEditor::HandedText() const {
+    if (mask.isEmpty()) return text();
+    QString shown = displayText();
+    for (QChar& c : shown)
+        if (c == u'_') c = u' ';
+    const qsizetype lastBlank = mask.lastIndexOf(u' ');
+    if (lastBlank > 0 && lastBlank < shown.size()) {
+        bool tailEmpty = true;
+        for (qsizetype i = lastBlank + 1; i < mask.size() && i < shown.size(); ++i)
+            if (IsMaskPlaceholder(mask[i]) && shown[i] != u' ') tailEmpty = false;
+        if (tailEmpty) shown.truncate(lastBlank);
+    }
+    return shown;
+}
+
+TGridDelegate::TGridDelegate(TSortGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                     const QModelIndex& index) const {
+    return grid_->CreateEditor(parent, index);
+}
+
+void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    auto* cellEditor = static_cast<TCellEditor*>(editor);
+    if (cellEditor->loaded) return;
+    cellEditor->loaded = true;
+    const TGridModel* model = grid_->GridModel();
+    cellEditor->setText(model->CellText(model->GridCol(index), model->GridRow(index)));
+}
+
+void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
+    const TGridModel* model = grid_->GridModel();
+    grid_->PaintCell(*painter, model->GridCol(index), model->GridRow(index), option.rect, false,
+                     option.state & QStyle::State_Selected);
+}
+
+QSize TGridDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+    const TGridModel* model = grid_->GridModel();
+    return {model->ColumnTextWidth(model->GridCol(index)) + 5, TSortGrid::kRowHeight};
+}
+
+bool TGridDelegate::eventFilter(QObject* object, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            grid_->EditorEnter(static_cast<TCellEditor*>(object));
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The grid's in-place editor and the delegate that opens it and draws the data cells.
+
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+
+class TSortGrid;
+
+// The in-place editor: remembers its cell, its mask and whether the user changed anything.
+class TCellEditor final : public QLineEdit {
+public:
+    TCellEditor(QWidget* parent, int col, int row, const QString& mask)
+        : QLineEdit(parent), col(col), row(row), mask(mask) {}
+
+    // The text handed to the cell: with a mask, unfilled positions as blanks, and a
+    // trailing part after the mask's last blank left out when all its positions are
+    // unfilled (a date without its time).
+    QString HandedText() const;
+
+    const int col;
+    const int row;
+    const QString mask;
+    bool loaded = false;
+    bool edited = false;
+};
+
+class TGridDelegate final : public QStyledItemDelegate {
+public:
+    explicit TGridDelegate(TSortGrid* grid);
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex& index) const override;
+    // Loads the cell once: the cell follows the editor keystroke by keystroke, and the
+    // view's refresh after each write must not put the caret back.
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    // The cell already holds every keystroke.
+    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex&) const override {
+        editor->setGeometry(option.rect);
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+protected:
+    // Enter in the editor is the grid's: it validates and closes.
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+private:
+    TSortGrid* grid_;
+};

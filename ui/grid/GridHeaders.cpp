@@ -1,0 +1,32 @@
+#include "GridHeaders.h"
+
+#include <QPainter>
+#include <QStyleOptionHeader>
+
+#include "SortGrid.h"
+
+TGridHeader::TGridHeader(Qt::Orientation orientation, TSortGrid* grid)
+    : QHeaderView(orientation, grid), grid_(grid) {}
+
+QSize TGridHeader::sizeHint() const {
+    return orientation() == Qt::Horizontal ? QSize(length(), maximumHeight())
+                                           : QSize(maximumWidth(), length());
+}
+
+void TGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    const TGridModel* model = grid_->GridModel();
+    if (!rect.isValid() || !model) return;
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    option.rect = rect;
+    option.section = logicalIndex;
+    option.state |= QStyle::State_Raised;
+    if (isEnabled()) option.state |= QStyle::State_Enabled;
+    style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
+    const bool across = orientation() == Qt::Horizontal;
+    const int col = across ? logicalIndex + model->FixedCols() : 0;
+    const int row = across ? 0 : logicalIndex + model->FixedRows();
+    painter->save();
+    grid_->PaintCell(*painter, col, row, rect, true, false);
+    painter->restore();
+}
