@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Times the start of the window as whole processes: exec of start_probe to the first
-painted frame of the window, with an empty schedule and with a large one, runs taken in
-turn; and the load of the large file alone, in a fresh process each time. Prints the
-median and the fastest of each and the target: start with the large schedule below
-2 x start with the empty one + the load.
+painted frame of the window, with an empty schedule, 1,000 rows and a large one, runs
+taken in turn; and the peak memory of each start. Prints the median and the fastest of
+each, and each start against the empty one (targets: 1,000 rows at most 1.1 x, the large
+schedule at most 2 x).
 
 Usage: start_to_paint.py BUILD_DIR [--rows N] [--runs N] [--x11]
   --x11   in a private Xvfb with openbox (as a user sees it), not the offscreen platform"""
@@ -20,12 +20,15 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 
 
 def timed(command, env):
+    """Milliseconds from exec to exit, and the process's peak memory in MB."""
     start = time.perf_counter()
-    result = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60)
+    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
     elapsed = (time.perf_counter() - start) * 1000
-    if result.returncode != 0:
-        raise SystemExit("%s failed with %d" % (" ".join(command), result.returncode))
-    return elapsed, result.stdout
+    process.returncode = os.waitstatus_to_exitcode(status)
+    if process.returncode != 0:
+        raise SystemExit("%s failed with %d" % (" ".join(command), process.returncode))
+    return elapsed, usage.ru_maxrss / 1024
 
 
 def main():
@@ -36,6 +39,7 @@ def main():
     parser.add_argument("--x11", action="store_true")
     args = parser.parse_args()
     probe = os.path.join(args.build, "bin", "start_probe")
+    sizes = (("empty", 0), ("1000 rows", 1000), ("%d rows" % args.rows, args.rows))
 
     processes = []
     try:
@@ -46,33 +50,31 @@ def main():
             env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
         with tempfile.TemporaryDirectory() as folder:
             files = {}
-            for name, rows in (("empty", 0), ("large", args.rows)):
-                files[name] = os.path.join(folder, name + ".cfg")
+            for name, rows in sizes:
+                files[name] = os.path.join(folder, "%d.cfg" % rows)
                 with open(files[name], "wb") as out:
                     subprocess.run([sys.executable, os.path.join(HERE, "..", "make-schedule.py"), str(rows)],
                                    stdout=out, check=True)
             timed([probe, files["empty"]], env)  # the libraries into the page cache
-            starts = {"empty": [], "large": []}
-            loads = []
+            starts = {name: [] for name, _ in sizes}
+            peaks = {name: 0.0 for name, _ in sizes}
             for _ in range(args.runs):
-                for name in ("empty", "large"):
-                    starts[name].append(timed([probe, files[name]], env)[0])
-                loads.append(float(timed([probe, "--load", files["large"]], env)[1]))
+                for name, _ in sizes:
+                    elapsed, peak = timed([probe, files[name]], env)
+                    starts[name].append(elapsed)
+                    peaks[name] = max(peaks[name], peak)
     finally:
         for process in reversed(processes):
             process.kill()
             process.wait()
 
-    def line(label, values):
-        print("%-34s median %7.1f ms   fastest %7.1f ms" % (label, statistics.median(values), min(values)))
-
-    print("rows %d, %d runs each, %s" % (args.rows, args.runs, "Xvfb + openbox" if args.x11 else "offscreen"))
-    line("start to first frame, empty", starts["empty"])
-    line("start to first frame, large", starts["large"])
-    line("load of the large file alone", loads)
-    empty, large, load = (statistics.median(v) for v in (starts["empty"], starts["large"], loads))
-    print("target: large %.1f ms < 2 x empty + load = %.1f ms: %s" %
-          (large, 2 * empty + load, "met" if large < 2 * empty + load else "missed"))
+    print("%d runs each, %s" % (args.runs, "Xvfb + openbox" if args.x11 else "offscreen"))
+    empty = statistics.median(starts["empty"])
+    for name, _ in sizes:
+        median = statistics.median(starts[name])
+        print("start to first frame, %-12s median %7.1f ms  fastest %7.1f ms  %5.2f x empty  peak %6.1f MB" %
+              (name, median, min(starts[name]), median / empty, peaks[name]))
+    print("targets: 1000 rows at most 1.1 x empty, %d rows at most 2 x empty" % args.rows)
 
 
 if __name__ == "__main__":
