@@ -2,10 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <future>
-#include <memory>
-#include <optional>
-
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -15,10 +11,11 @@
 #include <QPainter>
 #include <QSessionManager>
 #include <QStatusBar>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
+#include <optional>
 
 #include "Application.h"
 #include "Cp1252.h"
@@ -43,21 +40,6 @@ constexpr std::string_view kSchedulerElsewhere = "Scheduler l\xE4uft bereits in 
 bool FileExists(const std::string& fileName) {
     struct stat info {};
     return ::stat(fileName.c_str(), &info) == 0;
-}
-
-// The schedule file in a table of its own, its widths measured as it is read; nothing
-// when it cannot be read.
-std::optional<tarvimo::TScheduleTable> ReadScheduleFile(const std::string& fileName,
-                                                        TWidthsReadAhead& widths) {
-    tarvimo::TScheduleTable table(tarvimo::kScheduleColumnCount, 2);
-    try {
-        tarvimo::LoadDelimitedFile(table, fileName, tarvimo::kScheduleDelimiter,
-                                   [&widths](const tarvimo::TTableRows& rows, std::size_t first,
-                                             std::size_t count) { widths.RowsRead(rows, first, count); });
-    } catch (...) {
-        return std::nullopt;
-    }
-    return table;
 }
 
 }  // namespace
@@ -97,25 +79,6 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget
     // Only one scheduler may tick a schedule file. The window starts even when another
     // process (tarvimo-cli run) holds it, and then waits its turn: see SchedulerLockHeld.
     lock_.TryAcquire(scheduleFileName_);
-    // The schedule file is read on the application's thread pool while this thread builds
-    // the window (or right here, when the pool has no thread to spare); nothing looks at
-    // the table it fills until the window takes it over below. The cells' widths are
-    // measured as the rows come in, from the moment this thread has the font's advances:
-    // by the reading thread until this one has built the window, then by this one.
-    auto reading = std::make_shared<std::promise<std::optional<tarvimo::TScheduleTable>>>();
-    std::future<std::optional<tarvimo::TScheduleTable>> read = reading->get_future();
-    auto widthsAhead = std::make_shared<TWidthsReadAhead>();
-    const auto readFile = [reading, widthsAhead, fileName = scheduleFileName_] {
-        try {
-            reading->set_value(ReadScheduleFile(fileName, *widthsAhead));
-        } catch (...) {
-            reading->set_exception(std::current_exception());
-        }
-        widthsAhead->ReadEnded();
-    };
-    if (!QThreadPool::globalInstance()->tryStart(readFile)) readFile();
-    widthsAhead->SetFont(cellFont);
-
     auto* client = new QWidget(this);
     auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -195,19 +158,16 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget
         [this](int col, int row) { RunHandler([&] { EditCycleCell(col, row); }); }, Qt::QueuedConnection);
 
     table_.WriteCaptions();
-    widthsAhead->MeasureAlongside();
-    std::optional<tarvimo::TScheduleTable> rows = read.get();
-    if (rows) table_.ReplaceAll(std::move(*rows));
-    const bool imported = FileExists(legacyFileName_);
-    if (imported) tarvimo::ImportLegacySchedule(table_, legacyFileName_);
-    // Whatever the read did not measure is measured on other threads from here on;
-    // FormCreate waits for them when it sizes the columns. The widths measured ahead
-    // are of the rows read: not of a failed read's, nor of an import's.
+    // No schedule yet, or none that can be read, leaves the captions and one empty row.
+    tarvimo::TScheduleTable read(tarvimo::kScheduleColumnCount, 2);
+    try {
+        tarvimo::LoadDelimitedFile(read, scheduleFileName_, tarvimo::kScheduleDelimiter);
+        table_.ReplaceAll(std::move(read));
+    } catch (...) {
+    }
+    if (FileExists(legacyFileName_)) tarvimo::ImportLegacySchedule(table_, legacyFileName_);
     model_ = new TScheduleModel(table_, this);
-    if (rows && !imported)
-        model_->SetMeasureFont(cellFont, std::move(*widthsAhead));
-    else
-        model_->SetMeasureFont(cellFont);
+    model_->SetMeasureFont(cellFont);
     StringGrid1->SetGridModel(model_);
     FormCreate();
     waitedForLock_ = !lock_.Held() && lock_.HeldElsewhere();

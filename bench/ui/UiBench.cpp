@@ -112,8 +112,8 @@ int main(int argc, char** argv) {
     std::printf("rows                         %d\n", rows);
     std::printf("start, empty schedule        %8.1f ms\n", emptyStart);
     std::printf("load alone                   %8.1f ms\n", load);
-    std::printf("start, large schedule        %8.1f ms  (target < 2 x empty + load = %.1f ms)\n", largeStart,
-                2 * emptyStart + load);
+    std::printf("start, large schedule        %8.1f ms  (the whole process: bench/ui/start_to_paint.py)\n",
+                largeStart);
 
     TSortGrid* grid = form->StringGrid1;
     QApplication::setActiveWindow(form.get());

@@ -59,7 +59,6 @@ std::string TScheduleModel::TextToBytes(const QString& text) {
 }
 
 void TScheduleModel::SetCellText(int col, int row, const QString& text) {
-    widths_.WaitForMeasuring();
     const bool wasOwn = ownWrite_;
     ownWrite_ = true;
     table_.SetCell(col, row, TextToBytes(text));
@@ -81,7 +80,6 @@ void TScheduleModel::AnnounceCell(int col, int row) {
 }
 
 void TScheduleModel::BeginBulkChange() {
-    widths_.WaitForMeasuring();
     FlushChanges();
     beginResetModel();
     bulk_ = true;
@@ -118,7 +116,6 @@ void TScheduleModel::OnCellChanged(int col, int row) {
 }
 
 void TScheduleModel::FlushChanges() {
-    widths_.WaitForMeasuring();
     flushQueued_ = false;
     if (dirtyTop_ > dirtyBottom_) return;
     const int fc = FixedCols(), fr = FixedRows();
@@ -175,7 +172,6 @@ std::vector<int> MovedPositions(int count, int from, int to) {
 }  // namespace
 
 void TScheduleModel::MoveGridRow(int from, int to) {
-    widths_.WaitForMeasuring();
     const int n = GridRowCount();
     if (from < 0 || to < 0 || from >= n || to >= n || from == to) return;
     FlushChanges();
@@ -189,7 +185,6 @@ void TScheduleModel::MoveGridRow(int from, int to) {
 }
 
 void TScheduleModel::MoveGridColumn(int from, int to) {
-    widths_.WaitForMeasuring();
     const int n = GridColCount();
     if (from < 0 || to < 0 || from >= n || to >= n || from == to) return;
     FlushChanges();
@@ -204,7 +199,6 @@ void TScheduleModel::MoveGridColumn(int from, int to) {
 }
 
 void TScheduleModel::ReorderGridRows(int first, const std::vector<int>& newOrder) {
-    widths_.WaitForMeasuring();
     const int n = GridRowCount();
     if (first < 0 || first + static_cast<int>(newOrder.size()) > n) return;
     FlushChanges();
@@ -222,7 +216,6 @@ void TScheduleModel::ReorderGridRows(int first, const std::vector<int>& newOrder
 }
 
 void TScheduleModel::InsertGridRow(int index) {
-    widths_.WaitForMeasuring();
     index = std::clamp(index, 1, GridRowCount());
     FlushChanges();
     if (FixedRows() == 0) {  // the caption row becomes fixed: everything moves
@@ -238,7 +231,6 @@ void TScheduleModel::InsertGridRow(int index) {
 }
 
 void TScheduleModel::DeleteGridRow(int index) {
-    widths_.WaitForMeasuring();
     if (index < 0 || index >= GridRowCount() || GridRowCount() <= 1) return;
     FlushChanges();
     if (index < FixedRows() || GridRowCount() == 2) {  // the fixed row changes: start afresh

@@ -21,18 +21,8 @@ public:
 
     tarvimo::TScheduleTable& Table() { return table_; }
 
-    // The font that ColumnTextWidth measures in. A large table is measured on other
-    // threads while the caller goes on; the model waits for them before it changes the
-    // table or tells the views anything, and so does ColumnTextWidth. Until then nobody
-    // else may change the table (reading it is fine): a window builds its widgets
-    // meanwhile.
+    // The font that ColumnTextWidth measures in; measures every cell.
     void SetMeasureFont(const QFont& font) { widths_.SetFont(font); }
-    // The same, with what was measured while the table's rows were read (see
-    // TWidthsReadAhead): only right after a load, before any other change. Returns
-    // whether any of those widths were taken over.
-    bool SetMeasureFont(const QFont& font, TWidthsReadAhead&& ahead) {
-        return widths_.SetFont(font, std::move(ahead));
-    }
     int TextWidth(std::string_view bytes) const { return widths_.TextWidth(bytes); }
 
     static QString BytesToText(std::string_view bytes);
