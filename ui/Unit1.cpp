@@ -61,10 +61,19 @@ TForm1::TForm1(QWidget* parent)
     : TForm1(tarvimo::ScheduleFilePath(), tarvimo::LegacyScheduleFilePath(), parent) {}
 
 TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget* parent)
+    : TForm1(std::move(scheduleFileName), std::move(legacyFileName), systemClock_, desktopLauncher_, parent) {
+}
+
+// The system clock and the desktop launcher are members, bound here before they are
+// built: nothing uses them before the body runs.
+TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const tarvimo::TClock& clock,
+               tarvimo::TLauncher& launcher, QWidget* parent)
     : QMainWindow(parent),
       scheduleFileName_(std::move(scheduleFileName)),
       legacyFileName_(std::move(legacyFileName)),
       table_(tarvimo::kScheduleColumnCount, 2),
+      clock_(clock),
+      launcher_(launcher),
       status_(std::make_unique<TStatusPanels>(*this)),
       tick_(table_, clock_, launcher_, *status_) {
     setObjectName(QStringLiteral("Form1"));
@@ -378,7 +387,7 @@ void TForm1::Button2Click() {
     // By caption, as the tick does: a moved column is never started as a program.
     const std::string program(table_.GetCell(tarvimo::ResolveColumns(table_).program, row));
     if (tarvimo::IsBlankText(program)) return;
-    if (!launcher_.RunAtOnce(program))
+    if (!launcher_.LaunchProgram(program, {}))
         TMessageBoxes::Error(
             this, QStringLiteral("Fehler beim \u00d6ffnen"),
             TScheduleModel::BytesToText(program) + QStringLiteral(" konnte nicht ausgef\u00fchrt werden!"));
@@ -464,7 +473,7 @@ void TForm1::StringGrid1CellValidate(int col, int, QString& value, bool& valid) 
                                         QStringLiteral("Ung\u00fcltiges Datum \u00fcbernehmen ?"),
                                         TMessageBoxes::TIcon::None) == QMessageBox::Yes;
     }
-    if (CaptionIs(col, tarvimo::kCaptionProgram) && !launcher_.IsExecutable(bytes)) {
+    if (CaptionIs(col, tarvimo::kCaptionProgram) && !desktopLauncher_.IsExecutable(bytes)) {
         valid = TMessageBoxes::Question(
                     this, QStringLiteral("Ung\u00fcltiges Programm !"),
                     QStringLiteral("Programm nicht ausf\u00fchrbar. Trotzdem \u00fcbernehmen ?"),

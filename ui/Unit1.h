@@ -30,10 +30,14 @@ class TSystray;
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    // The schedule file and the older record file beside the executable.
+    // The schedule file and the older record file beside the executable, the system's
+    // clock and the desktop's launcher.
     explicit TForm1(QWidget* parent = nullptr);
     // The same with other files (tests, benchmarks).
     TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget* parent = nullptr);
+    // The same with another clock and launcher (tests), which must outlive the window.
+    TForm1(std::string scheduleFileName, std::string legacyFileName, const tarvimo::TClock& clock,
+           tarvimo::TLauncher& launcher, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Components, named as everywhere in the program (also their object names).
@@ -57,7 +61,7 @@ public:
 
     tarvimo::TScheduleTable& Table() { return table_; }
     TScheduleModel* Model() const { return model_; }
-    tarvimo::TDesktopLauncher& Launcher() { return launcher_; }
+    tarvimo::TLauncher& Launcher() { return launcher_; }
     std::int32_t& HoldOffTicks() { return tick_.HoldOffTicks; }
     const std::string& ScheduleFileName() const { return scheduleFileName_; }
     QString StatusText(int panel) const;
@@ -123,8 +127,11 @@ private:
     std::string scheduleFileName_;
     std::string legacyFileName_;
     tarvimo::TScheduleTable table_;
-    tarvimo::TSystemClock clock_;
-    tarvimo::TDesktopLauncher launcher_;
+    tarvimo::TSystemClock systemClock_;
+    // Also asked whether a program text names something that can be run.
+    tarvimo::TDesktopLauncher desktopLauncher_;
+    const tarvimo::TClock& clock_;
+    tarvimo::TLauncher& launcher_;
     std::unique_ptr<TStatusPanels> status_;
     tarvimo::TSchedulerTick tick_;
     tarvimo::TSchedulerLock lock_;

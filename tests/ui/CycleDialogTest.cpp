@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "FormFixture.h"
 #include "Unit2.h"
 #include "UpDown.h"
 
@@ -33,13 +34,6 @@ std::optional<std::string> RunDialog(TOKHelpBottomDlg& dialog, const std::string
         if (dialog.isVisible()) dialog.done(TOKBottomDlg::mrCancel);
     });
     return dialog.EditCycle(cell);
-}
-
-QString CheckedDays(const TOKHelpBottomDlg& dialog) {
-    QStringList names;
-    for (QCheckBox* box : dialog.DayBoxes())
-        if (box->isChecked()) names << box->text();
-    return names.join(' ');
 }
 
 }  // namespace

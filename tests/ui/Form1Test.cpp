@@ -1,18 +1,16 @@
 // The main window and its grid, driven through the real widgets with simulated presses
 // and keys; boxes are answered through the message-box script.
-#include <QtTest>
-
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTemporaryDir>
-
+#include <QtTest>
 #include <fstream>
 #include <iterator>
 #include <memory>
 
+#include "FormFixture.h"
 #include "MessageBoxes.h"
 #include "ScheduleModel.h"
-#include "FormTestFiles.h"
 #include "SortGrid.h"
 #include "Unit1.h"
 
@@ -26,7 +24,7 @@ std::string Line(const std::string& marker, const std::string& description, cons
 
 }  // namespace
 
-class Form1Test : public QObject {
+class Form1Test : public QObject, public TFormFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -57,55 +55,19 @@ private slots:
     void failedSaveKeepsWindowOpen();
 
 private:
-    TForm1& Open(const std::string& rows, const QString& scheduleName = {});
-    void Press(Qt::MouseButton button, int col, int row, Qt::KeyboardModifiers shift = Qt::NoModifier);
-    void Click(Qt::MouseButton button, int col, int row);
-    void Select(int col, int row);
     QLineEdit* OpenEditor();
-    TSortGrid* Grid() { return form_->StringGrid1; }
-
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<TForm1> form_;
 };
 
 void Form1Test::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
+    StartFixture();
     TMessageBoxes::Script({});
     TMessageBoxes::TakeLog();
 }
 
 void Form1Test::cleanup() {
-    form_.reset();
+    EndFixture();
     TMessageBoxes::StopScript();
 }
-
-TForm1& Form1Test::Open(const std::string& rows, const QString& scheduleName) {
-    const QString schedule = scheduleName.isEmpty() ? dir_->filePath("Tarvimo.cfg") : scheduleName;
-    if (!rows.empty()) WriteFile(schedule, kHeader + rows);
-    form_ = std::make_unique<TForm1>(schedule.toStdString(), dir_->filePath("Scheduler.cfg").toStdString());
-    form_->show();
-    QApplication::setActiveWindow(form_.get());
-    [&] {
-        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-        Grid()->setFocus();
-        QTRY_VERIFY(Grid()->hasFocus());
-    }();
-    return *form_;
-}
-
-void Form1Test::Press(Qt::MouseButton button, int col, int row, Qt::KeyboardModifiers shift) {
-    QWidget* widget = Grid()->CellWidget(col, row);
-    QTest::mousePress(widget, button, shift, Grid()->CellRect(col, row).center());
-}
-
-void Form1Test::Click(Qt::MouseButton button, int col, int row) {
-    QWidget* widget = Grid()->CellWidget(col, row);
-    const QPoint at = Grid()->CellRect(col, row).center();
-    QTest::mousePress(widget, button, Qt::NoModifier, at);
-    QTest::mouseRelease(widget, button, Qt::NoModifier, at);
-}
-
-void Form1Test::Select(int col, int row) { Click(Qt::LeftButton, col, row); }
 
 QLineEdit* Form1Test::OpenEditor() {
     QTest::keyClick(Grid(), Qt::Key_F2);
@@ -132,7 +94,8 @@ void Form1Test::firstStartWithoutFiles() {
 
 void Form1Test::markerPressWithEveryButton_data() {
     QTest::addColumn<Qt::MouseButton>("button");
-    for (auto [name, button] : {std::pair{"left", Qt::LeftButton}, {"right", Qt::RightButton}, {"middle", Qt::MiddleButton}})
+    for (auto [name, button] :
+         {std::pair{"left", Qt::LeftButton}, {"right", Qt::RightButton}, {"middle", Qt::MiddleButton}})
         QTest::newRow(name) << button;
 }
 
@@ -329,8 +292,9 @@ void Form1Test::firstKeystrokeNarrowsColumnByFive() {
     QCOMPARE(Grid()->ColWidth(1), before - 5);
     // Typing past the widest text widens the column with every keystroke.
     QTest::keyClicks(Grid()->Editor(), " and an even longer description than before");
-    QCOMPARE(Grid()->ColWidth(1),
-             QFontMetrics(Grid()->font()).horizontalAdvance("x and an even longer description than before") + 5);
+    QCOMPARE(
+        Grid()->ColWidth(1),
+        QFontMetrics(Grid()->font()).horizontalAdvance("x and an even longer description than before") + 5);
 }
 
 void Form1Test::dateWithoutTimeSurvivesTheEditor() {

@@ -14,10 +14,10 @@
 #include <iterator>
 #include <memory>
 
+#include "FormFixture.h"
 #include "MessageBoxes.h"
 #include "ScheduleModel.h"
 #include "SchedulerLock.h"
-#include "FormTestFiles.h"
 #include "SortGrid.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -30,16 +30,9 @@ std::string Line(const std::string& marker, const std::string& description,
     return marker + "\t" + description + "\t" + program + "\t" + nextRun + "\t" + cycle + "\t-v\r\n";
 }
 
-QString CheckedDays(const TOKHelpBottomDlg& dialog) {
-    QStringList names;
-    for (QCheckBox* box : dialog.DayBoxes())
-        if (box->isChecked()) names << box->text();
-    return names.join(' ');
-}
-
 }  // namespace
 
-class ToolbarTest : public QObject {
+class ToolbarTest : public QObject, public TFormFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -65,58 +58,22 @@ private slots:
     void lockHeldElsewhereSkipsTicks();
 
 private:
-    TForm1& Open(const std::string& rows, const QString& scheduleName = {});
-    void PressCell(Qt::MouseButton button, int col, int row);
-    void Select(int col, int row);
     // Runs `act` on the cycle dialog once it is open; cancels it afterwards if `act`
     // left it open, so a failing check never leaves a modal loop behind.
     void WhenDialogOpens(std::function<void(TOKHelpBottomDlg&)> act);
-    TSortGrid* Grid() { return form_->StringGrid1; }
-
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<TForm1> form_;
     bool dialogOpened_ = false;
 };
 
 void ToolbarTest::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
+    StartFixture();
     dialogOpened_ = false;
     TMessageBoxes::Script({});
     TMessageBoxes::TakeLog();
 }
 
 void ToolbarTest::cleanup() {
-    form_.reset();
+    EndFixture();
     TMessageBoxes::StopScript();
-}
-
-TForm1& ToolbarTest::Open(const std::string& rows, const QString& scheduleName) {
-    const QString schedule = scheduleName.isEmpty() ? dir_->filePath("Tarvimo.cfg") : scheduleName;
-    if (!rows.empty()) WriteFile(schedule, kHeader + rows);
-    form_ = std::make_unique<TForm1>(schedule.toStdString(), dir_->filePath("Scheduler.cfg").toStdString());
-    // No tick may interfere with the cells the tests look at.
-    form_->HoldOffTicks() = 1000000;
-    form_->show();
-    QApplication::setActiveWindow(form_.get());
-    [&] {
-        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-        Grid()->setFocus();
-        QTRY_VERIFY(Grid()->hasFocus());
-    }();
-    return *form_;
-}
-
-void ToolbarTest::PressCell(Qt::MouseButton button, int col, int row) {
-    QTest::mousePress(Grid()->CellWidget(col, row), button, Qt::NoModifier,
-                      Grid()->CellRect(col, row).center());
-}
-
-void ToolbarTest::Select(int col, int row) {
-    QWidget* widget = Grid()->CellWidget(col, row);
-    const QPoint at = Grid()->CellRect(col, row).center();
-    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
-    QCOMPARE(Grid()->Row(), row);
 }
 
 void ToolbarTest::WhenDialogOpens(std::function<void(TOKHelpBottomDlg&)> act) {
@@ -186,6 +143,7 @@ void ToolbarTest::removeRow() {
     QFETCH(QStringList, descriptions);
     TForm1& form = Open(rows);
     Select(4, current);
+    QCOMPARE(Grid()->Row(), current);
     QVERIFY(!form.Table().Modified());
 
     QTest::mouseClick(form.SpeedButton4, Qt::LeftButton);
@@ -215,6 +173,7 @@ void ToolbarTest::addRow() {
     QFETCH(QStringList, descriptions);
     TForm1& form = Open(Line("", "a") + Line("", "b"));
     Select(3, current);
+    QCOMPARE(Grid()->Row(), current);
 
     QTest::mouseClick(form.SpeedButton6, Qt::LeftButton);
     QCOMPARE(Column(form, 1), descriptions);
@@ -267,6 +226,7 @@ void ToolbarTest::runAtOnce() {
     TForm1& form = Open(Line("#", "/nonexistent/description", program));
     if (moveProgramColumn) form.Model()->MoveGridColumn(2, 1);
     Select(4, 1);
+    QCOMPARE(Grid()->Row(), 1);
     const std::string before = ReadFile(dir_->filePath("Tarvimo.cfg"));
 
     QTest::mouseClick(form.SpeedButton1, Qt::RightButton);
@@ -280,6 +240,10 @@ void ToolbarTest::runAtOnce() {
         QCOMPARE(log[0].caption, QString::fromUtf8("Fehler beim Öffnen"));
         QCOMPARE(log[0].text, box);
     }
+    // The program goes to the launcher as it stands, without its parameters.
+    const bool blank = program.find_first_not_of(' ') == std::string::npos;
+    QCOMPARE(launcher_.launches.size(), blank ? 0u : 1u);
+    if (!blank) QCOMPARE(launcher_.launches[0], std::pair(program, std::string()));
     // Running at once changes nothing in the table.
     QVERIFY(!form.Table().Modified());
     QCOMPARE(form.Table().GetCell(0, 1), std::string("#"));
@@ -318,6 +282,7 @@ void ToolbarTest::failedSaveReportsAndKeepsModified() {
 void ToolbarTest::quitButtonRunsTheCloseQuery() {
     TForm1& form = Open(Line("", "a") + Line("", "b"));
     Select(1, 1);
+    QCOMPARE(Grid()->Row(), 1);
     QTest::mouseClick(form.SpeedButton4, Qt::LeftButton);  // a change the close query asks about
     QSignalSpy closed(&form, &TForm1::formClosed);
     TMessageBoxes::Script({QMessageBox::Yes});
@@ -408,7 +373,7 @@ void ToolbarTest::cycleDialogFromZyklusCell() {
         if (addTuesday) QTest::mouseClick(dialog.CheckBox2, Qt::LeftButton);
         QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
     });
-    PressCell(Qt::MouseButton(button), 4, 1);
+    Press(Qt::MouseButton(button), 4, 1);
     QTRY_VERIFY(dialogOpened_);
     QTRY_VERIFY(!form.OKHelpBottomDlg->isVisible());
 
@@ -431,7 +396,7 @@ void ToolbarTest::cycleDialogCancelLeavesCell() {
         QTest::mouseClick(dialog.CheckBox1, Qt::LeftButton);
         QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);
     });
-    PressCell(Qt::RightButton, 4, 1);
+    Press(Qt::RightButton, 4, 1);
     QTRY_VERIFY(dialogOpened_);
     QTRY_VERIFY(!form.OKHelpBottomDlg->isVisible());
     QCOMPARE(form.Table().GetCell(4, 1), std::string("2 Tage Montag Freitag"));
@@ -445,12 +410,12 @@ void ToolbarTest::cycleDialogFollowsMovedColumnNotHeader() {
 
     WhenDialogOpens([](TOKHelpBottomDlg& dialog) { QTest::mouseClick(dialog.OKBtn, Qt::LeftButton); });
     // Neither the caption of the column nor a cell of the column that was there opens it.
-    PressCell(Qt::RightButton, 4, 1);
-    PressCell(Qt::RightButton, 1, 0);
+    Press(Qt::RightButton, 4, 1);
+    Press(Qt::RightButton, 1, 0);
     QTest::qWait(100);
     QVERIFY(!dialogOpened_);
 
-    PressCell(Qt::RightButton, 1, 1);
+    Press(Qt::RightButton, 1, 1);
     QTRY_VERIFY(dialogOpened_);
     QTRY_VERIFY(!form.OKHelpBottomDlg->isVisible());
     QCOMPARE(form.Table().GetCell(1, 1), std::string("1 Stunde Montag"));
@@ -473,6 +438,7 @@ void ToolbarTest::lockHeldElsewhereSkipsTicks() {
     QVERIFY(other.TryAcquire(schedule.toStdString()));
 
     TForm1& form = Open("", schedule);
+    clock_.Set(*tarvimo::EncodeDate(2026, 6, 15));  // the row is due
     QVERIFY(!form.SchedulerLock().Held());
     const QString elsewhere = QString::fromUtf8("Scheduler läuft bereits in einem anderen Prozess");
     QCOMPARE(form.StatusText(1), elsewhere);
