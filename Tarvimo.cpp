@@ -1,14 +1,13 @@
 // Tarvimo: the program entry.
 
-#include <QIcon>
-
 #include "Application.h"
 #include "Unit1.h"
+#include "WindowPictures.h"
 
 int main(int argc, char** argv) {
     TApplication application(argc, argv);
     application.LoadGermanTranslation();
-    application.setWindowIcon(QIcon(QStringLiteral(":/images/MAINICON.xpm")));
+    application.setWindowIcon(ApplicationIcon());
 
     TForm1 form;
     QObject::connect(&application, &TApplication::terminationRequested, &form, [&form] { form.RequestClose(); });

@@ -17,7 +17,7 @@ struct TCommandName {
 };
 constexpr TCommandName kCommands[] = {
     {"tick", TCommand::Tick}, {"next", TCommand::Next}, {"check", TCommand::Check},
-    {"run", TCommand::Run},   {"help", TCommand::Help},
+    {"run", TCommand::Run},   {"help", TCommand::Help}, {"autostart", TCommand::Autostart},
 };
 
 // Options that take a value, and the commands that accept them.
@@ -27,7 +27,7 @@ bool TakesValue(std::string_view option) {
 }
 
 bool Accepts(TCommand command, std::string_view option) {
-    if (option == "--file") return command != TCommand::Help;
+    if (option == "--file") return command != TCommand::Help && command != TCommand::Autostart;
     if (option == "--at" || option == "--launch-result" || option == "--write")
         return command == TCommand::Tick;
     if (option == "--from" || option == "--count") return command == TCommand::Next;
@@ -49,6 +49,7 @@ TCliOptions ParseCommandLine(int argc, const char* const* argv) {
     TCliOptions options;
     bool haveCommand = false;
     bool haveAt = false;
+    bool haveAction = false;
     struct TPending {
         std::string_view option;
         std::string value;
@@ -59,6 +60,10 @@ TCliOptions ParseCommandLine(int argc, const char* const* argv) {
         std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             options.command = TCommand::Help;
+            return options;
+        }
+        if (arg == "--version") {
+            options.command = TCommand::Version;
             return options;
         }
         if (arg.size() >= 2 && arg.substr(0, 2) == "--") {
@@ -86,6 +91,18 @@ TCliOptions ParseCommandLine(int argc, const char* const* argv) {
             pending.push_back({option, value});
             continue;
         }
+        if (haveCommand && options.command == TCommand::Autostart && !haveAction) {
+            if (arg == "on")
+                options.autostart = TAutostartAction::On;
+            else if (arg == "off")
+                options.autostart = TAutostartAction::Off;
+            else if (arg == "status")
+                options.autostart = TAutostartAction::Status;
+            else
+                throw TUsageError("autostart wants on, off or status, not \"" + std::string(arg) + "\"");
+            haveAction = true;
+            continue;
+        }
         if (haveCommand) throw TUsageError("unexpected argument \"" + std::string(arg) + "\"");
         bool found = false;
         for (const auto& entry : kCommands) {
@@ -98,6 +115,8 @@ TCliOptions ParseCommandLine(int argc, const char* const* argv) {
         haveCommand = true;
     }
     if (!haveCommand) throw TUsageError("no command given");
+    if (options.command == TCommand::Autostart && !haveAction)
+        throw TUsageError("autostart wants on, off or status");
 
     // Options are checked against the command once it is known, wherever it stood.
     for (const auto& [option, value] : pending) {
@@ -154,6 +173,12 @@ const char* UsageText() {
            "      Reads the file again when it changes; saves moved next runs back to it.\n"
            "      Stops on SIGINT or SIGTERM. Refuses to start while another scheduler\n"
            "      ticks the same file.\n"
+           "  autostart on|off|status\n"
+           "      Writes, removes or shows the login autostart entry\n"
+           "      ($XDG_CONFIG_HOME/autostart/, ~/.config/autostart/), which starts the\n"
+           "      window minimised into the notification area (tarvimo /m).\n"
+           "  --version\n"
+           "      The version.\n"
            "  help, --help, -h\n"
            "      This text.\n"
            "\n"

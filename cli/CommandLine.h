@@ -9,7 +9,9 @@
 
 namespace tarvimo::cli {
 
-enum class TCommand { Help, Tick, Next, Check, Run };
+enum class TCommand { Help, Version, Tick, Next, Check, Run, Autostart };
+
+enum class TAutostartAction { On, Off, Status };
 
 struct TCliOptions {
     TCommand command = TCommand::Help;
@@ -21,6 +23,8 @@ struct TCliOptions {
     // next
     std::optional<TScheduleDateTime> from;
     std::size_t count = 10;
+    // autostart
+    TAutostartAction autostart = TAutostartAction::Status;
 };
 
 // Throws TUsageError with a one-line reason.

@@ -10,5 +10,6 @@ int RunTickCommand(const TCliOptions& options);
 int RunNextCommand(const TCliOptions& options);
 int RunCheckCommand(const TCliOptions& options);
 int RunRunCommand(const TCliOptions& options);
+int RunAutostartCommand(const TCliOptions& options);
 
 }  // namespace tarvimo::cli

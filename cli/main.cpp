@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "BuildInfo.h"
 #include "CliError.h"
 #include "CommandLine.h"
 #include "Commands.h"
@@ -16,6 +17,9 @@ int main(int argc, char** argv) {
             case TCommand::Help:
                 std::fputs(UsageText(), stdout);
                 return kExitOk;
+            case TCommand::Version:
+                std::printf("tarvimo-cli %s\n", tarvimo::kProgramVersion);
+                return kExitOk;
             case TCommand::Tick:
                 return RunTickCommand(options);
             case TCommand::Next:
@@ -24,6 +28,8 @@ int main(int argc, char** argv) {
                 return RunCheckCommand(options);
             case TCommand::Run:
                 return RunRunCommand(options);
+            case TCommand::Autostart:
+                return RunAutostartCommand(options);
         }
     } catch (const TUsageError& error) {
         std::fprintf(stderr, "tarvimo-cli: %s\nTry 'tarvimo-cli --help' for more information.\n",

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "BuildInfo.h"
+
 namespace tarvimo {
 
 namespace {
@@ -69,13 +71,14 @@ TProgramPlaces ProgramPlacesFor(const TPlaceFacts& facts) {
     const std::string data =
         inBinFolder ? executable.substr(0, executable.size() - 4) + kInstalledDataFolder : std::string();
     places.installed = inBinFolder && facts.isDirectory && facts.isDirectory(data);
+    const std::string home = HomeDirectory(facts);
+    const std::string config = BaseDirectory(facts, "XDG_CONFIG_HOME", ".config/", home);
+    if (!config.empty()) places.autostartEntry = config + "autostart/" + kApplicationId + ".desktop";
     if (!places.installed) {
         places.scheduleDirectory = executable;
         places.stateDirectory = executable;
         places.dataDirectory = executable;
     } else {
-        const std::string home = HomeDirectory(facts);
-        const std::string config = BaseDirectory(facts, "XDG_CONFIG_HOME", ".config/", home);
         const std::string state = BaseDirectory(facts, "XDG_STATE_HOME", ".local/state/", home);
         if (!config.empty()) places.scheduleDirectory = config + kFolderName;
         if (!state.empty()) places.stateDirectory = state + kFolderName;

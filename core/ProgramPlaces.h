@@ -26,6 +26,8 @@ struct TProgramPlaces {
     std::string legacyScheduleFile;  // scheduleDirectory + "Scheduler.cfg", the import source
     std::string stateDirectory;      // the journal and other run-time state
     std::string dataDirectory;       // the help page and other files shipped with the program
+    // The login autostart entry, "$XDG_CONFIG_HOME/autostart/ID.desktop", installed or not.
+    std::string autostartEntry;
 };
 
 // The facts the decision rests on, so tests can give their own.

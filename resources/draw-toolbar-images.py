@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the seven 16 x 16 toolbar pictures as XPM files beside this script.
+"""Draws the seven 16 x 16 toolbar pictures as XPM files beside this script, and the
+same pictures at 32 x 32 (SpeedButtonN@2x.xpm) for screens scaled by 2.
 
 Each picture is named after the speed button that shows it (SpeedButton1.xpm ...
 SpeedButton7.xpm). The pictures use the classic 16-colour palette; olive is the
@@ -35,13 +36,56 @@ PALETTE = {
 }
 
 
+def scale2x(rows):
+    """Doubles a small picture given as text rows, rounding its diagonals instead of
+    making stairs of 2 x 2 blocks (the classic Scale2x rule)."""
+    h, w = len(rows), max(len(r) for r in rows)
+    grid = [r.ljust(w) for r in rows]
+
+    def at(x, y):
+        return grid[min(max(y, 0), h - 1)][min(max(x, 0), w - 1)]
+
+    out = [[" "] * (2 * w) for _ in range(2 * h)]
+    for y in range(h):
+        for x in range(w):
+            p, a, b, c, d = at(x, y), at(x, y - 1), at(x + 1, y), at(x - 1, y), at(x, y + 1)
+            e0 = e1 = e2 = e3 = p
+            if c != b and a != d:
+                e0 = a if c == a else p
+                e1 = b if a == b else p
+                e2 = c if d == c else p
+                e3 = b if b == d else p
+            out[2 * y][2 * x], out[2 * y][2 * x + 1] = e0, e1
+            out[2 * y + 1][2 * x], out[2 * y + 1][2 * x + 1] = e2, e3
+    return ["".join(r) for r in out]
+
+
 class Canvas:
-    def __init__(self):
-        self.px = [["."] * SIZE for _ in range(SIZE)]
+    """A 16 x 16 unit picture drawn at `scale` pixels per unit. At scale 1 every unit is a
+    pixel; at scale 2 circles, rings and slanted lines are drawn again at the finer grid,
+    and the small hand-set patterns are doubled with rounded diagonals."""
+
+    def __init__(self, scale=1):
+        self.scale = scale
+        self.size = SIZE * scale
+        self.px = [["."] * self.size for _ in range(self.size)]
+
+    def pixel(self, x, y, c):
+        if 0 <= x < self.size and 0 <= y < self.size:
+            self.px[y][x] = c
 
     def set(self, x, y, c):
-        if 0 <= x < SIZE and 0 <= y < SIZE:
-            self.px[y][x] = c
+        """Fills the unit square at (x, y)."""
+        for py in range(y * self.scale, (y + 1) * self.scale):
+            for px in range(x * self.scale, (x + 1) * self.scale):
+                self.pixel(px, py, c)
+
+    def paint(self, c, inside):
+        """Sets every pixel whose centre, in units, satisfies inside(x, y)."""
+        for y in range(self.size):
+            for x in range(self.size):
+                if inside((x + 0.5) / self.scale, (y + 0.5) / self.scale):
+                    self.px[y][x] = c
 
     def rect(self, x0, y0, x1, y1, c):
         """Filled rectangle, both corners inclusive."""
@@ -58,31 +102,42 @@ class Canvas:
             self.set(x1, y, c)
 
     def disc(self, cx, cy, r, c):
-        for y in range(SIZE):
-            for x in range(SIZE):
-                if math.hypot(x + 0.5 - cx, y + 0.5 - cy) <= r:
-                    self.set(x, y, c)
+        self.paint(c, lambda x, y: math.hypot(x - cx, y - cy) <= r)
 
     def ring(self, cx, cy, r_in, r_out, c, skip=None):
         """Pixels whose centre lies between the radii; `skip(angle)` leaves a gap
         (angle in degrees, 0 to the right, counting clockwise on screen)."""
-        for y in range(SIZE):
-            for x in range(SIZE):
-                dx, dy = x + 0.5 - cx, y + 0.5 - cy
-                d = math.hypot(dx, dy)
-                if r_in <= d <= r_out:
-                    angle = math.degrees(math.atan2(dy, dx)) % 360
-                    if skip is None or not skip(angle):
-                        self.set(x, y, c)
+        def inside(x, y):
+            dx, dy = x - cx, y - cy
+            if not r_in <= math.hypot(dx, dy) <= r_out:
+                return False
+            return skip is None or not skip(math.degrees(math.atan2(dy, dx)) % 360)
+        self.paint(c, inside)
 
     def line(self, x0, y0, x1, y1, c):
-        steps = max(abs(x1 - x0), abs(y1 - y0))
-        for i in range(steps + 1):
-            t = i / steps if steps else 0
-            self.set(round(x0 + (x1 - x0) * t), round(y0 + (y1 - y0) * t), c)
+        """A line one unit wide through the centres of the two end units."""
+        if self.scale == 1 or x0 == x1 or y0 == y1:
+            steps = max(abs(x1 - x0), abs(y1 - y0))
+            for i in range(steps + 1):
+                t = i / steps if steps else 0
+                self.set(round(x0 + (x1 - x0) * t), round(y0 + (y1 - y0) * t), c)
+            return
+        ax, ay, bx, by = x0 + 0.5, y0 + 0.5, x1 + 0.5, y1 + 0.5
+
+        def near(x, y):
+            vx, vy = bx - ax, by - ay
+            t = max(0.0, min(1.0, ((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy)))
+            return math.hypot(x - (ax + t * vx), y - (ay + t * vy)) <= 0.5
+        self.paint(c, near)
 
     def pattern(self, x0, y0, rows):
         """Copies a small picture given as text rows; blanks leave pixels alone."""
+        if self.scale == 2:
+            for dy, row in enumerate(scale2x(rows)):
+                for dx, ch in enumerate(row):
+                    if ch != " ":
+                        self.pixel(2 * x0 + dx, 2 * y0 + dy, ch)
+            return
         for dy, row in enumerate(rows):
             for dx, ch in enumerate(row):
                 if ch != " ":
@@ -91,7 +146,7 @@ class Canvas:
     def xpm(self, name):
         used = sorted({c for row in self.px for c in row})
         lines = ["/* XPM */", "static const char *%s[] = {" % name,
-                 '"%d %d %d 1",' % (SIZE, SIZE, len(used))]
+                 '"%d %d %d 1",' % (self.size, self.size, len(used))]
         for ch in used:
             lines.append('"%s c %s",' % (ch, PALETTE[ch] or "None"))
         body = ['"%s"' % "".join(row) for row in self.px]
@@ -100,9 +155,9 @@ class Canvas:
         return "\n".join(lines) + "\n"
 
 
-def open_door():
+def open_door(scale):
     """Quit: an open door, a dark red leaf in a yellow doorway with a black frame."""
-    c = Canvas()
+    c = Canvas(scale)
     c.frame(4, 1, 13, 15, "k")         # the doorway's frame
     c.rect(5, 2, 12, 14, "y")          # light through the open doorway
     # The leaf swings out towards the viewer from its hinge on the left jamb:
@@ -120,9 +175,9 @@ def open_door():
     return c
 
 
-def save_to_disk():
+def save_to_disk(scale):
     """Save: a lined sheet at the upper left, a red arrow down into a floppy disk."""
-    c = Canvas()
+    c = Canvas(scale)
     c.rect(0, 0, 7, 9, "w")
     c.frame(0, 0, 7, 9, "k")
     for y in (2, 4, 6):
@@ -148,9 +203,9 @@ def row_column(c, red_index):
         c.rect(12, y, 14, y + 1, "r" if i == red_index else "k")
 
 
-def remove_row():
+def remove_row(scale):
     """Remove: a blue arrow pointing left beside the rows, a red minus below it."""
-    c = Canvas()
+    c = Canvas(scale)
     row_column(c, 2)
     c.pattern(0, 3, ["   b       ",
                      "  bb       ",
@@ -163,9 +218,9 @@ def remove_row():
     return c
 
 
-def add_row():
+def add_row(scale):
     """Add: a blue arrow pointing right towards the rows, a red plus below it."""
-    c = Canvas()
+    c = Canvas(scale)
     row_column(c, 2)
     c.pattern(0, 3, ["       b   ",
                      "       bb  ",
@@ -179,9 +234,9 @@ def add_row():
     return c
 
 
-def run_now():
+def run_now(scale):
     """Run now: a red circular arrow around a black exclamation mark."""
-    c = Canvas()
+    c = Canvas(scale)
     # the arrow runs clockwise and leaves a gap at the upper right for its head
     c.ring(8, 8, 5.0, 7.0, "r", skip=lambda a: 280 <= a <= 340)
     c.pattern(9, 0, ["rrrrr",
@@ -194,9 +249,9 @@ def run_now():
     return c
 
 
-def clock():
+def clock(scale):
     """Scheduler switch: a clock face, red rim, white face, blue marks, black hands."""
-    c = Canvas()
+    c = Canvas(scale)
     c.disc(8, 8, 8.0, "r")
     c.disc(8, 8, 6.2, "w")
     for x, y in ((7, 2), (8, 2), (13, 7), (13, 8), (7, 13), (8, 13), (2, 7), (2, 8)):
@@ -209,9 +264,9 @@ def clock():
     return c
 
 
-def help_disc():
+def help_disc(scale):
     """Help: a red question mark on a yellow disc."""
-    c = Canvas()
+    c = Canvas(scale)
     c.disc(8, 8, 8.0, "d")
     c.disc(8, 8, 7.1, "y")
     c.pattern(5, 3, [" rrrr ",
@@ -239,9 +294,10 @@ PICTURES = {
 
 def main():
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
-    for name, draw in sorted(PICTURES.items()):
-        with open(os.path.join(out_dir, name + ".xpm"), "w", encoding="ascii", newline="\n") as f:
-            f.write(draw().xpm(name))
+    for scale, suffix in [(1, ""), (2, "@2x")]:
+        for name, draw in sorted(PICTURES.items()):
+            with open(os.path.join(out_dir, name + suffix + ".xpm"), "w", encoding="ascii", newline="\n") as f:
+                f.write(draw(scale).xpm(name))
 
 
 if __name__ == "__main__":

@@ -8,7 +8,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "BuildInfo.h"
 #include "MessageBoxes.h"
+#include "ProgramPlaces.h"
 
 namespace {
 
@@ -23,6 +25,9 @@ void OnTerm(int) {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Tarvimo"));
+    setApplicationVersion(QString::fromLatin1(tarvimo::kProgramVersion));
+    // The desktop matches the window (and its tray icon) to the menu entry by this id.
+    setDesktopFileName(QString::fromLatin1(tarvimo::kApplicationId));
     // The signal handler only writes a byte; the event loop does the rest.
     if (::pipe2(termPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
         termNotifier_ = new QSocketNotifier(termPipe[0], QSocketNotifier::Read, this);
@@ -50,11 +55,19 @@ TApplication::~TApplication() {
 }
 
 void TApplication::LoadGermanTranslation() {
-    auto* translator = new QTranslator(this);
-    if (translator->load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        installTranslator(translator);
-    else
+    // An installed copy brings its own copy of the toolkit's texts; a portable one, and
+    // an installed one whose copy is missing, takes the toolkit's.
+    const QStringList folders = {
+        QString::fromStdString(tarvimo::ProgramPlaces().dataDirectory) + QStringLiteral("translations"),
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    for (const QString& folder : folders) {
+        auto* translator = new QTranslator(this);
+        if (translator->load(QStringLiteral("qtbase_de"), folder)) {
+            installTranslator(translator);
+            return;
+        }
         delete translator;
+    }
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
-// The toolbar's 16 x 16 pictures, compiled in from resources/SpeedButtonN.xpm.
+// The toolbar's 16 x 16 pictures, compiled in from resources/SpeedButtonN.xpm, with their
+// 32 x 32 drawings (SpeedButtonN@2x.xpm) for screens scaled by 2.
 
 #include <QIcon>
 

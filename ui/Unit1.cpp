@@ -28,6 +28,7 @@
 #include "Systray.h"
 #include "ToolbarPictures.h"
 #include "Unit2.h"
+#include "WindowPictures.h"
 
 namespace {
 
@@ -247,12 +248,7 @@ void TForm1::RemoveSystemMenuCommand(quint16 command) {
 void TForm1::FormCreate() {
     RemoveSystemMenuCommand(kCloseCommand);
 
-    ilImages.clear();
-    QPixmap strip(QStringLiteral(":/images/EXPMGR_STATE.xpm"));
-    if (!strip.isNull()) {
-        strip.setMask(strip.createMaskFromColor(QColor(128, 128, 0)));
-        for (int x = 0; x + 16 <= strip.width(); x += 16) ilImages.append(strip.copy(x, 0, 16, 16));
-    }
+    ilImages = MarkerImages(devicePixelRatioF());
 
     HoldOffTicks() = 3;
     StringGrid1->TakeBaseline();

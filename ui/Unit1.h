@@ -54,7 +54,7 @@ public:
     QToolButton* SpeedButton6 = nullptr;  // add a row below the current row
     QToolButton* SpeedButton7 = nullptr;  // help
     std::unique_ptr<THTMLhelpRouter> HTMLhelpRouter1;
-    QList<QPixmap> ilImages;  // the four marker images, 16 x 16
+    QList<QPixmap> ilImages;  // the four marker images, 16 x 16 (sharp on a scaled screen)
 
     // The cycle dialog, created once right after the window and kept for the run.
     TOKHelpBottomDlg* OKHelpBottomDlg = nullptr;

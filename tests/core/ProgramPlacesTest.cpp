@@ -22,6 +22,7 @@ struct TPlaceCase {
     std::string scheduleDirectory;
     std::string stateDirectory;
     std::string dataDirectory;
+    std::string autostartEntry;
 };
 
 TProgramPlaces PlacesOf(const TPlaceCase& c) {
@@ -45,6 +46,7 @@ TEST_P(ProgramPlacesTest, DecidesByWhereTheExecutableLies) {
     EXPECT_EQ(places.scheduleDirectory, c.scheduleDirectory);
     EXPECT_EQ(places.stateDirectory, c.stateDirectory);
     EXPECT_EQ(places.dataDirectory, c.dataDirectory);
+    EXPECT_EQ(places.autostartEntry, c.autostartEntry);
     if (c.scheduleDirectory.empty()) {
         EXPECT_EQ(places.scheduleFile, "");
         EXPECT_EQ(places.legacyScheduleFile, "");
@@ -67,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    "/src/build/bin/",
                    "/src/build/bin/",
-                   "/src/build/bin/"},
+                   "/src/build/bin/",
+                   "/home/anna/.config/autostart/de.tarvimo.Tarvimo.desktop"},
         TPlaceCase{"UnpackedFolder",
                    "/home/anna/Tarvimo/",
                    {"/home/share/tarvimo/"},
@@ -76,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    "/home/anna/Tarvimo/",
                    "/home/anna/Tarvimo/",
-                   "/home/anna/Tarvimo/"},
+                   "/home/anna/Tarvimo/",
+                   "/home/anna/.config/autostart/de.tarvimo.Tarvimo.desktop"},
         // A folder called bin is not enough: the installed data folder decides.
         TPlaceCase{"BinWithoutData",
                    "/opt/t/bin/",
@@ -86,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    "/opt/t/bin/",
                    "/opt/t/bin/",
-                   "/opt/t/bin/"},
+                   "/opt/t/bin/",
+                   "/home/anna/.config/autostart/de.tarvimo.Tarvimo.desktop"},
         TPlaceCase{"InstalledDefaults",
                    "/usr/bin/",
                    {"/usr/share/tarvimo/"},
@@ -95,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    "/home/anna/.config/tarvimo/",
                    "/home/anna/.local/state/tarvimo/",
-                   "/usr/share/tarvimo/"},
+                   "/usr/share/tarvimo/",
+                   "/home/anna/.config/autostart/de.tarvimo.Tarvimo.desktop"},
         TPlaceCase{"InstalledXdgFolders",
                    "/stage/usr/local/bin/",
                    {"/stage/usr/local/share/tarvimo/"},
@@ -104,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    "/cfg/tarvimo/",
                    "/st/tarvimo/",
-                   "/stage/usr/local/share/tarvimo/"},
+                   "/stage/usr/local/share/tarvimo/",
+                   "/cfg/autostart/de.tarvimo.Tarvimo.desktop"},
         // Relative or empty XDG values are ignored, as the base directory rules say.
         TPlaceCase{"InstalledRelativeXdgIgnored",
                    "/usr/bin/",
@@ -114,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    "/home/anna/.config/tarvimo/",
                    "/home/anna/.local/state/tarvimo/",
-                   "/usr/share/tarvimo/"},
+                   "/usr/share/tarvimo/",
+                   "/home/anna/.config/autostart/de.tarvimo.Tarvimo.desktop"},
         TPlaceCase{"InstalledHomeFromPasswordDatabase",
                    "/usr/bin/",
                    {"/usr/share/tarvimo/"},
@@ -123,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    "/root/.config/tarvimo/",
                    "/root/.local/state/tarvimo/",
-                   "/usr/share/tarvimo/"},
+                   "/usr/share/tarvimo/",
+                   "/root/.config/autostart/de.tarvimo.Tarvimo.desktop"},
         // Nowhere to write: empty places fail on open instead of writing into the
         // current directory.
         TPlaceCase{"InstalledWithoutHome",
@@ -134,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    "",
                    "",
-                   "/usr/share/tarvimo/"}),
+                   "/usr/share/tarvimo/",
+                   ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProgramPlacesProcessTest, TestProgramIsAPortableCopy) {

@@ -1,0 +1,126 @@
+// tarvimo-cli autostart on|off|status: the desktop's login autostart entry for the window
+// program, started minimised into the notification area ("/m").
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "BuildInfo.h"
+#include "CliError.h"
+#include "Commands.h"
+#include "Output.h"
+#include "ProgramPlaces.h"
+
+namespace tarvimo::cli {
+
+namespace {
+
+// One argument of an Exec line: quoted when it holds anything the desktop would read
+// as syntax, then escaped once more as the entry's string value.
+std::string ExecArgument(const std::string& argument) {
+    if (argument.find_first_of("\n\r\t") != std::string::npos)
+        throw TCommandError("the program's path \"" + argument + "\" cannot stand in an autostart entry");
+    std::string quoted;
+    bool needsQuotes = argument.empty();
+    for (char c : argument) {
+        if (std::strchr(" \"'\\><~|&;$*?#()`", c) != nullptr) needsQuotes = true;
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    std::string value = needsQuotes ? "\"" + quoted + "\"" : argument;
+    std::string escaped;
+    for (char c : value) {
+        if (c == '\\') escaped += '\\';
+        if (c == '%') escaped += '%';
+        escaped += c;
+    }
+    return escaped;
+}
+
+// The installed command is found along PATH, as the desktop's menu entry finds it; a
+// portable copy is started from where it lies, beside this tarvimo-cli.
+std::string WindowProgram() {
+    if (ProgramPlaces().installed) return "tarvimo";
+    return ExecArgument(ExecutableDirectory() + "Tarvimo");
+}
+
+std::string EntryText() {
+    return std::string(
+               "[Desktop Entry]\n"
+               "Type=Application\n"
+               "Name=Tarvimo\n"
+               "Comment=Start Tarvimo minimised into the notification area\n"
+               "Comment[de]=Tarvimo minimiert im Infobereich starten\n"
+               "Exec=") +
+           WindowProgram() + " /m\nIcon=" + kApplicationId +
+           "\n"
+           "Terminal=false\n"
+           "X-GNOME-Autostart-enabled=true\n";
+}
+
+// Desktops that let the user switch an entry off keep the file and mark it instead.
+bool SwitchedOn(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false") return false;
+    }
+    return true;
+}
+
+std::string FolderOf(const std::string& path) {
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+void WriteEntry(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    if (!CreatePlaceDirectory(folder))
+        throw TCommandError("cannot create \"" + folder + "\": " + std::strerror(errno));
+    const std::string text = EntryText();
+    // Written beside and renamed over, so the desktop never reads half an entry.
+    std::string temp = folder + ".tarvimo-autostart-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) throw TCommandError("cannot write in \"" + folder + "\": " + std::strerror(errno));
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+              ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+    int error = ok ? 0 : (errno != 0 ? errno : EIO);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        throw TCommandError("cannot write \"" + path + "\": " + std::strerror(error));
+    }
+}
+
+}  // namespace
+
+int RunAutostartCommand(const TCliOptions& options) {
+    const std::string& path = ProgramPlaces().autostartEntry;
+    if (path.empty()) throw TCommandError("no home folder to keep the autostart entry in (HOME is not set)");
+    switch (options.autostart) {
+        case TAutostartAction::On:
+            WriteEntry(path);
+            break;
+        case TAutostartAction::Off:
+            if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+                throw TCommandError("cannot remove \"" + path + "\": " + std::strerror(errno));
+            break;
+        case TAutostartAction::Status:
+            break;
+    }
+    PrintFields({SwitchedOn(path) ? "on" : "off", path});
+    return kExitOk;
+}
+
+}  // namespace tarvimo::cli

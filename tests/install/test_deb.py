@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+"""The Debian package built from the build folder with cpack: its name, its control
+fields and its file list.
+
+Usage: test_deb.py CPACK BUILD_DIR VERSION"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from installed import EXPECTED_FILES, PREFIX
+
+
+def main():
+    cpack, build_dir, version = sys.argv[1:4]
+    out = tempfile.mkdtemp(prefix="tarvimo-deb-")
+    try:
+        done = subprocess.run([cpack, "-G", "DEB", "--config", os.path.join(build_dir, "CPackConfig.cmake"), "-B", out],
+                              capture_output=True, text=True, timeout=600)
+        assert done.returncode == 0, "cpack failed:\n" + done.stdout + done.stderr
+        arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True).stdout.strip()
+        deb = os.path.join(out, "tarvimo_%s_%s.deb" % (version, arch))
+        assert os.path.isfile(deb), "no %s among %r" % (deb, os.listdir(out))
+
+        def field(name):
+            return subprocess.run(["dpkg-deb", "-f", deb, name], capture_output=True, text=True,
+                                  check=True).stdout.strip()
+
+        assert field("Package") == "tarvimo"
+        assert field("Version") == version
+        assert field("Architecture") == arch
+        depends = field("Depends")
+        # dpkg-shlibdeps found the libraries the programs link.
+        for library in ("libc6", "libqt6widgets6", "libstdc++6"):
+            assert library in depends, "Depends lacks %s: %r" % (library, depends)
+        print("Depends:", depends)
+
+        listing = subprocess.run(["dpkg-deb", "-c", deb], capture_output=True, text=True, check=True).stdout
+        files = sorted(line.split()[-1][len("." + PREFIX + "/"):] for line in listing.splitlines()
+                       if not line.startswith("d"))
+        assert files == EXPECTED_FILES, "package files differ:\n%s" % listing
+        # Nothing of the user's is in the package, so removing it leaves the schedule.
+        assert "/home" not in listing and "/etc" not in listing and "Tarvimo.cfg" not in listing
+        print("%s: %d files" % (os.path.basename(deb), len(files)))
+        return 0
+    finally:
+        shutil.rmtree(out, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""cmake --install into a temporary DESTDIR: every file in its place and valid for the
+desktop's tools, and the installed tarvimo-cli working on the user's XDG folders.
+
+Usage: test_install_tree.py CMAKE BUILD_DIR VERSION"""
+import gzip
+import os
+import struct
+import subprocess
+import sys
+import xml.etree.ElementTree as ElementTree
+
+from installed import APP_ID, EXPECTED_FILES, ICON_SIZES, Install
+
+HEADER = b"\tBeschreibung\tProgramm\tAusf\xfchrung\tZyklus\tParameter\r\n"
+ROW = b"\tB\xfcro\t/bin/true\t13.12.2004 08:00\t1 Tag Montag\t\r\n"
+
+
+def check(command):
+    done = subprocess.run(command, capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, "%s failed:\n%s%s" % (" ".join(command), done.stdout, done.stderr)
+    return done.stdout + done.stderr
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    assert head[:8] == b"\x89PNG\r\n\x1a\n" and head[12:16] == b"IHDR", path + " is no PNG"
+    return struct.unpack(">II", head[16:24])
+
+
+def check_tree(install, version):
+    files = install.files()
+    assert files == EXPECTED_FILES, "installed files differ:\n  extra %r\n  missing %r" % (
+        sorted(set(files) - set(EXPECTED_FILES)), sorted(set(EXPECTED_FILES) - set(files)))
+    for program in ("bin/tarvimo", "bin/tarvimo-cli"):
+        assert os.access(install.path(program), os.X_OK), program + " is not executable"
+    print("installed:\n  " + "\n  ".join(files))
+
+    desktop = install.path("share/applications/%s.desktop" % APP_ID)
+    check(["desktop-file-validate", desktop])
+    with open(desktop, encoding="utf-8") as f:
+        entry = f.read().splitlines()
+    for line in ("Exec=tarvimo", "Icon=" + APP_ID, "Categories=Utility;", "Name[de]=Tarvimo"):
+        assert line in entry, "desktop entry lacks " + line
+    print(check(["appstreamcli", "validate", "--no-net", install.path("share/metainfo/%s.metainfo.xml" % APP_ID)]))
+
+    for size in ICON_SIZES:
+        path = install.path("share/icons/hicolor/%dx%d/apps/%s.png" % (size, size, APP_ID))
+        assert png_size(path) == (size, size), path
+    svg = ElementTree.parse(install.path("share/icons/hicolor/scalable/apps/%s.svg" % APP_ID)).getroot()
+    assert svg.tag == "{http://www.w3.org/2000/svg}svg" and len(svg) > 10, "the SVG icon draws nothing"
+
+    # The help page lies where an installed program looks: share/tarvimo beside its bin.
+    with open(install.path("share/tarvimo/Tarvimo.html"), encoding="utf-8") as f:
+        help_page = f.read()
+    assert "Version " + version in help_page and "@" not in help_page, "help page without its version"
+    assert "tarvimo-cli autostart on" in help_page
+    with open(install.path("lib/systemd/user/tarvimo.service"), encoding="utf-8") as f:
+        assert "\nExecStart=tarvimo-cli run\n" in f.read()
+    for page in ("tarvimo.1.gz", "tarvimo-cli.1.gz"):
+        with gzip.open(install.path("share/man/man1/" + page), "rt", encoding="utf-8") as f:
+            text = f.read()
+        assert text.startswith(".TH ") and version in text, page
+    with open(install.path("share/tarvimo/translations/qtbase_de.qm"), "rb") as f:
+        assert f.read(16)[:4] == b"\x3c\xb8\x64\x18", "qtbase_de.qm is no translation file"
+
+
+def check_cli(install, version):
+    done = install.cli("--version")
+    assert done.returncode == 0 and done.stdout == ("tarvimo-cli %s\n" % version).encode(), done
+
+    # The installed command line reads the schedule from the XDG folder, and nothing else.
+    schedule = os.path.join(install.config, "tarvimo", "Tarvimo.cfg")
+    done = install.cli("check")
+    assert done.returncode == 2 and schedule.encode() in done.stderr, done
+    os.makedirs(os.path.dirname(schedule))
+    with open(schedule, "wb") as f:
+        f.write(HEADER + ROW)
+    done = install.cli("next", "--from", "13.12.2004 07:00", "--count", "1")
+    assert done.returncode == 0, done
+    assert done.stdout == "13.12.2004 08:00\t1\tBüro\t/bin/true\n".encode(), done.stdout
+    done = install.cli("tick", "--at", "13.12.2004 08:00:30", "--write")
+    assert done.returncode == 0 and b"\t/bin/true" in done.stdout, done
+    with open(schedule, "rb") as f:
+        assert f.read() == HEADER + ROW.replace(b"13.12.2004 08:00", b"14.12.2004 08:00")
+    assert sorted(os.listdir(install.path("bin"))) == ["tarvimo", "tarvimo-cli"], "files beside the executable"
+    print("tarvimo-cli reads and writes", schedule)
+
+    # autostart on/off: exactly one entry, starting the installed command minimised.
+    autostart = os.path.join(install.config, "autostart")
+    entry = os.path.join(autostart, APP_ID + ".desktop")
+    for action, state in (("on", "on"), ("status", "on"), ("on", "on"), ("off", "off"), ("off", "off")):
+        done = install.cli("autostart", action)
+        assert done.returncode == 0 and done.stdout == ("%s\t%s\n" % (state, entry)).encode(), done
+        assert os.listdir(autostart) == ([APP_ID + ".desktop"] if state == "on" else []), os.listdir(autostart)
+        if state == "on":
+            with open(entry, encoding="utf-8") as f:
+                assert "Exec=tarvimo /m" in f.read().splitlines()
+            check(["desktop-file-validate", entry])
+    print("autostart on and off")
+
+
+def main():
+    cmake, build_dir, version = sys.argv[1:4]
+    install = Install(cmake, build_dir)
+    try:
+        check_tree(install, version)
+        check_cli(install, version)
+        return 0
+    finally:
+        install.remove()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
