@@ -5,7 +5,6 @@
 // Usage: start_probe <schedule file>          start, paint, exit
 //        start_probe --load <schedule file>   print how long reading the file takes here
 #include <QElapsedTimer>
-#include <QIcon>
 #include <QTimer>
 #include <QWindow>
 
@@ -18,6 +17,7 @@
 #include "ScheduleFile.h"
 #include "ScheduleTable.h"
 #include "Unit1.h"
+#include "WindowPictures.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     const std::string schedule = argv[1];
     TApplication application(argc, argv);
     application.LoadGermanTranslation();
-    application.setWindowIcon(QIcon(QStringLiteral(":/images/MAINICON.xpm")));
+    application.setWindowIcon(ApplicationIcon());
     // No legacy file: the probe measures the schedule file alone.
     TForm1 form(schedule, schedule + ".no-legacy-file");
     form.winId();  // the native window exists, so the filter sits on it before it is shown
