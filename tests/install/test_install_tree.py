@@ -5,9 +5,12 @@ desktop's tools, and the installed tarvimo-cli working on the user's XDG folders
 Usage: test_install_tree.py CMAKE BUILD_DIR VERSION"""
 import gzip
 import os
+import signal
+import stat
 import struct
 import subprocess
 import sys
+import time
 import xml.etree.ElementTree as ElementTree
 
 from installed import APP_ID, EXPECTED_FILES, ICON_SIZES, Install
@@ -66,6 +69,32 @@ def check_tree(install, version):
         assert f.read(16)[:4] == b"\x3c\xb8\x64\x18", "qtbase_de.qm is no translation file"
 
 
+def check_offscreen_start(install):
+    """The installed window program started offscreen by a user without any Tarvimo folder:
+    its scheduler lock makes the XDG folder, and it writes nothing beside itself."""
+    folder = os.path.join(install.config, "tarvimo")
+    tarvimo = subprocess.Popen([install.path("bin/tarvimo")], env=install.env(QT_QPA_PLATFORM="offscreen"),
+                               cwd=install.home, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        deadline = time.monotonic() + 20
+        while not os.path.exists(os.path.join(folder, "Tarvimo.cfg.lock")) and time.monotonic() < deadline:
+            assert tarvimo.poll() is None, tarvimo.stderr.read().decode(errors="replace")
+            time.sleep(0.1)
+        time.sleep(1.0)  # a tick or two
+        tarvimo.send_signal(signal.SIGTERM)
+        code = tarvimo.wait(timeout=20)
+    finally:
+        if tarvimo.poll() is None:
+            tarvimo.kill()
+            tarvimo.wait()
+    assert code == 0, "exit code %d: %s" % (code, tarvimo.stderr.read().decode(errors="replace"))
+    # Nothing was changed, so nothing was saved; the folder holds the lock alone.
+    assert os.listdir(folder) == ["Tarvimo.cfg.lock"], os.listdir(folder)
+    assert stat.S_IMODE(os.stat(folder).st_mode) == 0o700
+    assert install.files() == EXPECTED_FILES, "the program wrote into its installed tree"
+    print("offscreen start and SIGTERM: lock in", folder)
+
+
 def check_cli(install, version):
     done = install.cli("--version")
     assert done.returncode == 0 and done.stdout == ("tarvimo-cli %s\n" % version).encode(), done
@@ -74,7 +103,7 @@ def check_cli(install, version):
     schedule = os.path.join(install.config, "tarvimo", "Tarvimo.cfg")
     done = install.cli("check")
     assert done.returncode == 2 and schedule.encode() in done.stderr, done
-    os.makedirs(os.path.dirname(schedule))
+    os.makedirs(os.path.dirname(schedule), exist_ok=True)
     with open(schedule, "wb") as f:
         f.write(HEADER + ROW)
     done = install.cli("next", "--from", "13.12.2004 07:00", "--count", "1")
@@ -106,6 +135,7 @@ def main():
     install = Install(cmake, build_dir)
     try:
         check_tree(install, version)
+        check_offscreen_start(install)
         check_cli(install, version)
         return 0
     finally:
