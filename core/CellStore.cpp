@@ -4,34 +4,29 @@
 #include <cstring>
 #include <utility>
 
-#include "LargeBlocks.h"
-
 namespace tarvimo {
 
 namespace {
-// Small tables (the usual few dozen rows) stay in one small heap block; large ones grow
-// into blocks big enough for huge pages.
+// Small tables (the usual few dozen rows) stay in one small block; large ones double
+// up to a few megabytes a chunk, so a load is a handful of allocations.
 constexpr std::size_t kFirstChunk = 4 * 1024;
 constexpr std::size_t kLargestGrowth = 4 * 1024 * 1024;
 }  // namespace
 
 TCellStore::TCellStore(TCellStore&& other) noexcept
     : chunks_(std::move(other.chunks_)), used_(other.used_), garbage_(other.garbage_) {
-    other.chunks_.clear();
-    other.used_ = other.garbage_ = 0;
+    other.Clear();
 }
 
 TCellStore& TCellStore::operator=(TCellStore&& other) noexcept {
     if (this != &other) {
-        Clear();
-        std::swap(chunks_, other.chunks_);
-        std::swap(used_, other.used_);
-        std::swap(garbage_, other.garbage_);
+        chunks_ = std::move(other.chunks_);
+        used_ = other.used_;
+        garbage_ = other.garbage_;
+        other.Clear();
     }
     return *this;
 }
-
-TCellStore::~TCellStore() { Clear(); }
 
 std::string_view TCellStore::Add(std::string_view text) {
     if (text.empty()) return Empty();
@@ -39,7 +34,7 @@ std::string_view TCellStore::Add(std::string_view text) {
     TChunk& chunk = chunks_.back();
     // A new chunk never replaces an old one, so `text` is still readable here even when
     // it was one of our own.
-    char* target = chunk.data + chunk.used;
+    char* target = chunk.data.get() + chunk.used;
     std::memcpy(target, text.data(), text.size());
     chunk.used += text.size();
     used_ += text.size();
@@ -53,15 +48,14 @@ void TCellStore::Reserve(std::size_t bytes) {
 }
 
 void TCellStore::AddChunk(std::size_t atLeast) {
-    const std::size_t grown = chunks_.empty() ? kFirstChunk : std::min(chunks_.back().size * 2, kLargestGrowth);
+    const std::size_t grown =
+        chunks_.empty() ? kFirstChunk : std::min(chunks_.back().size * 2, kLargestGrowth);
     const std::size_t size = std::max(atLeast, grown);
     chunks_.reserve(chunks_.size() + 1);  // no chunk is lost if the vector cannot grow
-    char* data = static_cast<char*>(AllocateBlock(size));
-    chunks_.push_back({data, size, 0});
+    chunks_.push_back({std::make_unique_for_overwrite<char[]>(size), size, 0});
 }
 
 void TCellStore::Clear() {
-    for (const TChunk& chunk : chunks_) FreeBlock(chunk.data, chunk.size);
     chunks_.clear();
     used_ = garbage_ = 0;
 }

@@ -4,6 +4,7 @@
 // old bytes behind as garbage; the owner compacts when garbage outweighs live text.
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -12,11 +13,9 @@ namespace tarvimo {
 class TCellStore {
 public:
     TCellStore() = default;
+    // The store moved from is left empty.
     TCellStore(TCellStore&& other) noexcept;
     TCellStore& operator=(TCellStore&& other) noexcept;
-    TCellStore(const TCellStore&) = delete;
-    TCellStore& operator=(const TCellStore&) = delete;
-    ~TCellStore();
 
     // A copy of `text` in the store; `text` may itself lie in the store. The empty text
     // takes no space and its view is never null.
@@ -35,7 +34,7 @@ public:
 
 private:
     struct TChunk {
-        char* data;
+        std::unique_ptr<char[]> data;
         std::size_t size;
         std::size_t used;
     };

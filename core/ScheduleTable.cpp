@@ -1,6 +1,7 @@
 #include "ScheduleTable.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace tarvimo {
 
@@ -60,11 +61,14 @@ TScheduleTable::TScheduleTable(TScheduleTable&& other) noexcept
       modified_(other.modified_),
       cellObserver_(std::move(other.cellObserver_)),
       structureObserver_(std::move(other.structureObserver_)) {
+    other.RefuseWhileRead();
     other.LeaveOneEmptyCell();
 }
 
 TScheduleTable& TScheduleTable::operator=(TScheduleTable&& other) noexcept {
     if (this == &other) return *this;
+    RefuseWhileRead();
+    other.RefuseWhileRead();
     bytes_ = std::move(other.bytes_);
     cells_ = std::move(other.cells_);
     rowCount_ = other.rowCount_;
@@ -74,6 +78,11 @@ TScheduleTable& TScheduleTable::operator=(TScheduleTable&& other) noexcept {
     structureObserver_ = std::move(other.structureObserver_);
     other.LeaveOneEmptyCell();
     return *this;
+}
+
+void TScheduleTable::RefuseWhileRead() const {
+    if (readers_.load(std::memory_order_relaxed) != 0)
+        throw std::logic_error("schedule table changed while its cells were being read");
 }
 
 void TScheduleTable::LeaveOneEmptyCell() noexcept {
@@ -90,6 +99,7 @@ void TScheduleTable::LeaveOneEmptyCell() noexcept {
 
 TScheduleTable& TScheduleTable::operator=(const TScheduleTable& other) {
     if (this == &other) return *this;
+    RefuseWhileRead();
     TScheduleTable copy(other);
     *this = std::move(copy);
     return *this;
@@ -102,6 +112,7 @@ void TScheduleTable::CopyFrom(const TScheduleTable& other) {
 }
 
 void TScheduleTable::SetCell(int col, int row, std::string_view text) {
+    RefuseWhileRead();
     if (col < 0 || row < 0 || col >= colCount_ || row >= rowCount_) return;
     std::string_view& cell = cells_[Index(col, row)];
     if (cell == text) return;  // the tick rewrites every valid row every second
@@ -116,15 +127,9 @@ void TScheduleTable::ReleaseCells(std::size_t first, std::size_t count) {
 }
 
 void TScheduleTable::CompactIfWasteful() {
-#ifdef TARVIMO_CELL_STORE_STRESS
-    // Sanitizer builds move every small table's bytes at each change, so a view kept
-    // across a change is caught as a use after free.
-    const bool wasteful = bytes_.Garbage() > 0 && cells_.size() <= 4096;
-#else
     // Rewrites (the tick's next runs) leave garbage; copying the live text once it is
     // outweighed keeps the store within twice the text at a constant cost per byte.
     const bool wasteful = bytes_.Garbage() > 64 * 1024 && bytes_.Garbage() > bytes_.Used() - bytes_.Garbage();
-#endif
     if (!wasteful) return;
     TCellStore fresh;
     fresh.Reserve(bytes_.Used() - bytes_.Garbage());
@@ -133,6 +138,7 @@ void TScheduleTable::CompactIfWasteful() {
 }
 
 void TScheduleTable::SetRowCount(int count) {
+    RefuseWhileRead();
     count = std::max(1, count);
     if (count == rowCount_) return;
     if (count < rowCount_) ReleaseCells(Index(0, count), Index(0, rowCount_ - count));
@@ -143,6 +149,7 @@ void TScheduleTable::SetRowCount(int count) {
 }
 
 void TScheduleTable::SetColCount(int count) {
+    RefuseWhileRead();
     count = std::max(1, count);
     if (count == colCount_) return;
     TCells resized;
@@ -161,6 +168,7 @@ void TScheduleTable::SetColCount(int count) {
 }
 
 void TScheduleTable::InsertRow(int index) {
+    RefuseWhileRead();
     index = std::clamp(index, 1, rowCount_);
     cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(Index(0, index)), static_cast<std::size_t>(colCount_),
                   TCellStore::Empty());
@@ -169,6 +177,7 @@ void TScheduleTable::InsertRow(int index) {
 }
 
 void TScheduleTable::DeleteRow(int index) {
+    RefuseWhileRead();
     if (index < 0 || index >= rowCount_ || rowCount_ <= 1) return;
     const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(Index(0, index));
     ReleaseCells(Index(0, index), static_cast<std::size_t>(colCount_));
@@ -179,6 +188,7 @@ void TScheduleTable::DeleteRow(int index) {
 }
 
 void TScheduleTable::MoveRow(int from, int to) {
+    RefuseWhileRead();
     if (from < 0 || to < 0 || from >= rowCount_ || to >= rowCount_ || from == to) return;
     auto at = [&](int row) { return cells_.begin() + static_cast<std::ptrdiff_t>(Index(0, row)); };
     if (from < to)
@@ -189,6 +199,7 @@ void TScheduleTable::MoveRow(int from, int to) {
 }
 
 void TScheduleTable::MoveColumn(int from, int to) {
+    RefuseWhileRead();
     if (from < 0 || to < 0 || from >= colCount_ || to >= colCount_ || from == to) return;
     for (int row = 0; row < rowCount_; ++row) {
         const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(Index(0, row));
@@ -201,6 +212,7 @@ void TScheduleTable::MoveColumn(int from, int to) {
 }
 
 void TScheduleTable::ReorderRows(int first, const std::vector<int>& newOrder) {
+    RefuseWhileRead();
     if (first < 0 || first + static_cast<long>(newOrder.size()) > rowCount_) return;
     std::vector<bool> seen(newOrder.size(), false);
     for (int oldIndex : newOrder) {
@@ -219,6 +231,7 @@ void TScheduleTable::ReorderRows(int first, const std::vector<int>& newOrder) {
 }
 
 void TScheduleTable::Clear() {
+    RefuseWhileRead();
     std::fill(cells_.begin(), cells_.end(), TCellStore::Empty());
     bytes_.Clear();
     modified_ = false;
@@ -226,6 +239,7 @@ void TScheduleTable::Clear() {
 }
 
 void TScheduleTable::ReplaceAll(TTableRows&& rows, int colCount) {
+    RefuseWhileRead();
     colCount_ = std::max(1, colCount);
     const std::size_t width = static_cast<std::size_t>(colCount_);
     if (rows.rowCount_ == 0) {
@@ -257,6 +271,8 @@ void TScheduleTable::ReplaceAll(TTableRows&& rows, int colCount) {
 }
 
 void TScheduleTable::ReplaceAll(TScheduleTable&& other) {
+    RefuseWhileRead();
+    other.RefuseWhileRead();
     bytes_ = std::move(other.bytes_);
     cells_ = std::move(other.cells_);
     rowCount_ = other.rowCount_;

@@ -4,16 +4,18 @@
 // (trimming, markers, substring tests) works on bytes.
 //
 // The cells are one array of views into a byte store of the table's own: a 100,000-row
-// schedule is two big blocks rather than 600,000 strings, which is what makes a load
-// cost little more than reading the file.
+// schedule is a few big blocks rather than 600,000 strings, which is what makes a load
+// cost little more than reading the file. Those views never leave the table unguarded:
+// GetCell hands out a copy, and a loop that must read without copying holds a
+// TCellReader, during which the table refuses every change.
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "CellStore.h"
-#include "LargeBlocks.h"
 
 namespace tarvimo {
 
@@ -67,7 +69,7 @@ public:
 
 private:
     friend class TScheduleTable;
-    using TCells = std::vector<std::string_view, TLargeBlockAllocator<std::string_view>>;
+    using TCells = std::vector<std::string_view>;
 
     std::size_t RowEnd(std::size_t row) const { return uniform_ ? (row + 1) * firstWidth_ : rowEnds_[row]; }
     std::size_t RowStart(std::size_t row) const { return row == 0 ? 0 : RowEnd(row - 1); }
@@ -99,15 +101,17 @@ public:
     TScheduleTable(TScheduleTable&& other) noexcept;
     TScheduleTable& operator=(TScheduleTable&& other) noexcept;
 
-    // The empty text for a cell outside the table. The view is valid until the next
-    // change of the table (any SetCell included): copy what must outlive one.
-    std::string_view GetCell(int col, int row) const {
-        if (col < 0 || row < 0 || col >= colCount_ || row >= rowCount_) return TCellStore::Empty();
-        return cells_[Index(col, row)];
-    }
+    class TCellReader;
+
+    // A copy of the cell's text; the empty text for a cell outside the table.
+    std::string GetCell(int col, int row) const { return std::string(CellView(col, row)); }
+    // Reading without copying, for loops over many cells: the views the reader hands
+    // out stay valid while it lives, because every change of the table (SetCell,
+    // row and column changes, loads, assignment) throws std::logic_error meanwhile.
+    // Readers may be taken from several threads at once.
+    TCellReader ReadCells() const;
     // Replaces one cell; outside the table it does nothing. Never touches Modified.
     // Writing the text the cell already holds costs a compare and nothing else.
-    // `text` may be a view of this table's own cells.
     void SetCell(int col, int row, std::string_view text);
 
     int RowCount() const { return rowCount_; }
@@ -155,6 +159,12 @@ public:
 private:
     using TCells = TTableRows::TCells;
 
+    std::string_view CellView(int col, int row) const {
+        if (col < 0 || row < 0 || col >= colCount_ || row >= rowCount_) return TCellStore::Empty();
+        return cells_[Index(col, row)];
+    }
+    // Throws while a TCellReader is alive (in the noexcept moves: terminates).
+    void RefuseWhileRead() const;
     std::size_t Index(int col, int row) const {
         return static_cast<std::size_t>(row) * static_cast<std::size_t>(colCount_) + static_cast<std::size_t>(col);
     }
@@ -169,9 +179,29 @@ private:
     int rowCount_;
     int colCount_;
     bool modified_ = false;
+    mutable std::atomic<int> readers_{0};
     CellObserver cellObserver_;
     StructureObserver structureObserver_;
 };
+
+class TScheduleTable::TCellReader {
+public:
+    explicit TCellReader(const TScheduleTable& table) noexcept : table_(table) {
+        table_.readers_.fetch_add(1, std::memory_order_relaxed);
+    }
+    ~TCellReader() { table_.readers_.fetch_sub(1, std::memory_order_relaxed); }
+    TCellReader(const TCellReader&) = delete;
+    TCellReader& operator=(const TCellReader&) = delete;
+
+    // Valid while this reader lives; the empty text for a cell outside the table.
+    std::string_view Cell(int col, int row) const { return table_.CellView(col, row); }
+    const TScheduleTable& Table() const { return table_; }
+
+private:
+    const TScheduleTable& table_;
+};
+
+inline TScheduleTable::TCellReader TScheduleTable::ReadCells() const { return TCellReader(*this); }
 
 // Where the tick and the run-at-once command find their columns: by caption when
 // row 0 holds all five known captions, by position otherwise.

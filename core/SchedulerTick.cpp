@@ -21,6 +21,13 @@ constexpr std::string_view kInvalidCycle = "Ung\xFCltige Zykluseingabe in Zeile 
 constexpr std::string_view kLaunchFailedHead = "Konnte Programm in Zeile ";
 constexpr std::string_view kLaunchFailedTail = " nicht starten";
 
+std::string RowMessage(std::string_view head, int row, std::string_view tail = {}) {
+    std::string message(head);
+    message += std::to_string(row);
+    message += tail;
+    return message;
+}
+
 }  // namespace
 
 TScheduleDateTime AddMinutes(TScheduleDateTime value, std::int32_t minutes) {
@@ -64,10 +71,7 @@ void TSchedulerTick::WriteNextRun(int col, int row, std::int64_t valueMs) {
 }
 
 void TSchedulerTick::ReportRow(std::string_view head, int row, std::string_view tail) {
-    std::string message(head);
-    message += std::to_string(row);
-    message += tail;
-    status_.SetStatusText(1, message);
+    status_.SetStatusText(1, RowMessage(head, row, tail));
 }
 
 bool TSchedulerTick::Timer1Timer() {
@@ -85,53 +89,65 @@ bool TSchedulerTick::Timer1Timer() {
     return true;
 }
 
-void TSchedulerTick::HandleRow(int row, TColumnMap& columns) {
-    // Views into the table, valid only until the row's first write below.
-    const std::string_view marker = table_.GetCell(scMarker, row);
-    if (marker == kMarkerOff || marker == kMarkerRunning) return;
-    if (IsBlankText(table_.GetCell(columns.program, row))) return;
-    const std::string_view nextRunText = table_.GetCell(columns.nextRun, row);
-    if (IsBlankText(nextRunText)) return;
+TSchedulerTick::TRowState TSchedulerTick::ReadRow(int row, const TColumnMap& columns) const {
+    TRowState state;
+    const auto cells = table_.ReadCells();
+    const std::string_view marker = cells.Cell(scMarker, row);
+    if (marker == kMarkerOff || marker == kMarkerRunning) return state;
+    if (IsBlankText(cells.Cell(columns.program, row))) return state;
+    const std::string_view nextRunText = cells.Cell(columns.nextRun, row);
+    if (IsBlankText(nextRunText)) return state;
 
     // A text already in canonical form comes back unchanged from the format, so it is
     // rewritten only when its value moves.
     std::optional<std::int64_t> parsed = ParseCanonicalNextRunText(nextRunText);
-    const bool canonical = parsed.has_value();
-    if (!canonical) parsed = ParseDateTimeMilliseconds(nextRunText);
+    state.canonical = parsed.has_value();
+    if (!state.canonical) parsed = ParseDateTimeMilliseconds(nextRunText);
     if (!parsed) {
-        std::string message(nextRunText);
-        message += kInvalidDate;
-        message += std::to_string(row);
-        status_.SetStatusText(1, message);
-        return;
+        state.message = nextRunText;
+        state.message += kInvalidDate;
+        state.message += std::to_string(row);
+        return state;
     }
-    std::int64_t valueMs = *parsed;
-    if (valueMs <= 0) return;
+    state.parsedMs = *parsed;
+    if (state.parsedMs <= 0) return state;
 
-    const std::string_view cycleText = table_.GetCell(columns.cycle, row);
+    const std::string_view cycleText = cells.Cell(columns.cycle, row);
     if (IsBlankText(cycleText)) {
-        ReportRow(kNoCycle, row);
-        return;
+        state.message = RowMessage(kNoCycle, row);
+        return state;
     }
     // Validity needs only the count word; the length (the keyword search) is worked out
     // when the value has to move, which for a row in the future is never.
     if (!CycleIsValid(cycleText)) {
-        ReportRow(kInvalidCycle, row);
-        return;
+        state.message = RowMessage(kInvalidCycle, row);
+        return state;
     }
-    std::optional<std::int32_t> minutes;  // worked out while cycleText is still valid
+    state.runs = true;
 
     // Each test reads the clock anew; the weekday is the clock's, not the value's.
-    const bool due = valueMs <= NowMs() && std::llabs(valueMs - NowMs()) < kMillisecondsPerMinute &&
-                     CycleAllowsToday(cycleText, clock_);
-    if (due) {
-        minutes = CycleMinutes(cycleText);
-        valueMs = RollForwardByClock(valueMs, *minutes, NowMs());
+    const std::int64_t valueMs = state.parsedMs;
+    state.due = valueMs <= NowMs() && std::llabs(valueMs - NowMs()) < kMillisecondsPerMinute &&
+                CycleAllowsToday(cycleText, clock_);
+    if (!state.due) state.nowMs = NowMs();  // nothing is written before the roll-forward test
+    if (state.due || state.nowMs >= valueMs) state.minutes = CycleMinutes(cycleText);
+    return state;
+}
+
+void TSchedulerTick::HandleRow(int row, TColumnMap& columns) {
+    const TRowState state = ReadRow(row, columns);
+    if (!state.message.empty()) status_.SetStatusText(1, state.message);
+    if (!state.runs) return;
+
+    std::int64_t valueMs = state.parsedMs;
+    std::int64_t nowMs = state.nowMs;
+    if (state.due) {
+        valueMs = RollForwardByClock(valueMs, state.minutes, NowMs());
         WriteNextRun(columns.nextRun, row, valueMs);
-        const std::string writtenNextRun(table_.GetCell(columns.nextRun, row));
+        const std::string writtenNextRun = table_.GetCell(columns.nextRun, row);
         table_.SetCell(scMarker, row, kMarkerRunning);
         // Copies: the launcher may run an event loop in which the table changes.
-        const std::string program(table_.GetCell(columns.program, row));
+        const std::string program = table_.GetCell(columns.program, row);
         const std::string parameters(TrimText(table_.GetCell(columns.parameters, row)));
         bool started = false;
         try {
@@ -149,28 +165,26 @@ void TSchedulerTick::HandleRow(int row, TColumnMap& columns) {
         // A next run the user typed during the launch stays; the next tick reads it.
         if (table_.GetCell(columns.nextRun, launchedRow) != writtenNextRun) return;
         row = launchedRow;
+        nowMs = NowMs();
     }
 
-    const std::int64_t nowMs = NowMs();
-    if (nowMs >= valueMs) {
-        if (!minutes) minutes = CycleMinutes(cycleText);  // not due: no cell was written yet
-        valueMs = RollForwardByClock(valueMs, *minutes, nowMs);
-    }
-    if (!canonical || valueMs != *parsed) WriteNextRun(columns.nextRun, row, valueMs);
+    if (nowMs >= valueMs) valueMs = RollForwardByClock(valueMs, state.minutes, nowMs);
+    if (!state.canonical || valueMs != state.parsedMs) WriteNextRun(columns.nextRun, row, valueMs);
 }
 
 int TSchedulerTick::LocateLaunchedRow(int row, int programCol, int nextRunCol, std::string_view program,
                                       std::string_view nextRunText) const {
+    const auto cells = table_.ReadCells();
     // Usually nothing moved: the row still carries the "*" and its program.
-    if (table_.GetCell(scMarker, row) == kMarkerRunning && table_.GetCell(programCol, row) == program) return row;
+    if (cells.Cell(scMarker, row) == kMarkerRunning && cells.Cell(programCol, row) == program) return row;
     for (int r = 1; r < table_.RowCount(); ++r) {
-        if (table_.GetCell(scMarker, r) == kMarkerRunning && table_.GetCell(programCol, r) == program &&
-            table_.GetCell(nextRunCol, r) == nextRunText)
+        if (cells.Cell(scMarker, r) == kMarkerRunning && cells.Cell(programCol, r) == program &&
+            cells.Cell(nextRunCol, r) == nextRunText)
             return r;
     }
     // Still marked where it was, but its program was edited meanwhile: the same row,
     // which must not keep its "*" for ever.
-    if (table_.GetCell(scMarker, row) == kMarkerRunning) return row;
+    if (cells.Cell(scMarker, row) == kMarkerRunning) return row;
     return -1;
 }
 

@@ -3,6 +3,7 @@
 // whole cycles, reports problem rows through two status slots.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "DateTime.h"
@@ -46,6 +47,17 @@ public:
     bool Timer1Timer();
 
 private:
+    // What a row asks of the tick, read before anything in the table changes.
+    struct TRowState {
+        bool runs = false;  // a valid next run and cycle: the tick may move it
+        bool canonical = false;
+        bool due = false;
+        std::int64_t parsedMs = 0;
+        std::int64_t nowMs = 0;    // the clock read after the due test (when not due)
+        std::int32_t minutes = 0;  // the cycle, worked out only when the value moves
+        std::string message;       // a report for the status bar
+    };
+    TRowState ReadRow(int row, const TColumnMap& columns) const;
     void HandleRow(int row, TColumnMap& columns);
     std::int64_t NowMs() const;
     // Rolls while the clock (nowMs first, then read anew) is not earlier than the value.

@@ -89,12 +89,13 @@ struct TRowRule {
 // Everything but the search for an allowed day, so the caller decides how far to look.
 TRowRule ReadRow(const TScheduleTable& table, const TColumnMap& columns, int row) {
     TRowRule rule;
-    const std::string_view marker = table.GetCell(scMarker, row);
+    const auto cells = table.ReadCells();
+    const std::string_view marker = cells.Cell(scMarker, row);
     if (marker == kMarkerOff || marker == kMarkerRunning) return rule;
     rule.plan = rpNoProgram;
-    if (IsBlankText(table.GetCell(columns.program, row))) return rule;
+    if (IsBlankText(cells.Cell(columns.program, row))) return rule;
     rule.plan = rpNoNextRun;
-    const std::string_view nextRun = table.GetCell(columns.nextRun, row);
+    const std::string_view nextRun = cells.Cell(columns.nextRun, row);
     if (IsBlankText(nextRun)) return rule;
     rule.plan = rpInvalidDate;
     const auto value = ParseDateTimeText(nextRun);
@@ -102,7 +103,7 @@ TRowRule ReadRow(const TScheduleTable& table, const TColumnMap& columns, int row
     rule.plan = rpNotPositive;
     rule.value = ToMilliseconds(*value);
     if (rule.value <= 0) return rule;
-    const std::string_view cycle = table.GetCell(columns.cycle, row);
+    const std::string_view cycle = cells.Cell(columns.cycle, row);
     rule.plan = rpNoCycle;
     if (IsBlankText(cycle)) return rule;
     rule.plan = rpInvalidCycle;

@@ -15,7 +15,6 @@
 #include <utility>
 
 #include "FileText.h"
-#include "LargeBlocks.h"
 
 namespace tarvimo {
 
@@ -275,23 +274,24 @@ std::vector<std::string> SplitFields(std::string_view line, char delimiter) {
 
 namespace {
 
-// The bytes of a save, in memory that a large schedule gets in huge pages.
-using TFileBytes = std::vector<char, TLargeBlockAllocator<char>>;
+// The bytes of a save, sized first so they are one allocation.
+using TFileBytes = std::vector<char>;
 
 TFileBytes FormatFileBytes(const TScheduleTable& table, char delimiter) {
+    const auto cells = table.ReadCells();
     const int rows = table.RowCount();
     const int cols = table.ColCount();
     std::size_t size = 0;
     for (int r = 0; r < rows; ++r) {
         size += static_cast<std::size_t>(cols - 1) + 2;
-        for (int c = 0; c < cols; ++c) size += table.GetCell(c, r).size();
+        for (int c = 0; c < cols; ++c) size += cells.Cell(c, r).size();
     }
     TFileBytes bytes(size);
     char* out = bytes.data();
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
             if (c > 0) *out++ = delimiter;
-            const std::string_view cell = table.GetCell(c, r);
+            const std::string_view cell = cells.Cell(c, r);
             std::memcpy(out, cell.data(), cell.size());
             out += cell.size();
         }

@@ -500,7 +500,7 @@ void TForm1::StringGrid1DrawCell(int col, int row, const QRect& rect, QPainter& 
     const int right = left + rect.width(), bottom = top + rect.height();
     const int x = left + (right - left - 16) / 2;
     const int y = bottom + (top - bottom - 17) / 2;
-    const std::string_view marker = table_.GetCell(0, row);
+    const std::string marker = table_.GetCell(0, row);
     int image = -1;
     if (marker == tarvimo::kMarkerOff)
         image = 3;

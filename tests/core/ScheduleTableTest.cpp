@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -277,4 +278,38 @@ TEST(ScheduleTable, ReplaceAllFromAnotherTableKeepsObserversAndEmptiesTheOther) 
     EXPECT_EQ(cells, 1);
     EXPECT_EQ(fresh.RowCount(), 1);
     EXPECT_EQ(fresh.GetCell(0, 0), "");
+}
+
+// A text handed out never changes under its holder: GetCell copies, and a reader's views
+// hold because the table refuses every change while a reader lives.
+TEST(ScheduleTable, CellTextsOutliveEditsAndReadersBlockChanges) {
+    TScheduleTable table;
+    table.SetCell(1, 1, "vorher");
+    const std::string copy = table.GetCell(1, 1);
+    for (int i = 0; i < 20000; ++i) table.SetCell(1, 1, std::string(100, static_cast<char>('a' + i % 26)));
+    EXPECT_EQ(copy, "vorher");
+
+    table.SetCell(1, 1, "gelesen");
+    {
+        const auto cells = table.ReadCells();
+        const std::string_view view = cells.Cell(1, 1);
+        const auto second = table.ReadCells();  // readers may overlap
+        EXPECT_THROW(table.SetCell(1, 1, "x"), std::logic_error);
+        EXPECT_THROW(table.SetRowCount(5), std::logic_error);
+        EXPECT_THROW(table.SetColCount(2), std::logic_error);
+        EXPECT_THROW(table.InsertRow(1), std::logic_error);
+        EXPECT_THROW(table.DeleteRow(1), std::logic_error);
+        EXPECT_THROW(table.MoveRow(0, 1), std::logic_error);
+        EXPECT_THROW(table.MoveColumn(0, 1), std::logic_error);
+        EXPECT_THROW(table.ReorderRows(1, {1}), std::logic_error);
+        EXPECT_THROW(table.Clear(), std::logic_error);
+        EXPECT_THROW(table.ReplaceAll(TScheduleTable()), std::logic_error);
+        const TScheduleTable other;
+        EXPECT_THROW(table = other, std::logic_error);
+        EXPECT_EQ(view, "gelesen");
+        EXPECT_EQ(cells.Cell(7, 1), "");
+        EXPECT_EQ(table.RowCount(), 2);
+    }
+    table.SetCell(1, 1, "danach");
+    EXPECT_EQ(table.GetCell(1, 1), "danach");
 }

@@ -98,11 +98,11 @@ void CheckAfterTick(const TScheduleTable& before, const TScheduleTable& after, s
     const TColumnMap cols = ResolveColumns(before);
     const std::int64_t nowMinute = nowMs / kMillisecondsPerMinute;
     for (int row = 0; row < after.RowCount(); ++row) {
-        const std::string_view marker = before.GetCell(scMarker, row);
+        const std::string marker = before.GetCell(scMarker, row);
         const bool switchedOff = marker == kMarkerOff || marker == kMarkerRunning;
         for (int col = 0; col < after.ColCount(); ++col) {
-            const std::string_view old = before.GetCell(col, row);
-            const std::string_view now = after.GetCell(col, row);
+            const std::string old = before.GetCell(col, row);
+            const std::string now = after.GetCell(col, row);
             if (old == now) continue;
             const std::string where = "row " + std::to_string(row) + " col " + std::to_string(col) + ": '" +
                                       Escaped(old) + "' became '" + Escaped(now) + "'";

@@ -97,10 +97,11 @@ void TColumnTextWidths::Rebuild() {
         for (TColumn& column : columns_) column.countByWidth.assign(1, rows);
         return;
     }
+    const auto cells = table_.ReadCells();
     std::size_t cell = 0;
     for (int row = 0; row < rows; ++row)
         for (int col = 0; col < colCount_; ++col, ++cell) {
-            const int width = TextWidth(table_.GetCell(col, row));
+            const int width = TextWidth(cells.Cell(col, row));
             cellWidths_[cell] = width;
             columns_[static_cast<std::size_t>(col)].Add(width);
         }

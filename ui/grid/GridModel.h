@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <QString>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,7 +23,7 @@ public:
     int FixedRows() const { return GridRowCount() > 1 ? 1 : 0; }
 
     // The cell's bytes; empty outside the table.
-    virtual std::string_view CellBytes(int col, int row) const = 0;
+    virtual std::string CellBytes(int col, int row) const = 0;
     virtual QString CellText(int col, int row) const = 0;
     // Writes one cell and tells the views; never touches Modified.
     virtual void SetCellText(int col, int row, const QString& text) = 0;

@@ -43,7 +43,7 @@ public:
     // TGridModel
     int GridColCount() const override { return table_.ColCount(); }
     int GridRowCount() const override { return table_.RowCount(); }
-    std::string_view CellBytes(int col, int row) const override { return table_.GetCell(col, row); }
+    std::string CellBytes(int col, int row) const override { return table_.GetCell(col, row); }
     QString CellText(int col, int row) const override { return BytesToText(table_.GetCell(col, row)); }
     void SetCellText(int col, int row, const QString& text) override;
     bool Modified() const override { return table_.Modified(); }
