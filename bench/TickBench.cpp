@@ -75,8 +75,8 @@ void BM_TickFutureRows(benchmark::State& state) {
     NullSink sink;
     TSchedulerTick tick(table, clock, launcher, sink);
     tick.HoldOffTicks = 0;
-    tick.Timer1Timer();  // the first tick writes the few midnight texts in canonical form
-    for (auto _ : state) tick.Timer1Timer();
+    tick.Tick();  // the first tick writes the few midnight texts in canonical form
+    for (auto _ : state) tick.Tick();
     if (launcher.launches != 0) state.SkipWithError("a future row was launched");
     state.SetItemsProcessed(state.iterations() * kRows);
 }
@@ -91,8 +91,8 @@ void BM_TickFutureRowsManualClock(benchmark::State& state) {
     NullSink sink;
     TSchedulerTick tick(table, clock, launcher, sink);
     tick.HoldOffTicks = 0;
-    tick.Timer1Timer();
-    for (auto _ : state) tick.Timer1Timer();
+    tick.Tick();
+    for (auto _ : state) tick.Tick();
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_TickFutureRowsManualClock)->Unit(benchmark::kMillisecond);
@@ -109,7 +109,7 @@ void BM_TickStaleRowsFirstTick(benchmark::State& state) {
         TSchedulerTick tick(table, clock, launcher, sink);
         tick.HoldOffTicks = 0;
         state.ResumeTiming();
-        tick.Timer1Timer();
+        tick.Tick();
     }
 }
 BENCHMARK(BM_TickStaleRowsFirstTick)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -81,7 +81,7 @@ int RunCheckCommand(const TCliOptions& options) {
         TRecordingLauncher launcher(watch, true);
         TSchedulerTick tick(copy, clock, launcher, panels);
         tick.HoldOffTicks = 0;
-        tick.Timer1Timer();
+        tick.Tick();
         for (const std::string& message : panels.Messages())
             findings.push_back({TrailingRow(message), message});
     }

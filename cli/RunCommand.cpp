@@ -63,7 +63,7 @@ public:
         if (text != last) Line("error", text);
         last = text;
     }
-    std::string Now() const { return Cp1252ToUtf8(FormatDateTimeText(clock_.CurrentDateTime(), "hh.mm.ss")); }
+    std::string Now() const { return Cp1252ToUtf8(FormatDateTimeText(clock_.CurrentDateTime(), kClockPattern)); }
 
 private:
     const TClock& clock_;
@@ -128,7 +128,7 @@ int RunRunCommand(const TCliOptions& options) {
         panels.ClearMessages();
         schedule->launcher.ClearRecords();
         schedule->watch.ClearNextRunChanged();
-        schedule->tick.Timer1Timer();
+        schedule->tick.Tick();
 
         const std::string clockText = Cp1252ToUtf8(panels.Panel(0));
         for (const TLaunchRecord& launch : schedule->launcher.Records()) {

@@ -27,7 +27,7 @@ int RunTickCommand(const TCliOptions& options) {
     TRecordingLauncher launcher(watch, options.launchSucceeds);
     TSchedulerTick tick(table, clock, launcher, panels);
     tick.HoldOffTicks = 0;
-    tick.Timer1Timer();
+    tick.Tick();
 
     // Saved before anything is printed: a failed save leaves standard output empty.
     if (options.write) {

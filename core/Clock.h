@@ -1,9 +1,18 @@
 #pragma once
 // The clock behind an interface, so the tick can be driven at any instant in tests.
 
+#include <cstdint>
+
 #include "DateTime.h"
 
 namespace tarvimo {
+
+// Local wall-clock time in whole milliseconds, with the zone's offset from UTC that
+// applied at that instant (local = UTC + offset).
+struct TClockReading {
+    std::int64_t localMilliseconds = 0;
+    std::int32_t utcOffsetSeconds = 0;
+};
 
 class TClock {
 public:
@@ -17,14 +26,18 @@ public:
     virtual std::int64_t CurrentMilliseconds() const { return ToMilliseconds(CurrentDateTime()); }
 };
 
-// The machine's local clock.
+// The machine's local clock: the system clock read anew at every call, in the zone of
+// TZ (or the system's). One instance serves one thread at a time.
 class TSystemClock final : public TClock {
 public:
     TScheduleDateTime CurrentDateTime() const override;
     int CurrentWeekday() const override;
-    // clock_gettime plus a local-time offset looked up once per second: tens of
-    // nanoseconds, cheap enough to read at every test of the tick.
     std::int64_t CurrentMilliseconds() const override;
+    TClockReading CurrentReading() const;
+
+private:
+    mutable std::int64_t offsetSecond_ = -1;  // the UTC second offsetSeconds_ was looked up for
+    mutable std::int32_t offsetSeconds_ = 0;
 };
 
 // A clock that only moves when told to: tests and the what-if tick.

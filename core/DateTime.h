@@ -46,6 +46,9 @@ struct TDateTimeParts {
 // Splits after rounding to the millisecond.
 TDateTimeParts DecodeDateTime(TScheduleDateTime value);
 
+// The status bar's clock: the date alone at midnight, else date and time with dots.
+inline constexpr std::string_view kClockPattern = "hh.mm.ss";
+
 // Date in the locale's short format, then (unless h, m and s are all zero) one blank
 // and the time in `timePattern` ("hh:mm" or "hh.mm.ss"; ':' is the locale's time
 // separator, '.' a literal dot).

@@ -12,7 +12,6 @@ namespace tarvimo {
 
 namespace {
 
-constexpr std::string_view kClockPattern = "hh.mm.ss";
 constexpr std::string_view kNextRunPattern = "hh:mm";
 
 constexpr std::string_view kInvalidDate = "Ung\xFCltiges Datum in Zeile ";
@@ -74,7 +73,7 @@ void TSchedulerTick::ReportRow(std::string_view head, int row, std::string_view 
     status_.SetStatusText(1, RowMessage(head, row, tail));
 }
 
-bool TSchedulerTick::Timer1Timer() {
+bool TSchedulerTick::Tick() {
     if (HoldOffTicks > 0) {
         --HoldOffTicks;
         return false;

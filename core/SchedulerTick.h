@@ -44,7 +44,7 @@ public:
     // were rewritten in canonical form. Safe to re-enter from inside LaunchProgram
     // (a launcher that runs an event loop): the nested tick skips the "*" row, and the
     // outer one finds its row again afterwards even if rows or columns were moved.
-    bool Timer1Timer();
+    bool Tick();
 
 private:
     // What a row asks of the tick, read before anything in the table changes.

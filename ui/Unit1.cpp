@@ -34,7 +34,6 @@ namespace {
 
 constexpr quint16 kCloseCommand = 0xF060;
 const char* const kNextRunMask = "00/00/0000 00:00";
-constexpr std::string_view kClockPattern = "hh.mm.ss";
 // Windows-1252, as every status text.
 constexpr std::string_view kSchedulerElsewhere = "Scheduler l\xE4uft bereits in einem anderen Prozess";
 
@@ -328,7 +327,7 @@ bool TForm1::event(QEvent* event) {
 
 void TForm1::Timer1Timer() {
     if (!SchedulerLockHeld()) return;
-    tick_.Timer1Timer();
+    tick_.Tick();
     model_->FlushChanges();
 }
 
@@ -347,7 +346,7 @@ bool TForm1::SchedulerLockHeld() {
     }
     if (!lock_.HeldElsewhere()) return true;
     waitedForLock_ = true;
-    status_->SetStatusText(0, tarvimo::FormatDateTimeText(clock_.CurrentDateTime(), kClockPattern));
+    status_->SetStatusText(0, tarvimo::FormatDateTimeText(clock_.CurrentDateTime(), tarvimo::kClockPattern));
     status_->SetStatusText(1, kSchedulerElsewhere);
     return false;
 }

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <random>
+#include <string>
+#include <utility>
 
 using namespace tarvimo;
 
@@ -216,57 +219,31 @@ TEST(SystemClock, AgreesWithTheLocalTimeOfTheSystem) {
     }
 }
 
-// Reads reused between real clock readings must never lag behind or run ahead of
-// the system clock: every read lies between two direct readings around it.
-TEST(SystemClock, CheapReadsStayExactToTheMillisecond) {
-    auto direct = [] {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        std::tm local{};
-        localtime_r(&now.tv_sec, &local);
-        return (static_cast<std::int64_t>(now.tv_sec) + local.tm_gmtoff) * 1000 + now.tv_nsec / 1'000'000 +
-               25569 * kMillisecondsPerDay;
-    };
-    TSystemClock clock;
-    const std::int64_t start = direct();
-    long reads = 0, outside = 0;
-    std::int64_t last = 0;
-    while (direct() - start < 300) {  // long enough for the reuse to start
-        for (int i = 0; i < 100; ++i, ++reads) {
-            const std::int64_t before = direct();
-            const std::int64_t read = clock.CurrentMilliseconds();
-            const std::int64_t after = direct();
-            if (read < before || read > after) ++outside;
-            if (read < last) ++outside;
-            last = read;
-        }
-    }
-    EXPECT_EQ(outside, 0) << "of " << reads << " reads";
-}
-
-TEST(SystemClock, FollowsAChangeOfTimeZoneOnTheNextSecond) {
-    TSystemClock clock;
+// The offset comes with the reading, so a zone change is seen by the reading itself.
+TEST(SystemClock, ReadsInTheZoneOfTzWithItsOffset) {
     const char* old = std::getenv("TZ");
     const std::string saved = old ? old : "";
-    setenv("TZ", "UTC", 1);
-    tzset();
-    const std::time_t utcNow = std::time(nullptr);
-    while (std::time(nullptr) == utcNow) {
-    }  // the offset is looked up once per second
-    const std::int64_t utcMs = clock.CurrentMilliseconds();
-    setenv("TZ", "Asia/Kolkata", 1);  // +05:30 all year
-    tzset();
-    const std::time_t second = std::time(nullptr);
-    while (std::time(nullptr) == second) {
-    }
-    const std::int64_t indiaMs = clock.CurrentMilliseconds();
+    auto readIn = [](const char* zone) {
+        setenv("TZ", zone, 1);
+        tzset();
+        const std::time_t before = std::time(nullptr);
+        const TClockReading reading = TSystemClock().CurrentReading();
+        return std::pair{reading, before};
+    };
+    const auto [utc, utcBefore] = readIn("UTC");
+    const auto [india, indiaBefore] = readIn("Asia/Kolkata");  // +05:30 all year
     if (old) {
         setenv("TZ", saved.c_str(), 1);
     } else {
         unsetenv("TZ");
     }
     tzset();
-    const std::int64_t shift = indiaMs - utcMs;
-    EXPECT_GT(shift, 5 * 3'600'000 + 30 * 60'000);
-    EXPECT_LT(shift, 5 * 3'600'000 + 30 * 60'000 + 3000);
+    EXPECT_EQ(utc.utcOffsetSeconds, 0);
+    EXPECT_EQ(india.utcOffsetSeconds, 5 * 3600 + 30 * 60);
+    const std::int64_t epoch = 25569 * kMillisecondsPerDay;
+    for (auto [reading, before] : {std::pair{utc, utcBefore}, std::pair{india, indiaBefore}}) {
+        const std::int64_t utcMs = reading.localMilliseconds - std::int64_t{reading.utcOffsetSeconds} * 1000 - epoch;
+        EXPECT_GE(utcMs, std::int64_t{before} * 1000);
+        EXPECT_LT(utcMs, std::int64_t{before} * 1000 + 2000);
+    }
 }

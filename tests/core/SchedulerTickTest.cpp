@@ -97,13 +97,13 @@ TEST_F(TickTest, FirstThreeTicksAreHeldOffCompletely) {
     clock.Set(At(2004, 12, 14, 13, 5, 0, 400));
     const int row = AddRow("14.12.2004 13:05", "2 Stunden Dienstag");
     for (int i = 0; i < 3; ++i) {
-        EXPECT_FALSE(tick.Timer1Timer());
+        EXPECT_FALSE(tick.Tick());
         EXPECT_EQ(sink.writes, 0);
         EXPECT_EQ(NextRun(row), "14.12.2004 13:05");
         EXPECT_TRUE(launcher.launches.empty());
     }
     EXPECT_EQ(tick.HoldOffTicks, 0);
-    EXPECT_TRUE(tick.Timer1Timer());
+    EXPECT_TRUE(tick.Tick());
     EXPECT_EQ(sink.panels[0], "14.12.2004 13.05.00");
     EXPECT_EQ(sink.panels[1], "");
     ASSERT_EQ(launcher.launches.size(), 1u);
@@ -112,7 +112,7 @@ TEST_F(TickTest, FirstThreeTicksAreHeldOffCompletely) {
 
 TEST_F(TickTest, HeaderOnlyTableShowsClockAndEmptiesMessage) {
     clock.Set(At(2004, 12, 15));  // midnight: the date alone
-    EXPECT_TRUE(tick.Timer1Timer());
+    EXPECT_TRUE(tick.Tick());
     EXPECT_EQ(sink.panels[0], "15.12.2004");
     EXPECT_EQ(sink.panels[1], "");
 }
@@ -121,7 +121,7 @@ TEST_F(TickTest, DueRowIsLaunchedWithStarMarkerAndRolledOneCycle) {
     // 13.12.2004 was a Monday.
     clock.Set(At(2004, 12, 13, 8, 0, 0, 500));
     const int row = AddRow("13.12.2004 08:00", "2 Stunden Montag", " /usr/bin/prog ", "  -v --id=1 \t", "x");
-    tick.Timer1Timer();
+    tick.Tick();
     ASSERT_EQ(launcher.launches.size(), 1u);
     EXPECT_EQ(launcher.launches[0].program, " /usr/bin/prog ") << "the program goes untrimmed";
     EXPECT_EQ(launcher.launches[0].parameters, "-v --id=1") << "the parameters go trimmed";
@@ -130,14 +130,14 @@ TEST_F(TickTest, DueRowIsLaunchedWithStarMarkerAndRolledOneCycle) {
     EXPECT_EQ(NextRun(row), "13.12.2004 10:00");
     EXPECT_FALSE(table.Modified());
 
-    tick.Timer1Timer();
+    tick.Tick();
     EXPECT_EQ(launcher.launches.size(), 1u) << "at most once: the value already lies after now";
 }
 
 TEST_F(TickTest, DueOnADayNotNamedRollsForwardWithoutLaunch) {
     clock.Set(At(2004, 12, 14, 8, 0, 0, 500));  // Tuesday
     const int row = AddRow("14.12.2004 08:00", "2 Stunden Montag");
-    tick.Timer1Timer();
+    tick.Tick();
     EXPECT_TRUE(launcher.launches.empty());
     EXPECT_EQ(NextRun(row), "14.12.2004 10:00");
 }
@@ -163,7 +163,7 @@ TEST_F(TickTest, LaunchWindowIsOneMinuteStrictAndInclusiveAtNow) {
         RecordingSink s;
         TSchedulerTick k(t, c1, l, s);
         k.HoldOffTicks = 0;
-        k.Timer1Timer();
+        k.Tick();
         EXPECT_EQ(l.launches.size(), c.launched ? 1u : 0u) << c.agoMs;
         EXPECT_EQ(t.GetCell(scNextRun, 1), c.after) << c.agoMs;
     }
@@ -174,7 +174,7 @@ TEST_F(TickTest, WeekdayIsTheClocksNotTheValues) {
     clock.Set(At(2004, 12, 14, 0, 0, 10));
     const int monday = AddRow("13.12.2004 23:59:30", "1 Minute Montag", "/bin/monday");
     const int tuesday = AddRow("13.12.2004 23:59:30", "1 Minute Dienstag", "/bin/tuesday");
-    tick.Timer1Timer();
+    tick.Tick();
     ASSERT_EQ(launcher.launches.size(), 1u);
     EXPECT_EQ(launcher.launches[0].program, "/bin/tuesday");
     // Both roll to 00:00:30, written without its seconds.
@@ -187,7 +187,7 @@ TEST_F(TickTest, StaleRowsRollForwardSilentlyByWholeCycles) {
     const int daily = AddRow("12.12.2004 12:35", std::string("1 Tag ") + kAllDays);
     const int minutes = AddRow("14.12.2004 11:00", "45 Minuten");
     const int old = AddRow("13:05", "1 Minute Dienstag");  // a time alone: 30.12.1899
-    tick.Timer1Timer();
+    tick.Tick();
     EXPECT_TRUE(launcher.launches.empty());
     EXPECT_EQ(NextRun(daily), "15.12.2004 12:35");
     EXPECT_EQ(NextRun(minutes), "14.12.2004 13:15");
@@ -196,13 +196,13 @@ TEST_F(TickTest, StaleRowsRollForwardSilentlyByWholeCycles) {
 
     // 45 Minuten names no day: never launched, yet it keeps moving.
     clock.Set(At(2004, 12, 14, 13, 15, 0, 1));
-    tick.Timer1Timer();
+    tick.Tick();
     EXPECT_TRUE(launcher.launches.empty());
     EXPECT_EQ(NextRun(minutes), "14.12.2004 14:00");
 
     // A clock set back an hour leaves future times where they are.
     clock.Set(At(2004, 12, 14, 12, 15));
-    tick.Timer1Timer();
+    tick.Tick();
     EXPECT_EQ(NextRun(minutes), "14.12.2004 14:00");
     EXPECT_EQ(NextRun(daily), "15.12.2004 12:35");
 }
@@ -214,12 +214,12 @@ TEST_F(TickTest, FutureRowsAreRewrittenInCanonicalForm) {
     const int blanks = AddRow("  15.12.2004  8:05 ", "1 Tag Montag");
     int changes = 0;
     table.SetCellObserver([&](int, int) { ++changes; });
-    tick.Timer1Timer();
+    tick.Tick();
     EXPECT_EQ(NextRun(seconds), "01.02.2005 09:00");
     EXPECT_EQ(NextRun(midnight), "15.12.2004");
     EXPECT_EQ(NextRun(blanks), "15.12.2004 08:05");
     EXPECT_EQ(changes, 3);
-    tick.Timer1Timer();
+    tick.Tick();
     EXPECT_EQ(changes, 3) << "a canonical row costs no change notification";
     EXPECT_FALSE(table.Modified());
 }
@@ -231,30 +231,30 @@ TEST_F(TickTest, MessagesNameTheLastProblemRow) {
     AddRow("15.12.2004 10:00", "1 Tag Montag");
     AddRow("15.12.2004 10:00", "1 Tag Montag");
     AddRow("15.12.2004 10:00", " \t ");
-    tick.Timer1Timer();
+    tick.Tick();
     EXPECT_EQ(sink.panels[1], "Keine Zykluseingabe in Zeile 5");
 
     table.SetCell(scCycle, 5, "1 Tag Montag");
-    tick.Timer1Timer();
+    tick.Tick();
     EXPECT_EQ(sink.panels[1], "32.01.2005 10:00Ung\xFCltiges Datum in Zeile 2");
 
     table.SetCell(scNextRun, 2, " 31.02.2005 ");
     table.SetCell(scCycle, 3, "zwei Stunden Montag");
-    tick.Timer1Timer();
+    tick.Tick();
     EXPECT_EQ(sink.panels[1], "Ung\xFCltige Zykluseingabe in Zeile 3");
     EXPECT_EQ(NextRun(2), " 31.02.2005 ") << "a row that cannot be read is left as it is";
     EXPECT_EQ(table.GetCell(scCycle, 3), "zwei Stunden Montag");
 
     for (int row = 1; row <= 5; ++row) table.SetCell(scCycle, row, "1 Tag Montag");
     table.SetCell(scNextRun, 2, "15.12.2004 10:00");
-    tick.Timer1Timer();
+    tick.Tick();
     EXPECT_EQ(sink.panels[1], "") << "messages do not outlive the tick that wrote them";
 
     table.SetCell(scCycle, 4, "1 Tag Montag");
     table.SetCell(scNextRun, 4, "31.02.2005 10:00");
     table.SetCell(scNextRun, 2, "30.12.1899");  // value 0: no next run, no message
     table.SetCell(scNextRun, 3, "01.01.1800");
-    tick.Timer1Timer();
+    tick.Tick();
     EXPECT_EQ(sink.panels[1], "31.02.2005 10:00Ung\xFCltiges Datum in Zeile 4");
     EXPECT_EQ(NextRun(2), "30.12.1899");
     EXPECT_EQ(NextRun(3), "01.01.1800");
@@ -266,7 +266,7 @@ TEST_F(TickTest, SilentlySkippedRows) {
     const int running = AddRow("1.1.2000", "", "/bin/true", "", "*");
     const int noProgram = AddRow("14.12.2004 13:05", "1 Minute Dienstag", "  ");
     const int noNextRun = AddRow(" ", "bad");
-    tick.Timer1Timer();
+    tick.Tick();
     EXPECT_TRUE(launcher.launches.empty());
     EXPECT_EQ(sink.panels[1], "");
     EXPECT_EQ(NextRun(off), "14.12.2004 13:05");
@@ -276,7 +276,7 @@ TEST_F(TickTest, SilentlySkippedRows) {
     // Only the exact marker texts count.
     table.SetCell(scMarker, off, " #");
     table.SetCell(scCycle, off, "1 Minute Dienstag");
-    tick.Timer1Timer();
+    tick.Tick();
     EXPECT_EQ(launcher.launches.size(), 1u);
 }
 
@@ -286,7 +286,7 @@ TEST_F(TickTest, FailedLaunchReportsAndStillMovesOn) {
     AddRow("15.12.2004 10:00", "1 Tag Montag");
     const int row = AddRow("14.12.2004 13:05", std::string("1 Stunde ") + kAllDays, "/no/such/program");
     launcher.result = false;
-    tick.Timer1Timer();
+    tick.Tick();
     ASSERT_EQ(launcher.launches.size(), 1u);
     EXPECT_EQ(sink.panels[1], "Konnte Programm in Zeile 3 nicht starten");
     EXPECT_EQ(NextRun(row), "14.12.2004 14:05");
@@ -295,7 +295,7 @@ TEST_F(TickTest, FailedLaunchReportsAndStillMovesOn) {
     // A launcher that throws counts as a failed launch; nothing leaves the tick.
     clock.Set(At(2004, 12, 14, 14, 5, 0, 10));
     launcher.during = [] { throw std::runtime_error("boom"); };
-    EXPECT_NO_THROW(tick.Timer1Timer());
+    EXPECT_NO_THROW(tick.Tick());
     EXPECT_EQ(sink.panels[1], "Konnte Programm in Zeile 3 nicht starten");
     EXPECT_EQ(table.GetCell(scMarker, row), "");
 }
@@ -304,7 +304,7 @@ TEST_F(TickTest, ClockIsReadAgainAfterALongLaunch) {
     clock.Set(At(2004, 12, 14, 13, 5, 0, 100));
     const int row = AddRow("14.12.2004 13:05", std::string("1 Minute ") + kAllDays);
     launcher.during = [&] { clock.AdvanceMilliseconds(3 * 60'000); };  // the launch takes three minutes
-    tick.Timer1Timer();
+    tick.Tick();
     EXPECT_EQ(launcher.launches.size(), 1u);
     EXPECT_EQ(NextRun(row), "14.12.2004 13:09");
 }
@@ -314,7 +314,7 @@ TEST_F(TickTest, MovedColumnsAreFoundByCaption) {
     const int row = AddRow("14.12.2004 13:05", std::string("1 Stunde ") + kAllDays, "/bin/prog", "-x");
     table.MoveColumn(scCycle, scProgram);  // "Zyklus" dragged to position 2
     table.MoveColumn(5, 1);                // "Parameter" dragged to position 1
-    tick.Timer1Timer();
+    tick.Tick();
     ASSERT_EQ(launcher.launches.size(), 1u);
     EXPECT_EQ(launcher.launches[0].program, "/bin/prog");
     EXPECT_EQ(launcher.launches[0].parameters, "-x");
@@ -326,7 +326,7 @@ TEST_F(TickTest, WithoutTheFiveCaptionsColumnsAreTakenByPosition) {
     clock.Set(At(2004, 12, 14, 13, 5, 0, 100));
     AddRow("14.12.2004 13:05", std::string("1 Stunde ") + kAllDays, "/bin/prog", "-x");
     table.SetCell(scDescription, 0, "Notiz");  // an unknown caption
-    tick.Timer1Timer();
+    tick.Tick();
     ASSERT_EQ(launcher.launches.size(), 1u);
     EXPECT_EQ(launcher.launches[0].program, "/bin/prog");
     EXPECT_EQ(NextRun(1), "14.12.2004 14:05");
@@ -339,11 +339,11 @@ TEST_F(TickTest, NestedTickDuringLaunchSkipsTheRunningRow) {
     int nested = 0;
     launcher.during = [&] {
         if (nested++ == 0) {
-            EXPECT_TRUE(tick.Timer1Timer());  // a timer message handled inside the launch
+            EXPECT_TRUE(tick.Tick());  // a timer message handled inside the launch
             EXPECT_EQ(table.GetCell(scMarker, first), "*") << "the outer row stays marked during the nested tick";
         }
     };
-    tick.Timer1Timer();
+    tick.Tick();
     ASSERT_EQ(launcher.launches.size(), 2u) << "each row exactly once";
     EXPECT_EQ(launcher.launches[0].program, "/bin/first");
     EXPECT_EQ(launcher.launches[1].program, "/bin/second");  // launched by the nested tick
@@ -363,7 +363,7 @@ TEST_F(TickTest, RowsMovedOrEditedDuringALaunchAreNotClobbered) {
         table.SetCell(scNextRun, 1, "21.12.2004 10:00");
         table.SetCell(scCycle, 1, "1 Tag Montag");
     };
-    tick.Timer1Timer();
+    tick.Tick();
     EXPECT_EQ(table.GetCell(scProgram, 2), "/bin/launched");
     EXPECT_EQ(table.GetCell(scMarker, 2), "") << "the marker is cleared where the row went";
     EXPECT_EQ(NextRun(2), "14.12.2004 14:05");
@@ -373,14 +373,14 @@ TEST_F(TickTest, RowsMovedOrEditedDuringALaunchAreNotClobbered) {
     // A next run typed during the launch is kept.
     clock.Set(At(2004, 12, 14, 14, 5, 0, 100));
     launcher.during = [&] { table.SetCell(scNextRun, 2, "24.12.2004 18:00"); };
-    tick.Timer1Timer();
+    tick.Tick();
     EXPECT_EQ(NextRun(2), "24.12.2004 18:00");
     EXPECT_EQ(table.GetCell(scMarker, 2), "");
 
     // A program edited during the launch: the marker is still cleared.
     clock.Set(At(2004, 12, 24, 18, 0, 0, 100));
     launcher.during = [&] { table.SetCell(scProgram, 2, "/bin/edited"); };
-    tick.Timer1Timer();
+    tick.Tick();
     EXPECT_EQ(table.GetCell(scMarker, 2), "");
     EXPECT_EQ(NextRun(2), "24.12.2004 19:00");
     table.SetCell(scNextRun, 2, "24.12.2004 18:00");
@@ -388,7 +388,7 @@ TEST_F(TickTest, RowsMovedOrEditedDuringALaunchAreNotClobbered) {
     // A row deleted during its launch leaves the others alone.
     clock.Set(At(2004, 12, 24, 18, 0, 0, 100));
     launcher.during = [&] { table.DeleteRow(2); };
-    tick.Timer1Timer();
+    tick.Tick();
     EXPECT_EQ(table.RowCount(), 3);
     EXPECT_EQ(table.GetCell(scProgram, 2), "/bin/other");
     EXPECT_EQ(table.GetCell(scMarker, 2), "");

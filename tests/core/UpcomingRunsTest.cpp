@@ -68,11 +68,11 @@ std::vector<std::pair<std::int64_t, int>> SimulatedLaunches(TScheduleTable table
     NullSink sink;
     TSchedulerTick tick(table, clock, launcher, sink);
     tick.HoldOffTicks = 0;
-    tick.Timer1Timer();
+    tick.Tick();
     for (std::int64_t t = (from / kMillisecondsPerMinute + 1) * kMillisecondsPerMinute + 500; t < until;
          t += kMillisecondsPerMinute) {
         clock.Set(FromMilliseconds(t));
-        tick.Timer1Timer();
+        tick.Tick();
     }
     std::vector<std::pair<std::int64_t, int>> result;
     for (const auto& [when, row] : launcher.launches) result.push_back({ToMilliseconds(when), row});

@@ -7,11 +7,10 @@ description. Starts and stops Xvfb, openbox, the buses and the program itself.
 Usage: test_accessibility.py BIN_DIR"""
 import json
 import os
-import shutil
 import subprocess
 import sys
 
-from xsession import HEADER, place_program, start_desktop, stop_all
+from xsession import HEADER, program_session, start_desktop
 
 ROWS = (b"#\tSicherung B\xfcro\t/bin/true\t14.12.2030 13:05\t1 Tag\t-v\r\n"
         b"\tBericht \x80\t/bin/echo\t15.12.2030 08:00\t2 Stunden Montag\tx\r\n")
@@ -39,9 +38,7 @@ def read_table(env, *args):
 
 def main():
     bin_dir = sys.argv[1]
-    work = place_program(bin_dir, HEADER + ROWS, "tarvimo-a11y-")
-    processes = []
-    try:
+    with program_session(bin_dir, HEADER + ROWS, "tarvimo-a11y-") as (work, processes):
         env, _ = start_desktop(processes)
         env["DBUS_SESSION_BUS_ADDRESS"] = session_bus(processes, env)
         processes.append(subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env,
@@ -62,9 +59,6 @@ def main():
         print("the grid reads as a table")
         tarvimo.kill()
         return 0
-    finally:
-        stop_all(processes)
-        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

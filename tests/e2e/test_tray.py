@@ -7,12 +7,11 @@ program. Starts and stops Xvfb, openbox and trayer itself.
 
 Usage: test_tray.py BIN_DIR"""
 import os
-import shutil
 import subprocess
 import sys
 import time
 
-from xsession import HEADER, place_program, run, start_desktop, stop_all, wait_for, xdotool
+from xsession import HEADER, program_session, run, start_desktop, wait_for, xdotool
 
 ROWS = (b"#\tAufgabe f\xfcr B\xfcro\t/bin/true\t14.12.2030 13:05\t1 Tage Montag\t-v --id=1\r\n"
         b"\tStra\xdfe \xe4\xf6\xfc\t/bin/true\t01.02.2035 08:00\t2 Stunden Montag Freitag\t\r\n")
@@ -47,10 +46,8 @@ def descendants(env, window):
 
 def main():
     bin_dir = sys.argv[1]
-    work = place_program(bin_dir, HEADER + ROWS, "tarvimo-e2e-tray-")
-    schedule = os.path.join(work, "Tarvimo.cfg")
-    processes = []
-    try:
+    with program_session(bin_dir, HEADER + ROWS, "tarvimo-e2e-tray-") as (work, processes):
+        schedule = os.path.join(work, "Tarvimo.cfg")
         # No session bus (and none started on demand): the icon goes to the X11 tray host
         # started here.
         env, display = start_desktop(processes, {"DBUS_SESSION_BUS_ADDRESS": "disabled:"})
@@ -144,9 +141,6 @@ def main():
         assert code == 0, "exit code %d: %s" % (code, tarvimo.stderr.read().decode(errors="replace"))
         print("quit button ended the program")
         return 0
-    finally:
-        stop_all(processes)
-        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

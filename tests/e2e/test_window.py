@@ -5,22 +5,19 @@ ends it through the close query. Starts and stops Xvfb and openbox itself.
 
 Usage: test_window.py BIN_DIR"""
 import os
-import shutil
 import signal
 import subprocess
 import sys
 import time
 
-from xsession import HEADER, place_program, start_desktop, stop_all, wait_for, xdotool
+from xsession import HEADER, program_session, start_desktop, wait_for, xdotool
 
 ROW = b"#\tAufgabe f\xfcr B\xfcro\t/bin/true\t14.12.2030 13:05\t1 Tage Montag\t-v\r\n"
 
 
 def main():
     bin_dir = sys.argv[1]
-    work = place_program(bin_dir, HEADER + ROW, "tarvimo-e2e-")
-    processes = []
-    try:
+    with program_session(bin_dir, HEADER + ROW, "tarvimo-e2e-") as (work, processes):
         env, display = start_desktop(processes)
         tarvimo = subprocess.Popen([os.path.join(work, "Tarvimo")], env=env, cwd=work,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -56,9 +53,6 @@ def main():
             assert f.read() == HEADER + ROW, "the schedule file changed"
         print("SIGTERM closed the program, schedule file untouched")
         return 0
-    finally:
-        stop_all(processes)
-        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 """What the end-to-end tests share: a private X server with a window manager, bounded
 waits, and xdotool. Every process started here is appended to the caller's list, which
 the caller stops by PID when it is done."""
+import contextlib
 import os
 import shutil
 import subprocess
@@ -48,6 +49,19 @@ def place_program(bin_dir, schedule, prefix):
     with open(os.path.join(work, "Tarvimo.cfg"), "wb") as f:
         f.write(schedule)
     return work
+
+
+@contextlib.contextmanager
+def program_session(bin_dir, schedule, prefix):
+    """The program placed beside its schedule (place_program) and a list for the processes
+    the test starts; on leaving, whatever way, those are stopped and the directory goes."""
+    work = place_program(bin_dir, schedule, prefix)
+    processes = []
+    try:
+        yield work, processes
+    finally:
+        stop_all(processes)
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def start_desktop(processes, extra_env=None):

@@ -71,7 +71,7 @@ public:
         if (nest && tick != nullptr && depth_ == 0) {
             ++depth_;
             tick->HoldOffTicks = 0;
-            tick->Timer1Timer();
+            tick->Tick();
             --depth_;
         }
         (void)table_;
@@ -121,7 +121,7 @@ void CheckAfterTick(const TScheduleTable& before, const TScheduleTable& after, s
             }
             FUZZ_CHECK(ToMilliseconds(*value) / kMillisecondsPerMinute >= nowMinute,
                        "new next run lies before the clock's minute " +
-                           FormatDateTimeText(FromMilliseconds(nowMs), "hh.mm.ss") + ", " + where);
+                           FormatDateTimeText(FromMilliseconds(nowMs), kClockPattern) + ", " + where);
         }
         FUZZ_CHECK(after.GetCell(scMarker, row) != kMarkerRunning || marker == kMarkerRunning,
                    "row " + std::to_string(row) + " left marked as running");
@@ -180,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         before.SetCellObserver({});
         before.SetStructureObserver({});
         const int launchesBefore = launcher.launches;
-        FUZZ_CHECK(tick.Timer1Timer(), "a tick with HoldOffTicks 0 was held off");
+        FUZZ_CHECK(tick.Tick(), "a tick with HoldOffTicks 0 was held off");
         FUZZ_CHECK(launcher.launches - launchesBefore <= 2 * (table.RowCount() - 1), "too many launches");
         CheckAfterTick(before, table, nowMs);
     }

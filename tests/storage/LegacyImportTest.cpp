@@ -6,6 +6,7 @@
 
 #include "ScheduleFile.h"
 #include "StorageTestFiles.h"
+#include "TableCells.h"
 
 namespace tarvimo {
 namespace {
@@ -14,7 +15,8 @@ using test::ReadBytes;
 using test::TTempDir;
 using test::WriteBytes;
 
-using Rows = std::vector<std::vector<std::string>>;
+using test::CellsOf;
+using test::Rows;
 
 struct Record {
     std::string program, description, nextRun, cycle;
@@ -38,15 +40,6 @@ std::string RecordsBytes(const std::vector<Record>& records) {
     return bytes;
 }
 
-Rows CellsOf(const TScheduleTable& table) {
-    Rows rows;
-    for (int r = 0; r < table.RowCount(); ++r) {
-        auto& row = rows.emplace_back();
-        for (int c = 0; c < table.ColCount(); ++c) row.emplace_back(table.GetCell(c, r));
-    }
-    return rows;
-}
-
 const Record kBackup{"/usr/bin/sicherung", "Sicherung", "15.01.2024 08:30", "1 Tag Montag Mittwoch Freitag"};
 const Record kReport{"/home/anna/Bericht f\xFCr M\xE4rz.ods", "Bericht", "01.02.2024 07:00", "1 Monat Montag"};
 const Record kLong{std::string(255, 'P'), "", "", std::string(255, 'Z')};
@@ -58,7 +51,7 @@ TScheduleTable StartTable() {
     return table;
 }
 
-const std::vector<std::string> kCaptions = {"", "Beschreibung", "Programm", "Ausf\xFChrung", "Zyklus", "Parameter"};
+const std::vector<std::string>& kCaptions = test::kCaptionRow;
 
 std::vector<std::string> RowOf(const Record& record, const std::string& marker = "", const std::string& parameters = "") {
     return {marker, record.description, record.program, record.nextRun, record.cycle, parameters};

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "StorageTestFiles.h"
+#include "TableCells.h"
 
 namespace tarvimo {
 namespace {
@@ -24,30 +25,14 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-using Rows = std::vector<std::vector<std::string>>;
+using test::CellsOf;
+using test::Rows;
+using test::TableOf;
 
 const std::string kHeaderLine = "\tBeschreibung\tProgramm\tAusf\xFChrung\tZyklus\tParameter\r\n";
 
-Rows CellsOf(const TScheduleTable& table) {
-    Rows rows;
-    for (int r = 0; r < table.RowCount(); ++r) {
-        auto& row = rows.emplace_back();
-        for (int c = 0; c < table.ColCount(); ++c) row.emplace_back(table.GetCell(c, r));
-    }
-    return rows;
-}
-
-TScheduleTable TableOf(const Rows& rows) {
-    std::size_t cols = 1;
-    for (const auto& row : rows) cols = std::max(cols, row.size());
-    TScheduleTable table(static_cast<int>(cols), static_cast<int>(rows.size()));
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        for (std::size_t c = 0; c < rows[r].size(); ++c) table.SetCell(static_cast<int>(c), static_cast<int>(r), rows[r][c]);
-    return table;
-}
-
 const Rows kExampleRows = {
-    {"", "Beschreibung", "Programm", "Ausf\xFChrung", "Zyklus", "Parameter"},
+    test::kCaptionRow,
     {"", "Sicherung", "D:\\Werkzeuge\\sicherung.bat", "15.01.2024 08:30", "1 Tag Montag Mittwoch Freitag", "/q"},
     {"#", "Bericht", "D:\\Berichte\\monat.xls", "01.02.2024 07:00",
      "1 Monat Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag", ""},
@@ -158,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
     ScheduleFileTest, LoadEdgeCase,
     ::testing::Values(
         LoadCase{"ZeroBytes", "", {E2}},
-        LoadCase{"OnlyTheHeader", kHeaderLine, {{"", "Beschreibung", "Programm", "Ausf\xFChrung", "Zyklus", "Parameter"}}},
+        LoadCase{"OnlyTheHeader", kHeaderLine, {test::kCaptionRow}},
         LoadCase{"OneEmptyLine", "\r\n", {E2}},
         LoadCase{"LfAlone", "a\tb\nc\n", {{"a", "b"}, {"c", ""}}},
         LoadCase{"CrAlone", "a\tb\rc\r", {{"a", "b"}, {"c", ""}}},
