@@ -24,6 +24,10 @@ public:
     // CurrentDateTime as whole milliseconds (ToMilliseconds of it); the tick compares
     // in milliseconds, and a clock that counts them anyway can skip the double.
     virtual std::int64_t CurrentMilliseconds() const { return ToMilliseconds(CurrentDateTime()); }
+    // CurrentMilliseconds with the zone's offset from UTC at that instant: the tick tells a
+    // daylight-saving change from a clock set by hand by the offset. A clock that knows no
+    // zone reports offset 0 for ever, and no change.
+    virtual TClockReading CurrentReading() const { return {CurrentMilliseconds(), 0}; }
 };
 
 // The machine's local clock: the system clock read anew at every call, in the zone of
@@ -33,7 +37,7 @@ public:
     TScheduleDateTime CurrentDateTime() const override;
     int CurrentWeekday() const override;
     std::int64_t CurrentMilliseconds() const override;
-    TClockReading CurrentReading() const;
+    TClockReading CurrentReading() const override;
 
 private:
     mutable std::int64_t offsetSecond_ = -1;  // the UTC second offsetSeconds_ was looked up for
@@ -46,11 +50,14 @@ public:
     explicit TManualClock(TScheduleDateTime now = 0) : now_(now) {}
     TScheduleDateTime CurrentDateTime() const override { return now_; }
     int CurrentWeekday() const override { return DecodeDateTime(now_).weekday; }
+    TClockReading CurrentReading() const override { return {CurrentMilliseconds(), utcOffsetSeconds_}; }
     void Set(TScheduleDateTime now) { now_ = now; }
     void AdvanceMilliseconds(std::int64_t ms) { now_ = FromMilliseconds(ToMilliseconds(now_) + ms); }
+    void SetUtcOffsetSeconds(std::int32_t seconds) { utcOffsetSeconds_ = seconds; }
 
 private:
     TScheduleDateTime now_;
+    std::int32_t utcOffsetSeconds_ = 0;
 };
 
 }  // namespace tarvimo

@@ -79,16 +79,33 @@ bool TSchedulerTick::Tick() {
         return false;
     }
     status_.SetStatusText(1, {});
-    status_.SetStatusText(0, FormatDateTimeText(clock_.CurrentDateTime(), kClockPattern));
+    const TClockReading start = clock_.CurrentReading();
+    status_.SetStatusText(0, FormatDateTimeText(FromMilliseconds(start.localMilliseconds), kClockPattern));
+    // Taken before any launch: a tick nested in one compares with this one.
+    const TSkippedTime skipped = SkippedSincePreviousTick(start);
+    previous_ = start;
 
     const int dataRows = table_.RowCount() - 1;
     if (dataRows <= 0) return true;
     TColumnMap columns = ResolveColumns(table_);
-    for (int row = 1; row <= dataRows; ++row) HandleRow(row, columns);
+    for (int row = 1; row <= dataRows; ++row) HandleRow(row, columns, skipped);
     return true;
 }
 
-TSchedulerTick::TRowState TSchedulerTick::ReadRow(int row, const TColumnMap& columns) const {
+// Only the zone's offset moving forward skips wall-clock time. A clock set forward by hand,
+// a resume from suspend or a long hold-off leave the offset alone or take a minute or more
+// of real time: their past runs stay missed, rolled forward without a launch. A run in a
+// skipped stretch became due when the change happened, less than a minute ago.
+TSchedulerTick::TSkippedTime TSchedulerTick::SkippedSincePreviousTick(const TClockReading& now) const {
+    if (!previous_ || now.utcOffsetSeconds <= previous_->utcOffsetSeconds) return {};
+    auto utc = [](const TClockReading& r) { return r.localMilliseconds - std::int64_t{r.utcOffsetSeconds} * 1000; };
+    const std::int64_t elapsed = utc(now) - utc(*previous_);
+    if (elapsed < 0 || elapsed >= kMillisecondsPerMinute) return {};
+    return {previous_->localMilliseconds, now.localMilliseconds};
+}
+
+TSchedulerTick::TRowState TSchedulerTick::ReadRow(int row, const TColumnMap& columns,
+                                                   const TSkippedTime& skipped) const {
     TRowState state;
     const auto cells = table_.ReadCells();
     const std::string_view marker = cells.Cell(scMarker, row);
@@ -126,15 +143,16 @@ TSchedulerTick::TRowState TSchedulerTick::ReadRow(int row, const TColumnMap& col
 
     // Each test reads the clock anew; the weekday is the clock's, not the value's.
     const std::int64_t valueMs = state.parsedMs;
-    state.due = valueMs <= NowMs() && std::llabs(valueMs - NowMs()) < kMillisecondsPerMinute &&
+    state.due = valueMs <= NowMs() &&
+                (skipped.Holds(valueMs) || std::llabs(valueMs - NowMs()) < kMillisecondsPerMinute) &&
                 CycleAllowsToday(cycleText, clock_);
     if (!state.due) state.nowMs = NowMs();  // nothing is written before the roll-forward test
     if (state.due || state.nowMs >= valueMs) state.minutes = CycleMinutes(cycleText);
     return state;
 }
 
-void TSchedulerTick::HandleRow(int row, TColumnMap& columns) {
-    const TRowState state = ReadRow(row, columns);
+void TSchedulerTick::HandleRow(int row, TColumnMap& columns, const TSkippedTime& skipped) {
+    const TRowState state = ReadRow(row, columns, skipped);
     if (!state.message.empty()) status_.SetStatusText(1, state.message);
     if (!state.runs) return;
 

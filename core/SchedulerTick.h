@@ -3,15 +3,16 @@
 // whole cycles, reports problem rows through two status slots.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "Clock.h"
 #include "DateTime.h"
 
 namespace tarvimo {
 
 class TScheduleTable;
-class TClock;
 class TLauncher;
 struct TColumnMap;
 
@@ -47,6 +48,15 @@ public:
     bool Tick();
 
 private:
+    // The wall-clock times a daylight-saving change just skipped (the clocks went forward
+    // between the previous full tick and this one): a next run in (after, upTo] is due.
+    struct TSkippedTime {
+        std::int64_t after = 0;
+        std::int64_t upTo = 0;  // after == upTo: nothing skipped
+        bool Holds(std::int64_t ms) const { return ms > after && ms <= upTo; }
+    };
+    TSkippedTime SkippedSincePreviousTick(const TClockReading& now) const;
+
     // What a row asks of the tick, read before anything in the table changes.
     struct TRowState {
         bool runs = false;  // a valid next run and cycle: the tick may move it
@@ -57,8 +67,8 @@ private:
         std::int32_t minutes = 0;  // the cycle, worked out only when the value moves
         std::string message;       // a report for the status bar
     };
-    TRowState ReadRow(int row, const TColumnMap& columns) const;
-    void HandleRow(int row, TColumnMap& columns);
+    TRowState ReadRow(int row, const TColumnMap& columns, const TSkippedTime& skipped) const;
+    void HandleRow(int row, TColumnMap& columns, const TSkippedTime& skipped);
     std::int64_t NowMs() const;
     // Rolls while the clock (nowMs first, then read anew) is not earlier than the value.
     std::int64_t RollForwardByClock(std::int64_t valueMs, std::int32_t minutes, std::int64_t nowMs) const;
@@ -71,6 +81,7 @@ private:
     const TClock& clock_;
     TLauncher& launcher_;
     TStatusSink& status_;
+    std::optional<TClockReading> previous_;  // the clock at the start of the last full tick
 };
 
 }  // namespace tarvimo

@@ -6,6 +6,7 @@
 #include <queue>
 
 #include "Cycle.h"
+#include "LocalZone.h"
 
 namespace tarvimo {
 
@@ -150,6 +151,7 @@ std::vector<TUpcomingRun> UpcomingRuns(const TScheduleTable& table, TScheduleDat
         std::int64_t resume;  // where the row's search goes on after this launch
         std::int64_t step;
         TDayMask mask;
+        bool placed = false;  // checked against the zone's skipped wall-clock times
         bool operator>(const TEntry& other) const {
             return when != other.when ? when > other.when : row > other.row;
         }
@@ -166,7 +168,7 @@ std::vector<TUpcomingRun> UpcomingRuns(const TScheduleTable& table, TScheduleDat
         if (rule.value <= now && now - rule.value < kMinute && IsAllowed(rule.mask, now)) {
             // Due at `from` itself: launched by the very next tick, with every other row
             // due then, in row order.
-            entries.push_back({now, rule.value, row, resume, rule.step, rule.mask});
+            entries.push_back({now, rule.value, row, resume, rule.step, rule.mask, true});
         } else if (const auto first = SeekAllowed(resume, rule.step, rule.mask, limit)) {
             entries.push_back({*first, *first, row, *first + rule.step, rule.step, rule.mask});
         }
@@ -177,10 +179,27 @@ std::vector<TUpcomingRun> UpcomingRuns(const TScheduleTable& table, TScheduleDat
     while (!queue.empty() && runs.size() < count) {
         TEntry entry = queue.top();
         queue.pop();
+        // A run whose wall-clock time the clocks jump over is made by the first tick after
+        // the jump, once, and the row goes on from the first step after that moment. The
+        // zone is asked only for runs about to be listed, so a long table costs no more.
+        if (!entry.placed) {
+            entry.placed = true;
+            if (const auto end = SkippedWallTimeEnd(entry.when)) {
+                entry.resume = entry.when + ((*end - entry.when) / entry.step + 1) * entry.step;
+                if (IsAllowed(entry.mask, *end)) {
+                    entry.when = entry.shown = *end;
+                    queue.push(entry);
+                } else if (const auto next = SeekAllowed(entry.resume, entry.step, entry.mask, limit)) {
+                    queue.push({*next, *next, entry.row, *next + entry.step, entry.step, entry.mask});
+                }
+                continue;
+            }
+        }
         runs.push_back({FromMilliseconds(entry.shown), entry.row});
         if (const auto next = SeekAllowed(entry.resume, entry.step, entry.mask, limit)) {
             entry.when = entry.shown = *next;
             entry.resume = *next + entry.step;
+            entry.placed = false;
             queue.push(entry);
         }
     }

@@ -8,6 +8,10 @@
 // after now and writes it back as "hh:mm", which drops any seconds. With a tick every second,
 // the clock at a launch lies within a second of the next run, so a launch counts on the
 // weekday of its next run (the one of `from` for a row already due at `from`).
+//
+// Daylight saving, in the local zone: a run at a wall-clock time the clocks jump over in
+// spring is listed at the time they jump to, where the first tick after the change makes it,
+// once; in autumn each wall-clock time is listed once, as the tick launches it only once.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +40,7 @@ enum TRowPlan {
 TRowPlan PlanRow(const TScheduleTable& table, const TColumnMap& columns, int row);
 
 struct TUpcomingRun {
-    TScheduleDateTime when;  // the next run the launch belongs to
+    TScheduleDateTime when;  // the next run the launch belongs to; for a skipped one, the launch
     int row;
 };
 

@@ -181,6 +181,32 @@ TEST(CliNext, ListsLaunchesOfAllRowsInTimeOrder) {
               "13.12.2004 18:00\t1\tSicherung\t/bin/backup\n");
 }
 
+// Europe/Berlin (TZ of every test) skips 02:00 to 03:00 on 29.03.2026 and shows 02:00 to
+// 03:00 twice on 25.10.2026.
+TEST(CliNext, SkippedRunsAtTheMomentTheTickMakesThemAndAutumnRunsOnce) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    WriteBytes(file, ScheduleBytes({{"", "viertel", "/bin/q", "29.03.2026 02:15", AllDays("15 Minuten"), ""},
+                                    {"", "t\xE4glich", "/bin/d", "29.03.2026 02:30", AllDays("1 Tag"), ""}}));
+    TCliResult result = RunCli({"next", "--file", file, "--from", "29.03.2026 01:00", "--count", "4"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "29.03.2026 03:00\t1\tviertel\t/bin/q\n"
+              "29.03.2026 03:00\t2\tt\xC3\xA4glich\t/bin/d\n"
+              "29.03.2026 03:15\t1\tviertel\t/bin/q\n"
+              "29.03.2026 03:30\t1\tviertel\t/bin/q\n");
+
+    WriteBytes(file, ScheduleBytes({{"", "viertel", "/bin/q", "25.10.2026 02:15", AllDays("15 Minuten"), ""}}));
+    result = RunCli({"next", "--file", file, "--from", "25.10.2026 02:00", "--count", "5"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "25.10.2026 02:15\t1\tviertel\t/bin/q\n"
+              "25.10.2026 02:30\t1\tviertel\t/bin/q\n"
+              "25.10.2026 02:45\t1\tviertel\t/bin/q\n"
+              "25.10.2026 03:00\t1\tviertel\t/bin/q\n"
+              "25.10.2026 03:15\t1\tviertel\t/bin/q\n");
+}
+
 TEST(CliNext, DefaultsToTenFromNow) {
     TTempDir dir;
     const std::string file = dir / "Tarvimo.cfg";

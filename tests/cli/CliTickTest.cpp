@@ -255,4 +255,24 @@ TEST(CliTick, WriteKeepsTheFilesOtherBytes) {
     EXPECT_EQ(ReadBytes(file), expected);
 }
 
+// 25.10.2026 in Europe/Berlin (TZ of every test): 02:00 to 03:00 is shown twice. A tick at
+// 02:30 launches and moves the next run a whole cycle on; a tick when 02:30 shows again
+// finds it in the future, for every cycle unit, and launches nothing.
+TEST(CliTick, TheRepeatedAutumnHourLaunchesNothingTwice) {
+    for (const char* cycle : {"15 Minuten Sonntag", "1 Stunde Sonntag", "1 Tag Sonntag", "1 Woche Sonntag",
+                              "1 Monat Sonntag"}) {
+        TTempDir dir;
+        const std::string file = dir / "Tarvimo.cfg";
+        WriteBytes(file, ScheduleBytes({Row("", "/bin/prog", "25.10.2026 02:30", cycle)}));
+        const TCliResult first = RunCli({"tick", "--at", "25.10.2026 02:30:00", "--write", "--file", file});
+        ASSERT_EQ(first.status, 0) << first.err;
+        EXPECT_NE(first.out.find("launch\t1\t/bin/prog"), std::string::npos) << cycle << ": " << first.out;
+        for (const char* again : {"25.10.2026 02:30:00", "25.10.2026 02:30:59"}) {
+            const TCliResult second = RunCli({"tick", "--at", again, "--write", "--file", file});
+            ASSERT_EQ(second.status, 0) << second.err;
+            EXPECT_EQ(second.out.find("launch"), std::string::npos) << cycle << " at " << again << ": " << second.out;
+        }
+    }
+}
+
 }  // namespace
