@@ -26,6 +26,7 @@
 #include "ScheduleModel.h"
 #include "SortGrid.h"
 #include "Systray.h"
+#include "TickPlacement.h"
 #include "ToolbarPictures.h"
 #include "Unit2.h"
 #include "WindowPictures.h"
@@ -123,6 +124,7 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
+    new TTickPlacement(Timer1, clock_);  // first: places the next tick before this one runs
     connect(Timer1, &QTimer::timeout, this, [this] { RunHandler([this] { Timer1Timer(); }); });
     Timer1->start();
     CreateSpeedButtons();
