@@ -1,12 +1,13 @@
 #include "Application.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QLibraryInfo>
 #include <QSocketNotifier>
 #include <QTranslator>
-
+#include <atomic>
 #include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "BuildInfo.h"
 #include "MessageBoxes.h"
@@ -15,8 +16,12 @@
 namespace {
 
 int termPipe[2] = {-1, -1};
+// Reads in progress; lock-free, so the signal handler may look at it.
+std::atomic<int> reading{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void OnTerm(int) {
+    if (reading.load() > 0) ::_exit(0);
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(termPipe[1], &byte, 1);
 }
@@ -54,6 +59,14 @@ TApplication::~TApplication() {
     }
 }
 
+TApplication::TReading::TReading() {
+    reading.fetch_add(1);
+}
+
+TApplication::TReading::~TReading() {
+    reading.fetch_sub(1);
+}
+
 void TApplication::LoadGermanTranslation() {
     // An installed copy brings its own copy of the toolkit's texts; a portable one, and
     // an installed one whose copy is missing, takes the toolkit's.
@@ -81,7 +94,9 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
-void TApplication::ShowException(const std::exception& error) { ShowError(QString::fromUtf8(error.what())); }
+void TApplication::ShowException(const std::exception& error) {
+    ShowError(QString::fromUtf8(error.what()));
+}
 
 void TApplication::ShowError(const QString& text) {
     TMessageBoxes::Error(activeWindow(), QStringLiteral("Tarvimo"), text);

@@ -4,7 +4,6 @@
 // ordinary event on the user-interface thread.
 
 #include <QApplication>
-
 #include <exception>
 
 class QSocketNotifier;
@@ -23,6 +22,16 @@ public:
 
     // Loads the toolkit's German texts (Yes/No and the like).
     void LoadGermanTranslation();
+
+    // Held while the schedule file is read. A read holds nothing unsaved, and a large one
+    // may keep the event loop away for a while: SIGTERM ends the program at once then.
+    class TReading {
+    public:
+        TReading();
+        ~TReading();
+        TReading(const TReading&) = delete;
+        TReading& operator=(const TReading&) = delete;
+    };
 
 signals:
     // SIGTERM was received.

@@ -172,6 +172,7 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
     // No schedule yet, or none that can be read, leaves the captions and one empty row.
     tarvimo::TScheduleTable read(tarvimo::kScheduleColumnCount, 2);
     try {
+        const TApplication::TReading reading;
         tarvimo::LoadDelimitedFile(read, scheduleFileName_, tarvimo::kScheduleDelimiter);
         table_.ReplaceAll(std::move(read));
     } catch (...) {
@@ -180,6 +181,7 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
     model_ = new TScheduleModel(table_, this);
     model_->SetMeasureFont(cellFont);
     StringGrid1->SetGridModel(model_);
+    ShowColumnLimit();
     FormCreate();
     waitedForLock_ = !lock_.Held() && lock_.HeldElsewhere();
     if (waitedForLock_) status_->SetStatusText(1, kSchedulerElsewhere);
@@ -254,7 +256,7 @@ void TForm1::FormCreate() {
     HoldOffTicks() = 3;
     StringGrid1->TakeBaseline();
 
-    for (int col = 0; col < table_.ColCount(); ++col)
+    for (int col = 0; col < model_->ShownColCount(); ++col)
         StringGrid1->SetColWidth(col, model_->ColumnTextWidth(col) + 10);
     StringGrid1->SetColWidth(0, 18);
 }
@@ -361,6 +363,7 @@ void TForm1::TakeOverSchedule() {
     if (table_.Modified()) return;
     tarvimo::TScheduleTable fresh(table_.ColCount(), 2);
     try {
+        const TApplication::TReading reading;
         tarvimo::LoadDelimitedFile(fresh, scheduleFileName_, tarvimo::kScheduleDelimiter);
     } catch (const tarvimo::TFileError&) {
         return;
@@ -369,7 +372,24 @@ void TForm1::TakeOverSchedule() {
     model_->BeginBulkChange();
     table_.ReplaceAll(std::move(fresh));
     model_->EndBulkChange();
+    ShowColumnLimit();
     StringGrid1->TakeBaseline();
+}
+
+// A file with more columns than the grid shows (no schedule, but a file someone may
+// still want back) says so; the save writes every column all the same.
+void TForm1::ShowColumnLimit() {
+    const bool limited = model_->ShownColCount() < table_.ColCount();
+    if (limited && !columnLimit_) {
+        columnLimit_ = new QLabel(StatusBar1);
+        columnLimit_->setObjectName(QStringLiteral("StatusColumnLimit"));
+        StatusBar1->addPermanentWidget(columnLimit_);
+    }
+    if (!columnLimit_) return;
+    columnLimit_->setVisible(limited);
+    columnLimit_->setText(QStringLiteral("Angezeigt: %1 von %2 Spalten, gespeichert werden alle")
+                              .arg(model_->ShownColCount())
+                              .arg(table_.ColCount()));
 }
 
 void TForm1::Button1Click() {

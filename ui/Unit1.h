@@ -123,6 +123,7 @@ private:
     bool SchedulerLockHeld();
     void TakeOverSchedule();
     bool CaptionIs(int col, std::string_view caption) const;
+    void ShowColumnLimit();
 
     std::string scheduleFileName_;
     std::string legacyFileName_;
@@ -138,6 +139,7 @@ private:
     bool waitedForLock_ = false;  // another process held the lock since the window last had it
     TScheduleModel* model_ = nullptr;
     QLabel* statusLabels_[2] = {nullptr, nullptr};
+    QLabel* columnLimit_ = nullptr;  // only while columns are not shown
     bool activated_ = false;
     bool queryDone_ = false;
 };

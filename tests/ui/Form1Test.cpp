@@ -1,6 +1,7 @@
 // The main window and its grid, driven through the real widgets with simulated presses
 // and keys; boxes are answered through the message-box script.
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -53,6 +54,7 @@ private slots:
     void closePrompt_data();
     void closePrompt();
     void failedSaveKeepsWindowOpen();
+    void fileOfManyColumnsAndALongLineSurvivesASave();
 
 private:
     QLineEdit* OpenEditor();
@@ -397,6 +399,27 @@ void Form1Test::failedSaveKeepsWindowOpen() {
     // The next close asks again.
     QVERIFY(form.RequestClose());
     QCOMPARE(TMessageBoxes::TakeLog().size(), 1);
+}
+
+// No schedule, but a file someone wants back: a line of many tabs and a line of
+// megabytes. The grid shows the first columns and says so; a save writes every byte.
+void Form1Test::fileOfManyColumnsAndALongLineSurvivesASave() {
+    const int columns = TScheduleModel::kMostShownColumns + 1500;
+    std::string bytes = std::string(columns - 1, '\t') + "\r\n";
+    std::string longLine(3 << 20, 'x');
+    for (std::size_t i = 0; i < longLine.size(); i += 101) longLine[i] = static_cast<char>(0x80 + i % 0x7F);
+    bytes += "\t" + longLine + std::string(columns - 2, '\t') + "\r\n";
+    const QString schedule = dir_->filePath("Tarvimo.cfg");
+    WriteFile(schedule, bytes);
+    TForm1& form = Open("");
+    QCOMPARE(form.Table().ColCount(), columns);
+    QCOMPARE(form.Model()->columnCount(), TScheduleModel::kMostShownColumns - 1);
+    auto* limit = form.findChild<QLabel*>("StatusColumnLimit");
+    QVERIFY(limit && limit->isVisible());
+    QVERIFY(limit->text().contains(QString::number(columns)));
+    QVERIFY(Grid()->ColWidth(1) > 1000);  // the long text's column, as wide as it may be
+    form.Button1Click();
+    QVERIFY(ReadFile(schedule) == bytes);
 }
 
 QTEST_MAIN(Form1Test)

@@ -46,7 +46,8 @@ void TColumnTextWidths::TColumn::Remove(int width) {
     while (widest > 0 && countByWidth[static_cast<std::size_t>(widest)] == 0) --widest;
 }
 
-TColumnTextWidths::TColumnTextWidths(const tarvimo::TScheduleTable& table) : table_(table) {
+TColumnTextWidths::TColumnTextWidths(const tarvimo::TScheduleTable& table, int mostColumns)
+    : table_(table), mostColumns_(mostColumns) {
     Rebuild();
 }
 
@@ -89,7 +90,7 @@ int TColumnTextWidths::ColumnTextWidth(int col) const {
 }
 
 void TColumnTextWidths::Rebuild() {
-    colCount_ = table_.ColCount();
+    colCount_ = std::min(table_.ColCount(), mostColumns_);
     const int rows = table_.RowCount();
     cellWidths_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(colCount_), 0);
     columns_.assign(static_cast<std::size_t>(colCount_), TColumn{});
@@ -123,6 +124,7 @@ void TColumnTextWidths::RowMoved(int from, int to) {
 }
 
 void TColumnTextWidths::ColumnMoved(int from, int to) {
+    if (std::max(from, to) >= colCount_) return Rebuild();
     if (!MovesWithin(from, to, colCount_)) return;
     const auto source = static_cast<std::size_t>(from), target = static_cast<std::size_t>(to);
     Rotate(columns_.begin(), source, target, 1);

@@ -24,7 +24,8 @@ public:
     // a wider column, and the counts per width stay small.
     static constexpr int kMaxWidth = 32767;
 
-    explicit TColumnTextWidths(const tarvimo::TScheduleTable& table);
+    // Measures the first `mostColumns` columns of the table; the others count 0.
+    TColumnTextWidths(const tarvimo::TScheduleTable& table, int mostColumns);
 
     // The font the grid draws its cells in; measures everything again. Until a font is
     // set nothing is measured and every width is 0.
@@ -67,6 +68,7 @@ private:
     int RowCount() const { return colCount_ == 0 ? 0 : static_cast<int>(cellWidths_.size() / colCount_); }
 
     const tarvimo::TScheduleTable& table_;
+    const int mostColumns_;
     QFont font_;
     bool hasFont_ = false;
     // The advance of each byte in 1/64 pixel, the font engine's exact unit.

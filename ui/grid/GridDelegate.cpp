@@ -38,7 +38,10 @@ void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
     if (cellEditor->loaded) return;
     cellEditor->loaded = true;
     const TGridModel* model = grid_->GridModel();
-    cellEditor->setText(model->CellText(model->GridCol(index), model->GridRow(index)));
+    const QString text = model->CellText(model->GridCol(index), model->GridRow(index));
+    // A line edit cuts what is longer than its limit, and the cut text would reach the cell.
+    if (text.size() > cellEditor->maxLength()) cellEditor->setMaxLength(static_cast<int>(text.size()));
+    cellEditor->setText(text);
 }
 
 void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -18,6 +18,8 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     virtual int GridColCount() const = 0;
+    // The columns the views show: the first ones, all of them in any real schedule.
+    virtual int ShownColCount() const { return GridColCount(); }
     virtual int GridRowCount() const = 0;
     int FixedCols() const { return GridColCount() > 1 ? 1 : 0; }
     int FixedRows() const { return GridRowCount() > 1 ? 1 : 0; }
@@ -25,6 +27,8 @@ public:
     // The cell's bytes; empty outside the table.
     virtual std::string CellBytes(int col, int row) const = 0;
     virtual QString CellText(int col, int row) const = 0;
+    // As much of the cell's text as a cell can show.
+    virtual QString ShownText(int col, int row) const { return CellText(col, row); }
     // Writes one cell and tells the views; never touches Modified.
     virtual void SetCellText(int col, int row, const QString& text) = 0;
 

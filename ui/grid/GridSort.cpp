@@ -8,8 +8,12 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' '; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+    return c == ' ';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::string_view StripBlanks(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -17,7 +21,9 @@ std::string_view StripBlanks(std::string_view text) {
     return text;
 }
 
-unsigned char FoldCase(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; }
+unsigned char FoldCase(unsigned char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
+}
 
 bool TextLess(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
@@ -75,7 +81,8 @@ std::optional<double> ParseTimeOfDay(std::string_view text, char timeSeparator) 
     std::size_t i = 0;
     while (count < 3) {
         int digits = 0, value = 0;
-        while (i < text.size() && IsDigit(text[i]) && digits < 2) value = value * 10 + (text[i++] - '0'), ++digits;
+        while (i < text.size() && IsDigit(text[i]) && digits < 2)
+            value = value * 10 + (text[i++] - '0'), ++digits;
         if (digits == 0) return std::nullopt;
         fields[count++] = value;
         if (i == text.size()) break;
@@ -90,16 +97,20 @@ std::optional<double> ParseTimeOfDay(std::string_view text, char timeSeparator) 
 TSortKind DetectSortKind(const std::vector<std::string_view>& texts, char decimalSeparator,
                          const tarvimo::TDateLocale& locale) {
     auto all = [&](auto convert) {
-        return std::all_of(texts.begin(), texts.end(), [&](std::string_view t) { return convert(t).has_value(); });
+        return std::all_of(texts.begin(), texts.end(),
+                           [&](std::string_view t) { return convert(t).has_value(); });
     };
-    if (all([&](std::string_view t) { return ParseLocaleNumber(t, decimalSeparator); })) return TSortKind::skNumber;
-    if (all([&](std::string_view t) { return tarvimo::ParseDateTimeText(t, locale); })) return TSortKind::skDateTime;
-    if (all([&](std::string_view t) { return ParseTimeOfDay(t, locale.timeSeparator); })) return TSortKind::skTime;
+    if (all([&](std::string_view t) { return ParseLocaleNumber(t, decimalSeparator); }))
+        return TSortKind::skNumber;
+    if (all([&](std::string_view t) { return tarvimo::ParseDateTimeText(t, locale); }))
+        return TSortKind::skDateTime;
+    if (all([&](std::string_view t) { return ParseTimeOfDay(t, locale.timeSeparator); }))
+        return TSortKind::skTime;
     return TSortKind::skText;
 }
 
-std::vector<int> SortedOrder(const std::vector<std::string_view>& texts, bool descending, char decimalSeparator,
-                             const tarvimo::TDateLocale& locale, TSortKind* kindOut) {
+std::vector<int> SortedOrder(const std::vector<std::string_view>& texts, bool descending,
+                             char decimalSeparator, const tarvimo::TDateLocale& locale, TSortKind* kindOut) {
     // The keys are collected while the kind is decided, so each text is converted at most
     // once per kind, and a kind is given up at its first failure.
     std::vector<double> keys;
@@ -126,6 +137,7 @@ std::vector<int> SortedOrder(const std::vector<std::string_view>& texts, bool de
         kind = TSortKind::skTime;
     if (kindOut) *kindOut = kind;
     if (kind == TSortKind::skText)
-        return StableOrder(texts, descending, [](std::string_view a, std::string_view b) { return TextLess(a, b); });
+        return StableOrder(texts, descending,
+                           [](std::string_view a, std::string_view b) { return TextLess(a, b); });
     return StableOrder(keys, descending, [](double a, double b) { return a < b; });
 }

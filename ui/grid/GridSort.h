@@ -24,5 +24,6 @@ TSortKind DetectSortKind(const std::vector<std::string_view>& texts, char decima
 
 // The order of the texts' indexes after the sort: result[i] is the index of the text
 // that goes to place i.
-std::vector<int> SortedOrder(const std::vector<std::string_view>& texts, bool descending, char decimalSeparator,
-                             const tarvimo::TDateLocale& locale, TSortKind* kind = nullptr);
+std::vector<int> SortedOrder(const std::vector<std::string_view>& texts, bool descending,
+                             char decimalSeparator, const tarvimo::TDateLocale& locale,
+                             TSortKind* kind = nullptr);

@@ -23,7 +23,7 @@ const std::array<char16_t, 256>& CharOfByte() {
 }  // namespace
 
 TScheduleModel::TScheduleModel(tarvimo::TScheduleTable& table, QObject* parent)
-    : TGridModel(parent), table_(table), widths_(table) {
+    : TGridModel(parent), table_(table), widths_(table, kMostShownColumns) {
     table_.SetCellObserver([this](int col, int row) { OnCellChanged(col, row); });
     table_.SetStructureObserver([this] { OnStructureChanged(); });
 }
@@ -67,6 +67,7 @@ void TScheduleModel::SetCellText(int col, int row, const QString& text) {
 
 void TScheduleModel::AnnounceCell(int col, int row) {
     const int fc = FixedCols(), fr = FixedRows();
+    if (col >= ShownColCount()) return;
     if (row < fr) {
         if (col >= fc) emit headerDataChanged(Qt::Horizontal, col - fc, col - fc);
         return;
@@ -119,10 +120,11 @@ void TScheduleModel::FlushChanges() {
     flushQueued_ = false;
     if (dirtyTop_ > dirtyBottom_) return;
     const int fc = FixedCols(), fr = FixedRows();
-    const int left = dirtyLeft_, right = std::min(dirtyRight_, GridColCount() - 1);
+    const int left = dirtyLeft_, right = std::min(dirtyRight_, ShownColCount() - 1);
     const int top = dirtyTop_, bottom = std::min(dirtyBottom_, GridRowCount() - 1);
     dirtyTop_ = 1;
     dirtyBottom_ = 0;
+    if (left > right) return;  // only columns that are not shown
     if (top < fr && right >= fc) emit headerDataChanged(Qt::Horizontal, std::max(left, fc) - fc, right - fc);
     if (left < fc && bottom >= fr) emit headerDataChanged(Qt::Vertical, std::max(top, fr) - fr, bottom - fr);
     if (right >= fc && bottom >= fr)
@@ -250,7 +252,7 @@ int TScheduleModel::rowCount(const QModelIndex& parent) const {
 }
 
 int TScheduleModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : GridColCount() - FixedCols();
+    return parent.isValid() ? 0 : ShownColCount() - FixedCols();
 }
 
 QVariant TScheduleModel::data(const QModelIndex& index, int role) const {

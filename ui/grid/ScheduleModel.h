@@ -8,6 +8,7 @@
 // over the rectangle they touched, at FlushChanges or when the event loop next runs.
 
 #include <QFont>
+#include <algorithm>
 
 #include "ColumnWidths.h"
 #include "GridModel.h"
@@ -40,8 +41,19 @@ public:
     void BeginBulkChange();
     void EndBulkChange();
 
+    // A file that is no schedule can hold millions of columns; the views show the first
+    // ones, the table keeps every cell for the save.
+    static constexpr int kMostShownColumns = 1000;
+    // A cell shows no more than this many bytes of its text: more never fits the widest
+    // column.
+    static constexpr std::size_t kMostShownBytes = 16384;
+
     // TGridModel
     int GridColCount() const override { return table_.ColCount(); }
+    int ShownColCount() const override { return std::min(GridColCount(), kMostShownColumns); }
+    QString ShownText(int col, int row) const override {
+        return BytesToText(table_.ReadCells().Cell(col, row).substr(0, kMostShownBytes));
+    }
     int GridRowCount() const override { return table_.RowCount(); }
     std::string CellBytes(int col, int row) const override { return table_.GetCell(col, row); }
     QString CellText(int col, int row) const override { return BytesToText(table_.GetCell(col, row)); }

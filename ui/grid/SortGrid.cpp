@@ -554,7 +554,7 @@ void TSortGrid::PaintCell(QPainter& painter, int col, int row, const QRect& rect
             x += 10;
         }
         painter.drawText(QRect(x, rect.top() + 2, rect.right() - x + 1, rect.height() - 2),
-                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, model_->CellText(col, row));
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, model_->ShownText(col, row));
         painter.restore();
     } else if (OnDrawCell) {
         painter.save();
