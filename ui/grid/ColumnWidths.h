@@ -58,8 +58,9 @@ private:
         void Add(int width);
         void Remove(int width);
     };
-    // The advance of a byte whose texts the font metrics measure whole.
-    static constexpr std::int32_t kMeasureWhole = -1;
+    // Added to the advance of a byte whose texts the font metrics measure whole: far above
+    // any sum of advances, so one addition per byte tells both apart.
+    static constexpr std::int64_t kMeasureWhole = std::int64_t{1} << 48;
 
     std::size_t CellIndex(int col, int row) const {
         return static_cast<std::size_t>(row) * static_cast<std::size_t>(colCount_) +
@@ -72,7 +73,7 @@ private:
     QFont font_;
     bool hasFont_ = false;
     // The advance of each byte in 1/64 pixel, the font engine's exact unit.
-    std::array<std::int32_t, 256> advance64_{};
+    std::array<std::int64_t, 256> advance64_{};
     int colCount_ = 0;
     std::vector<std::int32_t> cellWidths_;  // row by row, colCount_ a row
     std::vector<TColumn> columns_;
