@@ -10,7 +10,9 @@ namespace {
 
 constexpr std::int64_t kUnixEpochInMilliseconds = 25569 * kMillisecondsPerDay;  // 1970-01-01 as a value
 
-std::int64_t FloorSeconds(std::int64_t ms) { return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000); }
+std::int64_t FloorSeconds(std::int64_t ms) {
+    return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+}
 
 // The wall-clock time, in local milliseconds, that a UTC instant shows.
 std::int64_t WallTimeAt(std::int64_t utcMs) {
@@ -39,13 +41,15 @@ std::optional<std::int64_t> SkippedWallTimeEnd(std::int64_t localMs) {
     // Neither offset reaches it: a gap. The change lies between the two instants; the first
     // wall time after the gap is what the clock showed at the change.
     std::int64_t before = first < second ? first : second;  // still the old offset
-    std::int64_t after = first < second ? second : first;  // already the new one
+    std::int64_t after = first < second ? second : first;   // already the new one
     const std::int32_t oldOffset = UtcOffsetSecondsAt(before);
     if (oldOffset == UtcOffsetSecondsAt(after)) return std::nullopt;
     while (after - before > 1) {
         const std::int64_t middle = before + (after - before) / 2;
-        if (UtcOffsetSecondsAt(middle) == oldOffset) before = middle;
-        else after = middle;
+        if (UtcOffsetSecondsAt(middle) == oldOffset)
+            before = middle;
+        else
+            after = middle;
     }
     const std::int64_t end = WallTimeAt(after);
     return end > localMs ? std::optional<std::int64_t>(end) : std::nullopt;

@@ -12,7 +12,8 @@ namespace tarvimo::test {
 using Rows = std::vector<std::vector<std::string>>;
 
 // Row 0 as the program writes it.
-inline const std::vector<std::string> kCaptionRow = {"", "Beschreibung", "Programm", "Ausf\xFChrung", "Zyklus", "Parameter"};
+inline const std::vector<std::string> kCaptionRow = {"",       "Beschreibung", "Programm", "Ausf\xFChrung",
+                                                     "Zyklus", "Parameter"};
 
 inline Rows CellsOf(const TScheduleTable& table) {
     Rows rows;
