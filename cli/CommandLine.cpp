@@ -18,19 +18,22 @@ struct TCommandName {
 constexpr TCommandName kCommands[] = {
     {"tick", TCommand::Tick}, {"next", TCommand::Next}, {"check", TCommand::Check},
     {"run", TCommand::Run},   {"help", TCommand::Help}, {"autostart", TCommand::Autostart},
+    {"log", TCommand::Log},
 };
 
 // Options that take a value, and the commands that accept them.
 bool TakesValue(std::string_view option) {
     return option == "--file" || option == "--at" || option == "--launch-result" || option == "--from" ||
-           option == "--count";
+           option == "--count" || option == "--row";
 }
 
 bool Accepts(TCommand command, std::string_view option) {
     if (option == "--file") return command != TCommand::Help && command != TCommand::Autostart;
     if (option == "--at" || option == "--launch-result" || option == "--write")
         return command == TCommand::Tick;
-    if (option == "--from" || option == "--count") return command == TCommand::Next;
+    if (option == "--from") return command == TCommand::Next;
+    if (option == "--count") return command == TCommand::Next || command == TCommand::Log;
+    if (option == "--row" || option == "--failed") return command == TCommand::Log;
     return false;
 }
 
@@ -75,7 +78,7 @@ TCliOptions ParseCommandLine(int argc, const char* const* argv) {
                 value = std::string(arg.substr(eq + 1));
                 hasValue = true;
             }
-            const bool known = TakesValue(option) || option == "--write";
+            const bool known = TakesValue(option) || option == "--write" || option == "--failed";
             if (!known) throw TUsageError("unknown option " + std::string(option));
             for (const auto& earlier : pending) {
                 if (earlier.option == option) throw TUsageError(std::string(option) + " given twice");
@@ -134,6 +137,13 @@ TCliOptions ParseCommandLine(int argc, const char* const* argv) {
             options.launchSucceeds = value == "ok";
         } else if (option == "--write") {
             options.write = true;
+        } else if (option == "--failed") {
+            options.failedOnly = true;
+        } else if (option == "--row") {
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), options.row);
+            if (ec != std::errc() || end != value.data() + value.size() || options.row < 1) {
+                throw TUsageError("--row wants a row number from 1 on, not \"" + value + "\"");
+            }
         } else if (option == "--from") {
             options.from = DateTimeValue(option, value);
         } else if (option == "--count") {
@@ -172,7 +182,13 @@ const char* UsageText() {
            "      Ticks every second and starts due programs, logging to standard output.\n"
            "      Reads the file again when it changes; saves moved next runs back to it.\n"
            "      Stops on SIGINT or SIGTERM. Refuses to start while another scheduler\n"
-           "      ticks the same file.\n"
+           "      ticks the same file. Every launch goes into the launch journal, and the\n"
+           "      end of every started program is logged too.\n"
+           "  log [--count N] [--row N] [--failed]\n"
+           "      The last N events (default 10) of the launch journal, oldest first: time,\n"
+           "      event, trigger, row, description, program, parameters, outcome, duration\n"
+           "      in ms, and the end of the program's standard output and error. --row keeps\n"
+           "      one row's events, --failed the failed starts and unsuccessful ends.\n"
            "  autostart on|off|status\n"
            "      Writes, removes or shows the login autostart entry\n"
            "      ($XDG_CONFIG_HOME/autostart/, ~/.config/autostart/), which starts the\n"

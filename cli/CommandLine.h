@@ -9,7 +9,7 @@
 
 namespace tarvimo::cli {
 
-enum class TCommand { Help, Version, Tick, Next, Check, Run, Autostart };
+enum class TCommand { Help, Version, Tick, Next, Check, Run, Autostart, Log };
 
 enum class TAutostartAction { On, Off, Status };
 
@@ -25,6 +25,9 @@ struct TCliOptions {
     std::size_t count = 10;
     // autostart
     TAutostartAction autostart = TAutostartAction::Status;
+    // log
+    int row = 0;  // 0: every row
+    bool failedOnly = false;
 };
 
 // Throws TUsageError with a one-line reason.

@@ -11,5 +11,6 @@ int RunNextCommand(const TCliOptions& options);
 int RunCheckCommand(const TCliOptions& options);
 int RunRunCommand(const TCliOptions& options);
 int RunAutostartCommand(const TCliOptions& options);
+int RunLogCommand(const TCliOptions& options);
 
 }  // namespace tarvimo::cli

@@ -26,7 +26,11 @@ public:
     TRecordingLauncher(const TTickWatch& watch, TLauncher& inner) : watch_(watch), inner_(&inner) {}
 
     bool LaunchProgram(std::string_view program, std::string_view parameters) override {
-        const bool started = inner_ ? inner_->LaunchProgram(program, parameters) : result_;
+        return LaunchRow({watch_.LaunchingRow(), 0, {}}, program, parameters);
+    }
+    bool LaunchRow(const TLaunchContext& context, std::string_view program,
+                   std::string_view parameters) override {
+        const bool started = inner_ ? inner_->LaunchRow(context, program, parameters) : result_;
         records_.push_back({watch_.LaunchingRow(), std::string(program), std::string(parameters), started});
         return started;
     }

@@ -9,7 +9,9 @@
 // scheduler within a second; our own saves are not mistaken for such edits.
 
 #include <cstdio>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -18,6 +20,9 @@
 #include "Commands.h"
 #include "Cp1252.h"
 #include "DesktopLauncher.h"
+#include "JournalFile.h"
+#include "JournalLine.h"
+#include "LaunchJournal.h"
 #include "Output.h"
 #include "RecordingLauncher.h"
 #include "ScheduleFile.h"
@@ -69,6 +74,45 @@ private:
     const TClock& clock_;
 };
 
+// Ends of programs and journal troubles arrive on the journal's thread; they are printed
+// with the next tick's lines, so no two threads write standard output.
+class TJournalNews {
+public:
+    explicit TJournalNews(TLaunchJournal& journal) : journal_(journal) {
+        journal_.SetEventListener([this](const TLaunchEvent& event) {
+            if (event.kind != TLaunchEventKind::Ended) return;
+            std::lock_guard lock(mutex_);
+            ends_.push_back(event);
+        });
+        journal_.SetFailureListener([this](const std::string& reason) {
+            std::lock_guard lock(mutex_);
+            errors_.push_back("cannot write the launch journal: " + reason);
+        });
+    }
+    ~TJournalNews() {
+        journal_.SetEventListener(nullptr);
+        journal_.SetFailureListener(nullptr);
+    }
+
+    void Print(TRunLog& log) {
+        std::deque<TLaunchEvent> ends;
+        std::deque<std::string> errors;
+        {
+            std::lock_guard lock(mutex_);
+            ends.swap(ends_);
+            errors.swap(errors_);
+        }
+        for (const std::string& error : errors) log.Line("error", error);
+        for (const TLaunchEvent& end : ends) PrintProgramEnd(log.Now(), end);
+    }
+
+private:
+    TLaunchJournal& journal_;
+    std::mutex mutex_;
+    std::deque<TLaunchEvent> ends_;
+    std::deque<std::string> errors_;
+};
+
 }  // namespace
 
 int RunRunCommand(const TCliOptions& options) {
@@ -95,9 +139,13 @@ int RunRunCommand(const TCliOptions& options) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     TStopSignals stopSignals;
     TSystemClock clock;
-    TDesktopLauncher desktopLauncher;
-    TStatusPanels panels;
     TRunLog log(clock);
+    // Declared before the launcher, so it outlives every launch that feeds it.
+    auto journal = std::make_shared<TLaunchJournal>(JournalPathBeside(path));
+    TJournalNews journalNews(*journal);
+    TDesktopLauncher desktopLauncher;
+    desktopLauncher.SetJournal(journal, &clock, TLaunchTrigger::CommandLine);
+    TStatusPanels panels;
     auto schedule = std::make_unique<TTickedSchedule>(std::move(first), clock, desktopLauncher, panels);
     log.Line("info", "Zeitplaner l\xC3\xA4uft: " + path + " (" +
                          std::to_string(schedule->table.RowCount() - 1) + " Zeilen)");
@@ -141,6 +189,7 @@ int RunRunCommand(const TCliOptions& options) {
             if (!shownMessages.count(message)) log.Line(clockText, "status", Cp1252ToUtf8(message));
         }
         shownMessages = std::move(messages);
+        journalNews.Print(log);
 
         if (schedule->watch.NextRunChanged()) {
             try {
@@ -154,6 +203,8 @@ int RunRunCommand(const TCliOptions& options) {
         }
     } while (stopSignals.WaitForNextSecond());
 
+    journal->Flush();
+    journalNews.Print(log);
     log.Line("info", "Zeitplaner beendet");
     return kExitOk;
 }

@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
                 return RunRunCommand(options);
             case TCommand::Autostart:
                 return RunAutostartCommand(options);
+            case TCommand::Log:
+                return RunLogCommand(options);
         }
     } catch (const TUsageError& error) {
         std::fprintf(stderr, "tarvimo-cli: %s\nTry 'tarvimo-cli --help' for more information.\n",

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,7 +9,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <mutex>
 
 extern char** environ;
 
@@ -35,8 +33,9 @@ public:
     // Own session (the child outlives us and is not hit by our terminal's signals),
     // default signal handling (a window process may ignore SIGPIPE or block signals;
     // the started program must not inherit that), stdin from /dev/null.
-    // `stdoutFd` >= 0 becomes the child's standard output.
-    int Prepare(int stdoutFd) {
+    // `stdoutFd` >= 0 becomes the child's standard output, else /dev/null; `stderrFd`
+    // likewise its standard error.
+    int Prepare(int stdoutFd, int stderrFd = -1) {
         if (!attrOk_ || !actionsOk_) return ENOMEM;
         sigset_t all;
         sigset_t none;
@@ -49,8 +48,12 @@ public:
         if (rc == 0) rc = posix_spawnattr_setsigdefault(&attr_, &all);
         if (rc == 0) rc = posix_spawnattr_setsigmask(&attr_, &none);
         if (rc == 0) rc = posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        if (rc == 0 && stdoutFd >= 0)
-            rc = posix_spawn_file_actions_adddup2(&actions_, stdoutFd, STDOUT_FILENO);
+        for (const auto& [fd, target] :
+             {std::pair{stdoutFd, STDOUT_FILENO}, std::pair{stderrFd, STDERR_FILENO}}) {
+            if (rc != 0) break;
+            rc = fd >= 0 ? posix_spawn_file_actions_adddup2(&actions_, fd, target)
+                         : posix_spawn_file_actions_addopen(&actions_, target, "/dev/null", O_WRONLY, 0);
+        }
         // Descriptors a library opened without O_CLOEXEC must not leak into programs
         // that may run for days.
         if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
@@ -77,52 +80,6 @@ private:
     bool actionsOk_ = false;
 };
 
-// Children whose reaper thread could not be started; swept without blocking at the
-// next start, so even then nothing piles up.
-std::mutex gUnreapedMutex;
-std::vector<pid_t> gUnreaped;
-
-void SweepUnreaped() {
-    std::lock_guard lock(gUnreapedMutex);
-    std::erase_if(gUnreaped, [](pid_t pid) {
-        int status = 0;
-        const pid_t r = waitpid(pid, &status, WNOHANG);
-        return r == pid || (r < 0 && errno == ECHILD);
-    });
-}
-
-void* ReapChild(void* arg) {
-    const auto pid = static_cast<pid_t>(reinterpret_cast<intptr_t>(arg));
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return nullptr;
-}
-
-// waitpid on one pid only: Qt's process handling and anybody else keep their children.
-void ReapInBackground(pid_t pid) {
-    pthread_attr_t attr;
-    bool started = false;
-    if (pthread_attr_init(&attr) == 0) {
-        pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-        pthread_attr_setstacksize(&attr, 64 * 1024);
-        // The reaper must not take signals meant for the window's thread.
-        sigset_t all;
-        sigset_t old;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &old);
-        pthread_t thread;
-        started = pthread_create(&thread, &attr, ReapChild,
-                                 reinterpret_cast<void*>(static_cast<intptr_t>(pid))) == 0;
-        pthread_sigmask(SIG_SETMASK, &old, nullptr);
-        pthread_attr_destroy(&attr);
-    }
-    if (!started) {
-        std::lock_guard lock(gUnreapedMutex);
-        gUnreaped.push_back(pid);
-    }
-}
-
 // Answers of the helpers we ask are one line; more is read and dropped.
 constexpr size_t kMaxOutput = 64 * 1024;
 
@@ -133,16 +90,41 @@ void WaitFor(pid_t pid, int* status) {
 
 }  // namespace
 
-int SpawnDetached(const std::string& path, const std::vector<std::string>& argv) {
-    SweepUnreaped();
-    TSpawnSetup setup;
-    int rc = setup.Prepare(-1);
-    if (rc != 0) return rc;
+int SpawnChild(const std::string& path, const std::vector<std::string>& argv, bool captureOutput,
+               TSpawnedChild* child) {
+    int out[2] = {-1, -1};
+    int err[2] = {-1, -1};
+    if (captureOutput && (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)) {
+        for (int fd : {out[0], out[1], err[0], err[1]})
+            if (fd >= 0) close(fd);
+        out[0] = out[1] = err[0] = err[1] = -1;
+    }
+    int rc;
     pid_t pid = 0;
-    rc = setup.Spawn(&pid, path, argv);
-    if (rc != 0) return rc;
-    ReapInBackground(pid);
+    {
+        TSpawnSetup setup;
+        rc = setup.Prepare(out[1], err[1]);
+        if (rc == 0) rc = setup.Spawn(&pid, path, argv);
+    }
+    for (int fd : {out[1], err[1]})
+        if (fd >= 0) close(fd);
+    if (rc != 0) {
+        for (int fd : {out[0], err[0]})
+            if (fd >= 0) close(fd);
+        return rc;
+    }
+    child->pid = pid;
+    child->stdoutFd = out[0];
+    child->stderrFd = err[0];
+    child->started = std::chrono::steady_clock::now();
     return 0;
+}
+
+int SpawnDetached(const std::string& path, const std::vector<std::string>& argv) {
+    TSpawnedChild child;
+    const int rc = SpawnChild(path, argv, false, &child);
+    if (rc == 0) TChildWatcher::Instance().Watch(child, nullptr);
+    return rc;
 }
 
 std::optional<std::string> RunForOutput(const std::string& path, const std::vector<std::string>& argv,

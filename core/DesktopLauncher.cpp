@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "ChildProcess.h"
+#include "Clock.h"
 #include "Cp1252.h"
 #include "ExecutableLookup.h"
+#include "LaunchJournal.h"
 #include "MimeDefaults.h"
 #include "ScheduleTable.h"
 
@@ -39,14 +43,88 @@ bool IsExistingRegularFile(const std::string& path) {
     return path.find('\0') == std::string::npos && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// How a start went: the child to watch, or why there is none (Windows-1252 words).
+struct TStart {
+    bool started = false;
+    bool viaOpener = false;
+    TSpawnedChild child;
+    std::string reason;
+    std::string parameters;  // UTF-8, as handed over
+};
+
+std::string SpawnFailureReason(int error, const std::string& path) {
+    switch (error) {
+        case ENOENT:
+            // The file is there, so what is missing is the interpreter its "#!" line names.
+            return IsExistingRegularFile(path) ? "Interpreter nicht gefunden" : "Datei nicht gefunden";
+        case EACCES:
+        case EPERM:
+            return "Keine Berechtigung";
+        case ENOEXEC:
+            return "Kein ausf\xFChrbares Format";
+        case E2BIG:
+            return "Parameter zu lang";
+        case ENOMEM:
+        case EAGAIN:
+            return "Zu wenig Speicher oder zu viele Prozesse";
+        case EISDIR:
+            return "Ist ein Ordner";
+        default:
+            return std::string("Systemfehler: ") + std::strerror(error);
+    }
+}
+
 // The desktop's opener, with the target as its one argument word. xdg-open is a script,
 // but it receives the target in argv, never inside a command line it would parse.
-bool OpenWithDesktop(const std::string& target) {
+TStart OpenWithDesktop(const std::string& target) {
+    TStart start;
+    start.viaOpener = true;
     const auto xdgOpen = FindExecutable("xdg-open");
-    if (!xdgOpen) return false;
+    if (!xdgOpen) {
+        start.reason =
+            "Kein \xD6"
+            "ffner des Desktops (xdg-open) gefunden";
+        return start;
+    }
     // xdg-open takes a leading '-' for an option and refuses it.
     const std::string argument = target.front() == '-' ? "./" + target : target;
-    return SpawnDetached(*xdgOpen, {"xdg-open", argument}) == 0;
+    // The opener's own talk is not the document's output; only its status counts.
+    const int rc = SpawnChild(*xdgOpen, {"xdg-open", argument}, false, &start.child);
+    start.started = rc == 0;
+    if (!start.started) start.reason = SpawnFailureReason(rc, *xdgOpen);
+    return start;
+}
+
+TStart Start(std::string_view program, std::string_view parameters, bool capture) {
+    // Blanks around the program text stay: they are part of the name the user wrote.
+    const std::string name = Cp1252ToUtf8(program);
+    if (IsOpenableUrl(name)) return OpenWithDesktop(name);
+
+    if (const auto path = FindExecutable(name)) {
+        TStart start;
+        start.parameters = Cp1252ToUtf8(parameters);
+        std::vector<std::string> argv{name};
+        for (std::string& word : SplitCommandLine(start.parameters)) argv.push_back(std::move(word));
+        const int rc = SpawnChild(*path, argv, capture, &start.child);
+        start.started = rc == 0;
+        if (!start.started) start.reason = SpawnFailureReason(rc, *path);
+        return start;
+    }
+
+    // A document opens only where the desktop has an application for it; the opener
+    // itself would otherwise fall back to guessing a browser.
+    struct stat st {};
+    TStart failed;
+    if (name.find('\0') != std::string::npos || stat(name.c_str(), &st) != 0) {
+        failed.reason = "Datei nicht gefunden";
+    } else if (S_ISDIR(st.st_mode)) {
+        failed.reason = "Ist ein Ordner";
+    } else if (!S_ISREG(st.st_mode) || !DefaultApplicationFor(name)) {
+        failed.reason = "Kein Programm f\xFCr dieses Dokument";
+    } else {
+        return OpenWithDesktop(name);
+    }
+    return failed;
 }
 
 }  // namespace
@@ -87,23 +165,58 @@ std::vector<std::string> SplitCommandLine(std::string_view parameters) {
     return words;
 }
 
-bool TDesktopLauncher::LaunchProgram(std::string_view program, std::string_view parameters) {
+void TDesktopLauncher::SetJournal(std::shared_ptr<TLaunchJournal> journal, const TClock* clock,
+                                  TLaunchTrigger tickTrigger) {
+    journal_ = std::move(journal);
+    clock_ = clock;
+    tickTrigger_ = tickTrigger;
+}
+
+bool TDesktopLauncher::LaunchRow(const TLaunchContext& context, std::string_view program,
+                                 std::string_view parameters) {
+    return Launch(tickTrigger_, context, program, parameters);
+}
+
+bool TDesktopLauncher::Launch(TLaunchTrigger trigger, const TLaunchContext& context, std::string_view program,
+                              std::string_view parameters) {
     if (IsBlankText(program)) return false;
-    // Blanks around the program text stay: they are part of the name the user wrote.
-    const std::string name = Cp1252ToUtf8(program);
-
-    if (IsOpenableUrl(name)) return OpenWithDesktop(name);
-
-    if (const auto path = FindExecutable(name)) {
-        std::vector<std::string> argv{name};
-        for (std::string& word : SplitCommandLine(Cp1252ToUtf8(parameters))) argv.push_back(std::move(word));
-        return SpawnDetached(*path, argv) == 0;
+    const bool journalled = journal_ && clock_;
+    TStart start = Start(program, parameters, journalled);
+    if (!journalled) {
+        if (start.started) TChildWatcher::Instance().Watch(start.child, nullptr);
+        return start.started;
     }
 
-    // A document opens only where the desktop has an application for it; the opener
-    // itself would otherwise fall back to guessing a browser.
-    if (IsExistingRegularFile(name) && DefaultApplicationFor(name)) return OpenWithDesktop(name);
-    return false;
+    TLaunchEvent event;
+    event.trigger = trigger;
+    event.viaOpener = start.viaOpener;
+    event.timeMs = event.startMs = clock_->CurrentMilliseconds();
+    event.dueMs = context.dueMs;
+    event.row = context.row;
+    event.description = Cp1252ToUtf8(context.description);
+    event.program = Cp1252ToUtf8(program);
+    event.parameters = std::move(start.parameters);
+    if (!start.started) {
+        event.kind = TLaunchEventKind::Failed;
+        event.reason = Cp1252ToUtf8(start.reason);
+        journal_->Record(std::move(event));
+        return false;
+    }
+    event.kind = start.viaOpener ? TLaunchEventKind::Opened : TLaunchEventKind::Started;
+    event.pid = start.child.pid;
+    // Recorded before the child is watched, so its end always follows its start.
+    journal_->Record(event);
+    TChildWatcher::Instance().Watch(start.child, [journal = journal_, event](const TChildEnd& end) mutable {
+        event.kind = TLaunchEventKind::Ended;
+        event.timeMs = event.startMs + end.durationMs;
+        event.exitCode = end.exitCode;
+        event.signal = end.signal;
+        event.durationMs = end.durationMs;
+        event.stdoutTail = end.stdoutTail;
+        event.stderrTail = end.stderrTail;
+        journal->Record(std::move(event));
+    });
+    return true;
 }
 
 bool TDesktopLauncher::IsExecutable(std::string_view fileText) {

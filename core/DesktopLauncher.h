@@ -3,26 +3,53 @@
 // spawned directly with its argument words; any other existing file or a URL goes to
 // the desktop's opener (xdg-open) as its one argument.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "LaunchEvent.h"
 #include "Launcher.h"
 
 namespace tarvimo {
 
+class TClock;
+class TLaunchJournal;
+
 class TDesktopLauncher final : public TLauncher {
 public:
+    // From now on every launch is recorded in `journal` (null: none), with times from
+    // `clock`; the tick's launches count as `tickTrigger`. With a journal a started
+    // program's standard output and error are read and their ends kept; without one they
+    // go to /dev/null. Either way they never reach ours.
+    void SetJournal(std::shared_ptr<TLaunchJournal> journal, const TClock* clock,
+                    TLaunchTrigger tickTrigger = TLaunchTrigger::Tick);
+
     // False for a blank program text without trying anything. Cells are Windows-1252
-    // and are converted to UTF-8 before any lookup or exec.
-    bool LaunchProgram(std::string_view program, std::string_view parameters) override;
+    // and are converted to UTF-8 before any lookup or exec. A document or URL counts
+    // as started once the desktop's opener runs; how the opener ends is journalled.
+    bool LaunchProgram(std::string_view program, std::string_view parameters) override {
+        return LaunchRow({}, program, parameters);
+    }
+    bool LaunchRow(const TLaunchContext& context, std::string_view program,
+                   std::string_view parameters) override;
 
     // True when the text names an executable, or an existing file whose MIME type has a
     // default application on this desktop.
     bool IsExecutable(std::string_view fileText);
 
     // The run-at-once command's "open": the program with empty parameters.
-    bool RunAtOnce(std::string_view program) { return LaunchProgram(program, {}); }
+    bool RunAtOnce(std::string_view program, const TLaunchContext& context = {}) {
+        return Launch(TLaunchTrigger::Button, context, program, {});
+    }
+
+private:
+    bool Launch(TLaunchTrigger trigger, const TLaunchContext& context, std::string_view program,
+                std::string_view parameters);
+
+    std::shared_ptr<TLaunchJournal> journal_;
+    const TClock* clock_ = nullptr;
+    TLaunchTrigger tickTrigger_ = TLaunchTrigger::Tick;
 };
 
 // The parameter string split into argument words as a command line is: blanks separate,

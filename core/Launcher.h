@@ -1,9 +1,18 @@
 #pragma once
 // What the tick needs of a launcher: start a program, report whether it started.
 
+#include <cstdint>
 #include <string_view>
 
 namespace tarvimo {
+
+// Which row a launch is for, so a launcher that keeps a journal can say so. Texts are
+// views, valid during the call only.
+struct TLaunchContext {
+    int row = 0;                   // the table's row, 0 when unknown
+    std::int64_t dueMs = 0;        // the next run that made it due (ms, as TClock counts), 0 for none
+    std::string_view description;  // the row's description, Windows-1252
+};
 
 class TLauncher {
 public:
@@ -11,6 +20,14 @@ public:
     // program: the cell's text untrimmed; parameters: trimmed by the caller.
     // Both are Windows-1252 bytes. True when the program was started.
     virtual bool LaunchProgram(std::string_view program, std::string_view parameters) = 0;
+
+    // The tick's call: the same launch, with the row it is for. A launcher that keeps
+    // no record of its launches need not care.
+    virtual bool LaunchRow(const TLaunchContext& context, std::string_view program,
+                           std::string_view parameters) {
+        (void)context;
+        return LaunchProgram(program, parameters);
+    }
 };
 
 }  // namespace tarvimo

@@ -306,7 +306,7 @@ TColumnMap ResolveColumns(const TScheduleTable& table) {
     const int parameters = table.FindColumnByCaption(kCaptionParameters);
     const int description = table.FindColumnByCaption(kCaptionDescription);
     if (program < 0 || nextRun < 0 || cycle < 0 || parameters < 0 || description < 0) return {};
-    return {program, nextRun, cycle, parameters};
+    return {program, nextRun, cycle, parameters, description};
 }
 
 }  // namespace tarvimo

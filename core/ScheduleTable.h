@@ -210,6 +210,7 @@ struct TColumnMap {
     int nextRun = scNextRun;
     int cycle = scCycle;
     int parameters = scParameters;
+    int description = scDescription;
 };
 TColumnMap ResolveColumns(const TScheduleTable& table);
 

@@ -166,9 +166,10 @@ void TSchedulerTick::HandleRow(int row, TColumnMap& columns, const TSkippedTime&
         // Copies: the launcher may run an event loop in which the table changes.
         const std::string program = table_.GetCell(columns.program, row);
         const std::string parameters(TrimText(table_.GetCell(columns.parameters, row)));
+        const std::string description(table_.GetCell(columns.description, row));
         bool started = false;
         try {
-            started = launcher_.LaunchProgram(program, parameters);
+            started = launcher_.LaunchRow({row, *parsed, description}, program, parameters);
         } catch (...) {
             started = false;  // no error leaves the tick
         }

@@ -1,0 +1,64 @@
+#pragma once
+// The one watcher of every program we start: a single thread that waits for their ends
+// (a pidfd each, in one epoll set) and reads their standard output and error pipes as
+// fast as they write, keeping only the last bytes. No thread per child, so a tick that
+// starts thousands of programs still runs a handful of threads, and no program ever
+// stalls on a full pipe.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace tarvimo {
+
+inline constexpr std::size_t kKeptOutputBytes = 4096;
+
+struct TChildEnd {
+    int exitCode = -1;  // the exit status, or -1 (signal, or status lost)
+    int signal = 0;     // the signal that ended it, or 0
+    std::int64_t durationMs = 0;
+    std::string stdoutTail;  // the last kKeptOutputBytes of each stream
+    std::string stderrTail;
+};
+
+// Runs on the watcher's thread; it must be quick and must not block.
+using TChildEndHandler = std::function<void(const TChildEnd&)>;
+
+// A child just started: its pid, the read ends of its output pipes (or -1) and when it started.
+struct TSpawnedChild {
+    pid_t pid = 0;
+    int stdoutFd = -1;
+    int stderrFd = -1;
+    std::chrono::steady_clock::time_point started;
+};
+
+class TChildWatcher {
+public:
+    // The process's one watcher; its thread starts with the first use.
+    static TChildWatcher& Instance();
+
+    // Takes the child over: reaps it and closes its pipes; `onEnd` (may be empty) learns
+    // how it ended. The child may have ended already. Output written after the child
+    // ended (by programs it left behind) is read and dropped until they close the pipe.
+    void Watch(const TSpawnedChild& child, TChildEndHandler onEnd);
+
+    // Children whose end has not yet been seen.
+    std::size_t RunningCount() const;
+
+    TChildWatcher(const TChildWatcher&) = delete;
+    TChildWatcher& operator=(const TChildWatcher&) = delete;
+
+private:
+    TChildWatcher();
+    // At exit: pipes still open go to a small process of their own that reads them
+    // until they close, so programs still running never die of a broken pipe.
+    ~TChildWatcher();
+
+    struct TState;
+    TState* state_;
+};
+
+}  // namespace tarvimo

@@ -1,0 +1,47 @@
+#pragma once
+// The journal's file: lines appended by several processes at once (the window and
+// tarvimo-cli run on one schedule), kept to a bounded size by one rotation.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvimo {
+
+inline constexpr std::size_t kJournalSizeLimit = 1024 * 1024;
+
+// "<schedule file, links resolved>.journal", beside the schedule file.
+std::string JournalPathBeside(const std::string& scheduleFilePath);
+
+class TJournalFile {
+public:
+    explicit TJournalFile(std::string path, std::size_t sizeLimit = kJournalSizeLimit);
+    ~TJournalFile();
+    TJournalFile(const TJournalFile&) = delete;
+    TJournalFile& operator=(const TJournalFile&) = delete;
+
+    // Appends one whole line in one write under an exclusive flock, so lines of different
+    // writers never interleave; a line that would take the file past the limit first
+    // renames it to "<path>.1" (replacing the older one). A write that fails half way is
+    // cut back, so no torn line stays. Not thread-safe; one writer thread per object.
+    // False with the system's reason in `error` when the line could not be written.
+    bool Append(std::string_view line, std::string* error);
+
+    const std::string& Path() const { return path_; }
+
+private:
+    bool OpenCurrent(std::string* error);
+    void Close();
+
+    std::string path_;
+    std::size_t sizeLimit_;
+    int fd_ = -1;
+};
+
+// The lines of "<path>.1" and then "<path>", oldest first; missing files give nothing.
+// At most the last `maxBytes` of the pair are read.
+std::vector<std::string> ReadJournalLines(const std::string& path,
+                                          std::size_t maxBytes = 4 * kJournalSizeLimit);
+
+}  // namespace tarvimo

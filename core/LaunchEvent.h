@@ -1,0 +1,71 @@
+#pragma once
+// One line of the launch journal: what was started, by what, and how it went.
+// A line is UTF-8 with tab-separated fields, so grep and cut work on it:
+//   event  time  due  started  trigger  via  row  pid  outcome  duration-ms
+//   description  program  parameters  stdout-tail  stderr-tail
+// Times are local "yyyy-mm-dd hh:mm:ss.zzz"; fields a line has no value for are empty.
+// Backslash, tab, newline and carriage return inside a field are written \\ \t \n \r,
+// bytes that are not UTF-8 (and other control bytes) as \xHH, so a line stays one line.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvimo {
+
+enum class TLaunchEventKind {
+    Started,  // "start": a program runs, with its pid
+    Opened,   // "open": a document or URL went to the desktop's opener (its pid)
+    Failed,   // "fail": nothing started; outcome says why
+    Ended,    // "end": a started program or the opener ended; outcome and duration
+};
+
+enum class TLaunchTrigger {
+    Tick,         // "tick": the window's scheduler
+    Button,       // "button": the run-at-once command
+    CommandLine,  // "cli": tarvimo-cli run
+};
+
+struct TLaunchEvent {
+    TLaunchEventKind kind = TLaunchEventKind::Started;
+    TLaunchTrigger trigger = TLaunchTrigger::Tick;
+    bool viaOpener = false;   // "opener" (no output is kept) or "program"
+    std::int64_t timeMs = 0;  // local milliseconds (as TClock counts them) of this event
+    std::int64_t dueMs = 0;   // the row's next run that made it due; 0 for none
+    std::int64_t startMs = 0;
+    int row = 0;
+    int pid = 0;
+    std::string reason;  // Failed: the reason in words
+    int exitCode = -1;   // Ended: the exit status, or -1
+    int signal = 0;      // Ended: the signal that ended it, or 0
+    std::int64_t durationMs = -1;
+    std::string description;  // UTF-8 texts as handed over
+    std::string program;
+    std::string parameters;
+    std::string stdoutTail;  // raw bytes, at most the last 4 KB
+    std::string stderrTail;
+
+    // A failed start, or an end with a status other than 0 or by a signal.
+    bool IsFailure() const;
+};
+
+// The outcome field: empty for start/open, the reason for fail, "exit N" or
+// "signal N (NAME)" for end ("unbekannt" when the status was lost).
+std::string OutcomeText(const TLaunchEvent& event);
+
+// The line, ending in '\n'. Texts longer than a few kilobytes are cut, so a line stays
+// small enough to be written in one piece.
+std::string FormatJournalLine(const TLaunchEvent& event);
+// nullopt for anything that is not a journal line (a torn or foreign line).
+std::optional<TLaunchEvent> ParseJournalLine(std::string_view line);
+
+// "yyyy-mm-dd hh:mm:ss.zzz" and back.
+std::string JournalTimeText(std::int64_t milliseconds);
+std::optional<std::int64_t> ParseJournalTime(std::string_view text);
+
+// A field's escaped form and back.
+std::string EscapeJournalField(std::string_view bytes);
+std::string UnescapeJournalField(std::string_view text);
+
+}  // namespace tarvimo

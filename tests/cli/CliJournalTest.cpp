@@ -1,0 +1,164 @@
+// tarvimo-cli run writes the launch journal and logs each program's end; tarvimo-cli log
+// reads the journal back.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CliProcess.h"
+
+using namespace tarvimo::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kAllDays = " Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag";
+
+// The current minute as a next-run text, with time left in it for a scheduler to tick.
+std::string DueNowText() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    if (local.tm_sec >= 45) {
+        std::this_thread::sleep_for(std::chrono::seconds(61 - local.tm_sec));
+        now = std::time(nullptr);
+        localtime_r(&now, &local);
+    }
+    char text[32];
+    std::strftime(text, sizeof text, "%d.%m.%Y %H:%M", &local);
+    return text;
+}
+
+std::vector<std::vector<std::string>> Lines(const std::string& out) {
+    std::vector<std::vector<std::string>> lines;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::size_t from = 0;
+        for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+            fields.push_back(line.substr(from, tab - from));
+        fields.push_back(line.substr(from));
+        lines.push_back(fields);
+    }
+    return lines;
+}
+
+class CliJournal : public testing::Test {
+protected:
+    void SetUp() override {
+        file_ = dir_ / "Tarvimo.cfg";
+        script_ = dir_ / "sicherung.sh";
+        WriteBytes(script_, "#!/bin/sh\necho \"stdout $1\"\necho 'stderr hier' >&2\nexit 3\n");
+        chmod(script_.c_str(), 0755);
+        const std::string due = DueNowText();
+        const std::string cycle = std::string("1 Tag") + kAllDays;
+        WriteBytes(file_, ScheduleBytes({{"", "T\xE4gliche Sicherung", script_, due, cycle, "eins"},
+                                         {"", "Fehlt", (dir_ / "fehlt").string(), due, cycle, ""},
+                                         {"", "Gut", "/bin/echo", due, cycle, "alles gut"}}));
+    }
+
+    // Runs the scheduler until it logged the ends of both started programs.
+    std::string RunUntilEnds() {
+        TCliProcess scheduler({"run", "--file", file_});
+        EXPECT_TRUE(scheduler.WaitForOutput("\tend\t1\t")) << scheduler.Out() << scheduler.Err();
+        EXPECT_TRUE(scheduler.WaitForOutput("\tend\t3\t")) << scheduler.Out() << scheduler.Err();
+        scheduler.Signal(SIGTERM);
+        const auto result = scheduler.Finish();
+        EXPECT_TRUE(result);
+        return result ? result->out : std::string();
+    }
+
+    TTempDir dir_;
+    std::string file_;
+    std::string script_;
+};
+
+TEST_F(CliJournal, RunLogsEachProgramsEndAndKeepsItsOutputOutOfItsOwn) {
+    const std::string out = RunUntilEnds();
+    bool sawEnd = false;
+    for (const auto& fields : Lines(out)) {
+        // Every line is one of run's own: clock, then a known kind.
+        ASSERT_GE(fields.size(), 2u) << out;
+        const std::string& kind = fields[1];
+        EXPECT_TRUE(kind == "info" || kind == "launch" || kind == "end" || kind == "status" ||
+                    kind == "error")
+            << "a started program wrote into run's output: " << out;
+        if (kind == "end" && fields[2] == "1") {
+            sawEnd = true;
+            ASSERT_EQ(fields.size(), 8u);
+            EXPECT_EQ(fields[3], script_);
+            EXPECT_EQ(fields[4], "exit 3");
+            EXPECT_EQ(fields[6], "stdout eins\\n");
+            EXPECT_EQ(fields[7], "stderr hier\\n");
+        }
+    }
+    EXPECT_TRUE(sawEnd) << out;
+    EXPECT_NE(out.find("\tlaunch\t2\t" + (dir_ / "fehlt").string() + "\tfail\n"), std::string::npos) << out;
+}
+
+TEST_F(CliJournal, LogPrintsTheJournalFilteredByRowFailureAndCount) {
+    RunUntilEnds();
+    ASSERT_TRUE(fs::exists(file_ + ".journal"));
+
+    const TCliResult all = RunCli({"log", "--file", file_, "--count", "100"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    const auto lines = Lines(all.out);
+    ASSERT_EQ(lines.size(), 5u) << all.out;  // two starts, a failed start, two ends
+    for (const auto& fields : lines) {
+        ASSERT_EQ(fields.size(), 11u) << all.out;
+        EXPECT_EQ(fields[2], "cli");
+    }
+
+    const TCliResult row1 = RunCli({"log", "--file", file_, "--row", "1"});
+    const auto row1Lines = Lines(row1.out);
+    ASSERT_EQ(row1Lines.size(), 2u) << row1.out;
+    EXPECT_EQ(row1Lines[0][1], "start");
+    EXPECT_EQ(row1Lines[0][4], "T\xC3\xA4gliche Sicherung");
+    EXPECT_EQ(row1Lines[0][6], "eins");
+    EXPECT_EQ(row1Lines[1][1], "end");
+    EXPECT_EQ(row1Lines[1][7], "exit 3");
+    EXPECT_GE(std::stoll(row1Lines[1][8]), 0);
+    EXPECT_EQ(row1Lines[1][9], "stdout eins\\n");
+    EXPECT_EQ(row1Lines[1][10], "stderr hier\\n");
+
+    const TCliResult failed = RunCli({"log", "--file", file_, "--failed"});
+    const auto failedLines = Lines(failed.out);
+    ASSERT_EQ(failedLines.size(), 2u) << failed.out;
+    for (const auto& fields : failedLines) EXPECT_NE(fields[3], "3") << failed.out;
+    bool sawMissing = false;
+    for (const auto& fields : failedLines) {
+        if (fields[1] == "fail") {
+            sawMissing = true;
+            EXPECT_EQ(fields[7], "Datei nicht gefunden");
+        }
+    }
+    EXPECT_TRUE(sawMissing) << failed.out;
+
+    const TCliResult last = RunCli({"log", "--file", file_, "--count", "1"});
+    ASSERT_EQ(Lines(last.out).size(), 1u);
+    EXPECT_EQ(Lines(last.out)[0], lines.back()) << "newest last";
+}
+
+TEST(CliLog, EmptyWithoutJournalAndRefusesBadOptions) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    WriteBytes(file, ScheduleBytes({}));
+    const TCliResult empty = RunCli({"log", "--file", file});
+    EXPECT_EQ(empty.status, 0) << empty.err;
+    EXPECT_EQ(empty.out, "");
+    EXPECT_EQ(RunCli({"log", "--file", dir / "fehlt.cfg"}).status, 2);
+    EXPECT_EQ(RunCli({"log", "--file", file, "--row", "0"}).status, 2);
+    EXPECT_EQ(RunCli({"log", "--file", file, "--row", "x"}).status, 2);
+    EXPECT_EQ(RunCli({"next", "--file", file, "--failed"}).status, 2);
+}
+
+}  // namespace

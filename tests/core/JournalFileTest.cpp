@@ -1,0 +1,107 @@
+// The journal's file: rotation at the size limit, and several processes appending at
+// once without a torn or lost line.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "JournalFile.h"
+
+using namespace tarvimo;
+namespace fs = std::filesystem;
+
+namespace {
+
+class JournalFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tarvimo-journalfile-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        path_ = (dir_ / "Tarvimo.cfg.journal").string();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path dir_;
+    std::string path_;
+};
+
+std::string Line(const std::string& writer, int n) {
+    return writer + "\t" + std::to_string(n) + "\t" + std::string(40 + n % 50, 'x') + "\n";
+}
+
+TEST_F(JournalFileTest, RotatesOnceAtTheLimitKeepingTheNewestLines) {
+    TJournalFile file(path_, 1000);
+    std::string error;
+    for (int n = 0; n < 100; ++n) ASSERT_TRUE(file.Append(Line("a", n), &error)) << error;
+
+    EXPECT_LE(fs::file_size(path_), 1000u);
+    EXPECT_LE(fs::file_size(path_ + ".1"), 1000u);
+    EXPECT_FALSE(fs::exists(path_ + ".2"));
+    const auto lines = ReadJournalLines(path_);
+    ASSERT_GE(lines.size(), 10u);
+    // Oldest first, consecutive, ending with the last line written.
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int n = 100 - static_cast<int>(lines.size()) + static_cast<int>(i);
+        EXPECT_EQ(lines[i] + "\n", Line("a", n));
+    }
+}
+
+TEST_F(JournalFileTest, ReadingIsBoundedAndStartsOnAWholeLine) {
+    TJournalFile file(path_, 100000);
+    std::string error;
+    for (int n = 0; n < 500; ++n) ASSERT_TRUE(file.Append(Line("a", n), &error));
+    const auto lines = ReadJournalLines(path_, 2000);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back() + "\n", Line("a", 499));
+    for (const std::string& line : lines) EXPECT_TRUE(line.starts_with("a\t")) << line;
+}
+
+// Two processes, as the window and tarvimo-cli run on one schedule, with rotations
+// in between: every line arrives whole, in each writer's order.
+TEST_F(JournalFileTest, ConcurrentWritersNeverTearALine) {
+    constexpr int kLines = 3000;
+    const auto writer = [&](const std::string& name) {
+        TJournalFile file(path_, 64 * 1024);
+        std::string error;
+        for (int n = 0; n < kLines; ++n)
+            if (!file.Append(Line(name, n), &error)) return 1;
+        return 0;
+    };
+    std::vector<pid_t> children;
+    for (const char* name : {"fenster", "kommandozeile"}) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) _exit(writer(name));
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::map<std::string, int> last;
+    std::size_t count = 0;
+    for (const std::string& line : ReadJournalLines(path_)) {
+        const std::size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        const std::string name = line.substr(0, tab);
+        const int n = std::stoi(line.substr(tab + 1));
+        EXPECT_EQ(line + "\n", Line(name, n)) << "torn line";
+        // What is kept is the newest part of one common order: no gap, no repeat.
+        if (last.count(name)) {
+            EXPECT_EQ(n, last[name] + 1) << name;
+        }
+        last[name] = n;
+        ++count;
+    }
+    EXPECT_TRUE(last["fenster"] == kLines - 1 || last["kommandozeile"] == kLines - 1);
+    EXPECT_GT(count, 200u);
+    EXPECT_LE(fs::file_size(path_), 64u * 1024);
+}
+
+}  // namespace

@@ -1,0 +1,331 @@
+// The launch journal with real processes: what the journal file says about programs that
+// write, fail, are killed or flood their output, and about documents handed to the
+// desktop's opener.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ChildWatcher.h"
+#include "Clock.h"
+#include "DesktopLauncher.h"
+#include "JournalFile.h"
+#include "LaunchJournal.h"
+
+using namespace tarvimo;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kPatience = std::chrono::seconds(20);
+
+void WriteFile(const fs::path& path, const std::string& text, mode_t mode = 0755) {
+    std::ofstream(path, std::ios::binary) << text;
+    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+}
+
+class LaunchJournalTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tarvimo-journal-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        journalPath_ = (dir_ / "Tarvimo.cfg.journal").string();
+        journal_ = std::make_shared<TLaunchJournal>(journalPath_);
+        launcher_.SetJournal(journal_, &clock_);
+    }
+    void TearDown() override {
+        launcher_.SetJournal(nullptr, nullptr);
+        journal_.reset();
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    // The events of the journal file, as ParseJournalLine reads them back.
+    std::vector<TLaunchEvent> FileEvents() {
+        journal_->Flush();
+        std::vector<TLaunchEvent> events;
+        for (const std::string& line : ReadJournalLines(journalPath_)) {
+            auto event = ParseJournalLine(line);
+            EXPECT_TRUE(event) << "not a journal line: " << line;
+            if (event) events.push_back(std::move(*event));
+        }
+        return events;
+    }
+
+    // Waits until the journal holds `count` events of `kind`.
+    std::vector<TLaunchEvent> WaitForEvents(TLaunchEventKind kind, std::size_t count = 1) {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        for (;;) {
+            std::vector<TLaunchEvent> found;
+            for (TLaunchEvent& event : FileEvents())
+                if (event.kind == kind) found.push_back(std::move(event));
+            if (found.size() >= count || std::chrono::steady_clock::now() > deadline) return found;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    fs::path dir_;
+    std::string journalPath_;
+    TManualClock clock_{FromMilliseconds(ToMilliseconds(46007.0) + 8 * 3600 * 1000)};  // 16.12.2025 08:00
+    std::shared_ptr<TLaunchJournal> journal_;
+    TDesktopLauncher launcher_;
+};
+
+TEST_F(LaunchJournalTest, ProgramWritingBothStreamsEndsWithItsStatusDurationAndTails) {
+    const fs::path script = dir_ / "sicherung";
+    WriteFile(script,
+              "#!/bin/sh\n"
+              "echo \"Anfang $1\"\n"
+              "echo 'Warnung: Platte fast voll' >&2\n"
+              "sleep 0.3\n"
+              "printf 'Ende\\tmit Tab\\n'\n"
+              "exit 3\n");
+    const TLaunchContext context{4, ToMilliseconds(clock_.CurrentDateTime()) - 500, "T\xE4gliche Sicherung"};
+    ASSERT_TRUE(launcher_.LaunchRow(context, script.string(), "erster"));
+
+    const auto ends = WaitForEvents(TLaunchEventKind::Ended);
+    ASSERT_EQ(ends.size(), 1u);
+    const std::vector<TLaunchEvent> all = FileEvents();
+    ASSERT_EQ(all.size(), 2u);
+    const TLaunchEvent& start = all[0];
+    EXPECT_EQ(start.kind, TLaunchEventKind::Started);
+    EXPECT_GT(start.pid, 0);
+    EXPECT_EQ(start.row, 4);
+    EXPECT_EQ(start.trigger, TLaunchTrigger::Tick);
+    EXPECT_EQ(start.dueMs, context.dueMs);
+    EXPECT_EQ(start.startMs, clock_.CurrentMilliseconds());
+    EXPECT_EQ(start.description, "T\xC3\xA4gliche Sicherung");
+    EXPECT_EQ(start.program, script.string());
+    EXPECT_EQ(start.parameters, "erster");
+
+    const TLaunchEvent& end = ends[0];
+    EXPECT_EQ(end.pid, start.pid);
+    EXPECT_EQ(end.exitCode, 3);
+    EXPECT_EQ(end.signal, 0);
+    EXPECT_TRUE(end.IsFailure());
+    EXPECT_GE(end.durationMs, 250);
+    EXPECT_LT(end.durationMs, 15000);
+    EXPECT_EQ(end.timeMs, end.startMs + end.durationMs);
+    EXPECT_EQ(end.stdoutTail, "Anfang erster\nEnde\tmit Tab\n");
+    EXPECT_EQ(end.stderrTail, "Warnung: Platte fast voll\n");
+    EXPECT_FALSE(end.viaOpener);
+}
+
+TEST_F(LaunchJournalTest, ProgramKilledBySignalIsJournalledWithTheSignal) {
+    ASSERT_TRUE(launcher_.LaunchProgram("/bin/sh", "-c 'echo vorher; kill -KILL $$'"));
+    const auto ends = WaitForEvents(TLaunchEventKind::Ended);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].signal, 9);
+    EXPECT_EQ(ends[0].exitCode, -1);
+    EXPECT_EQ(OutcomeText(ends[0]), "signal 9 (SIGKILL)");
+    EXPECT_EQ(ends[0].stdoutTail, "vorher\n");
+}
+
+TEST_F(LaunchJournalTest, FloodOfOutputNeverStallsTheProgramAndOnlyItsTailIsKept) {
+    // 100 MB on standard output and 20 MB on standard error, each ending in a mark; a
+    // program blocked on a full pipe would never get to its mark and never end.
+    const fs::path script = dir_ / "flut";
+    WriteFile(script,
+              "#!/bin/sh\n"
+              "head -c 20000000 /dev/zero | tr '\\0' e >&2\n"
+              "head -c 100000000 /dev/zero | tr '\\0' o\n"
+              "echo ' STDOUT-ENDE'\n"
+              "echo ' STDERR-ENDE' >&2\n");
+    ASSERT_TRUE(launcher_.LaunchProgram(script.string(), ""));
+    const auto ends = WaitForEvents(TLaunchEventKind::Ended);
+    ASSERT_EQ(ends.size(), 1u) << "the program did not end on its own";
+    EXPECT_EQ(ends[0].exitCode, 0);
+    ASSERT_EQ(ends[0].stdoutTail.size(), kKeptOutputBytes);
+    ASSERT_EQ(ends[0].stderrTail.size(), kKeptOutputBytes);
+    EXPECT_TRUE(ends[0].stdoutTail.ends_with("ooo STDOUT-ENDE\n"));
+    EXPECT_TRUE(ends[0].stderrTail.ends_with("eee STDERR-ENDE\n"));
+    // The file holds the line whole: one line per event whatever the output held.
+    EXPECT_LT(fs::file_size(journalPath_), 3 * kKeptOutputBytes);
+}
+
+TEST_F(LaunchJournalTest, WhatCannotStartIsJournalledWithItsReason) {
+    WriteFile(dir_ / "ohne-interpreter", "#!/gibt/es/nicht\n", 0755);
+    WriteFile(dir_ / "daten.bin", std::string("\x01\x02\x03garbage", 10), 0755);
+    fs::create_directories(dir_ / "ordner");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {(dir_ / "fehlt").string(), "Datei nicht gefunden"},
+        {"tarvimo-kein-solches-programm", "Datei nicht gefunden"},
+        {(dir_ / "ohne-interpreter").string(), "Interpreter nicht gefunden"},
+        {(dir_ / "daten.bin").string(), "Kein ausf\xC3\xBChrbares Format"},
+        {(dir_ / "ordner").string(), "Ist ein Ordner"},
+    };
+    for (const auto& [program, reason] : cases)
+        EXPECT_FALSE(launcher_.LaunchProgram(program, "x")) << program;
+    const auto failed = WaitForEvents(TLaunchEventKind::Failed, cases.size());
+    ASSERT_EQ(failed.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(failed[i].program, cases[i].first);
+        EXPECT_EQ(failed[i].reason, cases[i].second) << cases[i].first;
+        EXPECT_EQ(failed[i].pid, 0);
+        EXPECT_TRUE(failed[i].IsFailure());
+    }
+}
+
+TEST_F(LaunchJournalTest, RunAtOnceCountsAsTheButton) {
+    ASSERT_TRUE(launcher_.RunAtOnce("/bin/true", {2, 0, "Knopf"}));
+    const auto ends = WaitForEvents(TLaunchEventKind::Ended);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].trigger, TLaunchTrigger::Button);
+    EXPECT_EQ(ends[0].row, 2);
+    EXPECT_EQ(ends[0].dueMs, 0);
+    EXPECT_FALSE(ends[0].IsFailure());
+}
+
+// A thousand programs at once keep the same few threads: one watcher, one journal writer.
+TEST_F(LaunchJournalTest, ManyProgramsShareOneWatcherThread) {
+    const auto threads = [] {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++n;
+        return n;
+    };
+    ASSERT_TRUE(launcher_.LaunchProgram("/bin/true", ""));  // the watcher's thread is up
+    WaitForEvents(TLaunchEventKind::Ended);
+    const std::size_t before = threads();
+    std::size_t most = before;
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_TRUE(launcher_.LaunchProgram("/bin/sleep", "0.5")) << i;
+        if (i % 100 == 0) most = std::max(most, threads());
+    }
+    most = std::max(most, threads());
+    EXPECT_EQ(most, before);
+    EXPECT_EQ(WaitForEvents(TLaunchEventKind::Ended, 1001).size(), 1001u);
+    EXPECT_EQ(TChildWatcher::Instance().RunningCount(), 0u);
+}
+
+TEST_F(LaunchJournalTest, UnwritableJournalNeverStopsALaunchAndIsReportedOnce) {
+    // Root may write into a folder without write permission; a path below a plain file
+    // cannot be written by anybody.
+    WriteFile(dir_ / "kein-ordner", "", 0644);
+    fs::create_directories(dir_ / "nur-lesen");
+    chmod((dir_ / "nur-lesen").c_str(), 0555);
+    const std::string path = geteuid() == 0 ? (dir_ / "kein-ordner/Tarvimo.cfg.journal").string()
+                                            : (dir_ / "nur-lesen/Tarvimo.cfg.journal").string();
+    auto journal = std::make_shared<TLaunchJournal>(path);
+    std::mutex mutex;
+    std::vector<std::string> reports;
+    std::size_t ends = 0;
+    journal->SetFailureListener([&](const std::string& reason) {
+        std::lock_guard lock(mutex);
+        reports.push_back(reason);
+    });
+    journal->SetEventListener([&](const TLaunchEvent& event) {
+        std::lock_guard lock(mutex);
+        if (event.kind == TLaunchEventKind::Ended) ++ends;
+    });
+    TDesktopLauncher launcher;
+    launcher.SetJournal(journal, &clock_);
+    const fs::path ran = dir_ / "lief";
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(launcher.LaunchProgram("/bin/sh", "-c 'echo x >> " + ran.string() + "'"));
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        journal->Flush();
+        std::lock_guard lock(mutex);
+        if (ends == 3) break;
+    }
+    journal->Flush();
+    std::ifstream in(ran);
+    std::string lines((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(lines, "x\nx\nx\n") << "every launch ran";
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(ends, 3u) << "the listener still hears every end";
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("Tarvimo.cfg.journal"), std::string::npos) << reports[0];
+    journal->SetFailureListener(nullptr);
+    journal->SetEventListener(nullptr);
+}
+
+// A desktop of our own in temporary XDG folders: text/plain opens in a recording viewer.
+class OpenerJournalTest : public LaunchJournalTest {
+protected:
+    void SetUp() override {
+        LaunchJournalTest::SetUp();
+        for (const char* sub : {"bin", "data/applications", "config", "empty"})
+            fs::create_directories(dir_ / sub);
+        const char* path = std::getenv("PATH");
+        SetEnv("PATH", (dir_ / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
+        SetEnv("XDG_CURRENT_DESKTOP", "X-Generic");
+        SetEnv("DISPLAY", ":97");
+        SetEnv("XDG_DATA_HOME", (dir_ / "data").string());
+        SetEnv("XDG_CONFIG_HOME", (dir_ / "config").string());
+        SetEnv("XDG_DATA_DIRS", (dir_ / "empty").string());
+        SetEnv("XDG_CONFIG_DIRS", (dir_ / "empty").string());
+        SetEnv("HOME", dir_.string());
+        SetEnv("WAYLAND_DISPLAY", nullptr);
+        SetEnv("BROWSER", nullptr);
+        WriteFile(dir_ / "viewer", "#!/bin/sh\necho Betrachter sagt was\necho \"$1\" > \"$0.out\"\n");
+        WriteFile(dir_ / "data/applications/tarvimo-betrachter.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Betrachter\nExec=" + (dir_ / "viewer").string() +
+                      " %f\n",
+                  0644);
+        WriteFile(dir_ / "config/mimeapps.list",
+                  "[Default Applications]\ntext/plain=tarvimo-betrachter.desktop\n", 0644);
+    }
+    void TearDown() override {
+        for (auto it = savedEnv_.rbegin(); it != savedEnv_.rend(); ++it) {
+            if (it->second) {
+                setenv(it->first.c_str(), it->second->c_str(), 1);
+            } else {
+                unsetenv(it->first.c_str());
+            }
+        }
+        LaunchJournalTest::TearDown();
+    }
+    void SetEnv(const std::string& name, const char* value) {
+        const char* old = std::getenv(name.c_str());
+        savedEnv_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        value ? setenv(name.c_str(), value, 1) : unsetenv(name.c_str());
+    }
+    void SetEnv(const std::string& name, const std::string& value) { SetEnv(name, value.c_str()); }
+
+    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
+};
+
+TEST_F(OpenerJournalTest, DocumentGoesThroughTheOpenerWhoseStatusIsTheOutcomeWithoutOutput) {
+    const fs::path document = dir_ / "brief.txt";
+    WriteFile(document, "Hallo\n", 0644);
+    ASSERT_TRUE(launcher_.LaunchProgram(document.string(), "--nicht-weitergeben"));
+    const auto ends = WaitForEvents(TLaunchEventKind::Ended);
+    ASSERT_EQ(ends.size(), 1u);
+    const auto events = FileEvents();
+    EXPECT_EQ(events[0].kind, TLaunchEventKind::Opened);
+    EXPECT_TRUE(events[0].viaOpener);
+    EXPECT_EQ(events[0].parameters, "") << "parameters do not reach the opener";
+    EXPECT_TRUE(ends[0].viaOpener);
+    EXPECT_EQ(ends[0].exitCode, 0);
+    EXPECT_EQ(ends[0].stdoutTail, "");
+    EXPECT_EQ(ends[0].stderrTail, "");
+    EXPECT_TRUE(fs::exists(dir_ / "viewer.out"));
+}
+
+TEST_F(OpenerJournalTest, UrlWithoutHandlerEndsAsAFailureOfTheOpener) {
+    // No application for https on this desktop and no browser: the opener gives up.
+    ASSERT_TRUE(launcher_.LaunchProgram("https://example.org/", ""));
+    const auto ends = WaitForEvents(TLaunchEventKind::Ended);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_TRUE(ends[0].viaOpener);
+    EXPECT_NE(ends[0].exitCode, 0);
+    EXPECT_TRUE(ends[0].IsFailure());
+}
+
+}  // namespace
