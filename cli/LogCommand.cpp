@@ -20,7 +20,7 @@ int RunLogCommand(const TCliOptions& options) {
     if (stat(path.c_str(), &st) != 0) throw TCommandError("no schedule file \"" + path + "\"");
 
     std::deque<TLaunchEvent> shown;
-    for (const std::string& line : ReadJournalLines(JournalPathBeside(path))) {
+    for (const std::string& line : ReadJournalLines(JournalPathFor(path))) {
         auto event = ParseJournalLine(line);
         if (!event) continue;  // not ours, or cut by a crash
         if (options.row != 0 && event->row != options.row) continue;

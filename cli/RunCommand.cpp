@@ -141,7 +141,7 @@ int RunRunCommand(const TCliOptions& options) {
     TSystemClock clock;
     TRunLog log(clock);
     // Declared before the launcher, so it outlives every launch that feeds it.
-    auto journal = std::make_shared<TLaunchJournal>(JournalPathBeside(path));
+    auto journal = std::make_shared<TLaunchJournal>(JournalPathFor(path));
     TJournalNews journalNews(*journal);
     TDesktopLauncher desktopLauncher;
     desktopLauncher.SetJournal(journal, &clock, TLaunchTrigger::CommandLine);

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ProgramPlaces.h"
+
 namespace tarvimo {
 
 namespace {
@@ -55,6 +57,16 @@ std::string JournalPathBeside(const std::string& scheduleFilePath) {
     return ResolvedSchedulePath(scheduleFilePath) + ".journal";
 }
 
+std::string JournalPathIn(const TProgramPlaces& places, const std::string& scheduleFilePath) {
+    if (!places.installed || places.stateDirectory.empty()) return JournalPathBeside(scheduleFilePath);
+    const std::string resolved = ResolvedSchedulePath(scheduleFilePath);
+    return places.stateDirectory + resolved.substr(resolved.rfind('/') + 1) + ".journal";
+}
+
+std::string JournalPathFor(const std::string& scheduleFilePath) {
+    return JournalPathIn(ProgramPlaces(), scheduleFilePath);
+}
+
 TJournalFile::TJournalFile(std::string path, std::size_t sizeLimit)
     : path_(std::move(path)), sizeLimit_(sizeLimit) {}
 
@@ -70,7 +82,12 @@ void TJournalFile::Close() {
 bool TJournalFile::OpenCurrent(std::string* error) {
     Close();
     // Program output may hold secrets: the journal is for its owner only.
-    fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+    const auto openJournal = [this] {
+        return open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+    };
+    fd_ = openJournal();
+    // An installed copy's state folder appears with its first use.
+    if (fd_ < 0 && errno == ENOENT && PrepareOwnFolderFor(path_)) fd_ = openJournal();
     if (fd_ < 0) {
         *error = SystemError(path_.c_str(), errno);
         return false;

@@ -11,8 +11,15 @@ namespace tarvimo {
 
 inline constexpr std::size_t kJournalSizeLimit = 1024 * 1024;
 
+struct TProgramPlaces;
+
 // "<schedule file, links resolved>.journal", beside the schedule file.
 std::string JournalPathBeside(const std::string& scheduleFilePath);
+// Where the journal of a schedule lives: beside it for a portable copy, in the state
+// folder ($XDG_STATE_HOME/tarvimo/) for an installed one, named after the schedule file.
+std::string JournalPathIn(const TProgramPlaces& places, const std::string& scheduleFilePath);
+// The same for this process's places.
+std::string JournalPathFor(const std::string& scheduleFilePath);
 
 class TJournalFile {
 public:

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
 #include "JournalFile.h"
+#include "ProgramPlaces.h"
 
 using namespace tarvimo;
 namespace fs = std::filesystem;
@@ -102,6 +104,22 @@ TEST_F(JournalFileTest, ConcurrentWritersNeverTearALine) {
     EXPECT_TRUE(last["fenster"] == kLines - 1 || last["kommandozeile"] == kLines - 1);
     EXPECT_GT(count, 200u);
     EXPECT_LE(fs::file_size(path_), 64u * 1024);
+}
+
+TEST_F(JournalFileTest, LivesBesideAPortableScheduleAndInTheStateFolderOfAnInstalledOne) {
+    const std::string schedule = (dir_ / "Tarvimo.cfg").string();
+    fs::create_symlink(schedule, dir_ / "link.cfg");
+    TProgramPlaces portable;
+    EXPECT_EQ(JournalPathIn(portable, schedule), schedule + ".journal");
+    TProgramPlaces installed;
+    installed.installed = true;
+    installed.stateDirectory = "/home/anna/.local/state/tarvimo/";
+    EXPECT_EQ(JournalPathIn(installed, schedule), "/home/anna/.local/state/tarvimo/Tarvimo.cfg.journal");
+    // A link is followed to the file it names, as the scheduler lock does.
+    std::ofstream(schedule) << "";
+    EXPECT_EQ(JournalPathIn(portable, (dir_ / "link.cfg").string()), schedule + ".journal");
+    EXPECT_EQ(JournalPathIn(installed, (dir_ / "link.cfg").string()),
+              "/home/anna/.local/state/tarvimo/Tarvimo.cfg.journal");
 }
 
 }  // namespace

@@ -1,0 +1,139 @@
+#include "LaunchSummary.h"
+
+#include <cstdio>
+
+#include "Cp1252.h"
+#include "DateTime.h"
+
+namespace tarvimo {
+
+namespace {
+
+// The program's own words are Windows-1252 literals; the texts here are UTF-8.
+std::string U(std::string_view cp1252) {
+    return Cp1252ToUtf8(cp1252);
+}
+
+std::string WhenText(std::int64_t ms) {
+    const TDateTimeParts p = DecodeMilliseconds(ms);
+    char text[40];
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", p.day, p.month, p.year, p.hour,
+                  p.minute, p.second);
+    return text;
+}
+
+std::string ClockText(std::int64_t ms) {
+    const TDateTimeParts p = DecodeMilliseconds(ms);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", p.hour, p.minute, p.second);
+    return text;
+}
+
+bool SameDay(std::int64_t a, std::int64_t b) {
+    const TDateTimeParts x = DecodeMilliseconds(a);
+    const TDateTimeParts y = DecodeMilliseconds(b);
+    return x.year == y.year && x.month == y.month && x.day == y.day;
+}
+
+// xdg-open's documented exit statuses.
+std::string OpenerFailure(int exitCode) {
+    switch (exitCode) {
+        case 2:
+            return "Datei nicht gefunden";
+        case 3:
+            return U("Kein Programm f\xFCr dieses Dokument");
+        case 4:
+            return U(
+                "\xD6"
+                "ffnen fehlgeschlagen");
+        default:
+            return U("Der \xD6"
+                     "ffner endete mit ") +
+                   std::to_string(exitCode);
+    }
+}
+
+std::string EndText(const TLaunchEvent& end) {
+    if (end.viaOpener) {
+        if (end.exitCode == 0)
+            return U(
+                "ge\xF6"
+                "ffnet");
+        if (end.signal != 0)
+            return U("konnte nicht ge\xF6"
+                     "ffnet werden: ") +
+                   OutcomeText(end);
+        return U("konnte nicht ge\xF6"
+                 "ffnet werden: ") +
+               OpenerFailure(end.exitCode);
+    }
+    if (end.signal != 0) return "abgebrochen durch Signal " + OutcomeText(end).substr(7);
+    if (end.exitCode >= 0) return "beendet mit " + std::to_string(end.exitCode);
+    return "beendet";
+}
+
+}  // namespace
+
+std::string DurationText(std::int64_t ms) {
+    if (ms < 1000) return "unter 1 s";
+    const std::int64_t seconds = ms / 1000;
+    if (seconds < 60) return std::to_string(seconds) + " s";
+    if (seconds < 3600) {
+        return std::to_string(seconds / 60) + " min" +
+               (seconds % 60 ? " " + std::to_string(seconds % 60) + " s" : std::string());
+    }
+    const std::int64_t minutes = seconds / 60;
+    return std::to_string(minutes / 60) + " h" +
+           (minutes % 60 ? " " + std::to_string(minutes % 60) + " min" : std::string());
+}
+
+std::optional<std::string> FailureText(const TLaunchEvent& event) {
+    if (!event.IsFailure()) return std::nullopt;
+    if (event.kind == TLaunchEventKind::Failed) return "konnte nicht gestartet werden: " + event.reason;
+    return EndText(event);
+}
+
+std::string LastLaunchText(const TLaunchEvent& last, std::int64_t nowMs) {
+    if (last.kind == TLaunchEventKind::Started || last.kind == TLaunchEventKind::Opened) {
+        const std::string since =
+            SameDay(last.startMs, nowMs) ? ClockText(last.startMs) : WhenText(last.startMs);
+        return (last.viaOpener ? U("wird ge\xF6"
+                                   "ffnet seit ")
+                               : U("l\xE4uft seit ")) +
+               since;
+    }
+    std::string text = "Zuletzt gestartet " + WhenText(last.startMs) + ", ";
+    if (last.kind == TLaunchEventKind::Failed) return text + "konnte nicht gestartet werden: " + last.reason;
+    text += EndText(last);
+    // How long the opener took says nothing about the document.
+    if (!last.viaOpener) text += " nach " + DurationText(last.durationMs);
+    return text;
+}
+
+std::optional<std::string> NeverRunsText(TRowPlan plan) {
+    switch (plan) {
+        case rpSwitchedOff:
+            return "Ausgeschaltet";
+        case rpNoProgram:
+            return "Kein Programm";
+        case rpNoNextRun:
+            return U("Keine Ausf\xFChrungszeit");
+        case rpInvalidDate:
+            return U("Ung\xFCltiges Datum");
+        case rpNotPositive:
+            return U("Ausf\xFChrungszeit nicht nach dem 30.12.1899");
+        case rpNoCycle:
+            return "Keine Zykluseingabe";
+        case rpInvalidCycle:
+            return U("Ung\xFCltige Zykluseingabe");
+        case rpNoWeekday:
+            return U("Kein Wochentag im Zyklus: l\xE4uft nie");
+        case rpNeverOnAllowedDay:
+            return U("Zyklus trifft keinen erlaubten Wochentag: l\xE4uft nie");
+        case rpRuns:
+            break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace tarvimo

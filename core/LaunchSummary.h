@@ -1,0 +1,31 @@
+#pragma once
+// How a row's last launch went, in the window's German words, and why a row never runs.
+// Texts are UTF-8.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "LaunchEvent.h"
+#include "UpcomingRuns.h"
+
+namespace tarvimo {
+
+// "Zuletzt gestartet 16.12.2026 08:00:00, beendet mit 0 nach 3 s",
+// "Zuletzt gestartet …, konnte nicht gestartet werden: Datei nicht gefunden",
+// "läuft seit 08:00:00" (with the date when it started on another day than `nowMs`).
+// `last` is the row's newest event: its start, its failed start or its end.
+std::string LastLaunchText(const TLaunchEvent& last, std::int64_t nowMs);
+
+// The outcome alone, for a notice: "beendet mit 3", "abgebrochen durch Signal 9 (SIGKILL)",
+// "konnte nicht gestartet werden: Datei nicht gefunden"; nullopt for a launch that went well.
+std::optional<std::string> FailureText(const TLaunchEvent& event);
+
+// Why a row never launches, in the words of `tarvimo-cli check` ("Keine Zykluseingabe",
+// "Kein Wochentag im Zyklus: läuft nie", …); nullopt for a row that runs.
+std::optional<std::string> NeverRunsText(TRowPlan plan);
+
+// "3 s", "2 min 5 s", "1 h 2 min"; "unter 1 s" below a second.
+std::string DurationText(std::int64_t milliseconds);
+
+}  // namespace tarvimo
