@@ -26,7 +26,7 @@ public:
     TRecordingLauncher(const TTickWatch& watch, TLauncher& inner) : watch_(watch), inner_(&inner) {}
 
     bool LaunchProgram(std::string_view program, std::string_view parameters) override {
-        return LaunchRow({watch_.LaunchingRow(), 0, {}}, program, parameters);
+        return LaunchRow({watch_.LaunchingRow(), 0, {}, false}, program, parameters);
     }
     bool LaunchRow(const TLaunchContext& context, std::string_view program,
                    std::string_view parameters) override {

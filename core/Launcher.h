@@ -12,6 +12,7 @@ struct TLaunchContext {
     int row = 0;                   // the table's row, 0 when unknown
     std::int64_t dueMs = 0;        // the next run that made it due (ms, as TClock counts), 0 for none
     std::string_view description;  // the row's description, Windows-1252
+    bool runAtOnce = false;        // the run-at-once command, not the tick
 };
 
 class TLauncher {

@@ -169,7 +169,7 @@ void TSchedulerTick::HandleRow(int row, TColumnMap& columns, const TSkippedTime&
         const std::string description(table_.GetCell(columns.description, row));
         bool started = false;
         try {
-            started = launcher_.LaunchRow({row, state.parsedMs, description}, program, parameters);
+            started = launcher_.LaunchRow({row, state.parsedMs, description, false}, program, parameters);
         } catch (...) {
             started = false;  // no error leaves the tick
         }

@@ -20,6 +20,9 @@
 #include "Application.h"
 #include "Cp1252.h"
 #include "DateTime.h"
+#include "FailureNotice.h"
+#include "JournalFile.h"
+#include "LaunchHistory.h"
 #include "LegacyImport.h"
 #include "MessageBoxes.h"
 #include "ScheduleFile.h"
@@ -182,9 +185,43 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
     model_->SetMeasureFont(cellFont);
     StringGrid1->SetGridModel(model_);
     ShowColumnLimit();
+    ConnectJournal();
     FormCreate();
     waitedForLock_ = !lock_.Held() && lock_.HeldElsewhere();
     if (waitedForLock_) status_->SetStatusText(1, kSchedulerElsewhere);
+}
+
+// Every launch goes into the schedule's journal; the window keeps each row's last one for
+// the tool tips of its marker and program cells and gives notice of failures.
+void TForm1::ConnectJournal() {
+    journal_ = std::make_shared<tarvimo::TLaunchJournal>(tarvimo::JournalPathFor(scheduleFileName_));
+    desktopLauncher_.SetJournal(journal_, &clock_);
+    LaunchHistory = new TLaunchHistory(journal_, clock_, this);
+    FailureNotice = new TFailureNotice([this] { return Systray1->TrayIcon(); }, this);
+    LaunchHistory->OnFailure = [this](const QString& title, const QString& text) { FailureNotice->Show(title, text); };
+    LaunchHistory->OnJournalFailure = [this](const QString& reason) {
+        journalReport_ = QStringLiteral("Startprotokoll kann nicht geschrieben werden: ") + reason;
+        journalReportShown_ = false;
+        ShowJournalReport();
+    };
+    LaunchHistory->LoadEarlier();
+    model_->ToolTipFor = [this](int col, int row) {
+        if (col != tarvimo::scMarker && col != tarvimo::ResolveColumns(table_).program) return QString();
+        return LaunchHistory->ToolTip(table_, row);
+    };
+}
+
+void TForm1::ShowJournalReport() {
+    if (journalReport_.isEmpty()) return;
+    const QString standing = StatusText(1);
+    if (standing.isEmpty()) {
+        // The tick empties the panel every second; the report stands until a tick
+        // message takes its place.
+        statusLabels_[1]->setText(journalReport_);
+        journalReportShown_ = true;
+    } else if (journalReportShown_ && standing != journalReport_) {
+        journalReport_.clear();
+    }
 }
 
 QToolButton* TForm1::SpeedButton(int number, int x, const QString& hint, void (TForm1::*handler)()) {
@@ -333,6 +370,7 @@ void TForm1::Timer1Timer() {
     if (!SchedulerLockHeld()) return;
     tick_.Tick();
     model_->FlushChanges();
+    ShowJournalReport();
 }
 
 // While another process ticks this schedule file the window does not: it would start
@@ -402,9 +440,11 @@ void TForm1::Button2Click() {
     const int row = StringGrid1->Row();
     if (row < 0) return;
     // By caption, as the tick does: a moved column is never started as a program.
-    const std::string program(table_.GetCell(tarvimo::ResolveColumns(table_).program, row));
+    const tarvimo::TColumnMap columns = tarvimo::ResolveColumns(table_);
+    const std::string program(table_.GetCell(columns.program, row));
     if (tarvimo::IsBlankText(program)) return;
-    if (!launcher_.LaunchProgram(program, {}))
+    const std::string description = table_.GetCell(columns.description, row);
+    if (!launcher_.LaunchRow({row, 0, description, true}, program, {}))
         TMessageBoxes::Error(
             this, QStringLiteral("Fehler beim \u00d6ffnen"),
             TScheduleModel::BytesToText(program) + QStringLiteral(" konnte nicht ausgef\u00fchrt werden!"));

@@ -13,12 +13,15 @@
 
 #include "Clock.h"
 #include "DesktopLauncher.h"
+#include "LaunchJournal.h"
 #include "HTMLhelpRouter.h"
 #include "ScheduleTable.h"
 #include "SchedulerLock.h"
 #include "SchedulerTick.h"
 
 class QLabel;
+class TFailureNotice;
+class TLaunchHistory;
 class QStatusBar;
 class QTimer;
 class QToolButton;
@@ -62,6 +65,10 @@ public:
     tarvimo::TScheduleTable& Table() { return table_; }
     TScheduleModel* Model() const { return model_; }
     tarvimo::TLauncher& Launcher() { return launcher_; }
+    // The launch journal of this schedule, and what the window keeps of it.
+    const std::shared_ptr<tarvimo::TLaunchJournal>& Journal() const { return journal_; }
+    TLaunchHistory* LaunchHistory = nullptr;
+    TFailureNotice* FailureNotice = nullptr;
     std::int32_t& HoldOffTicks() { return tick_.HoldOffTicks; }
     const std::string& ScheduleFileName() const { return scheduleFileName_; }
     QString StatusText(int panel) const;
@@ -124,6 +131,9 @@ private:
     void TakeOverSchedule();
     bool CaptionIs(int col, std::string_view caption) const;
     void ShowColumnLimit();
+    void ConnectJournal();
+    // The journal cannot be written: said once in panel 1 where no tick message stands.
+    void ShowJournalReport();
 
     std::string scheduleFileName_;
     std::string legacyFileName_;
@@ -131,6 +141,9 @@ private:
     tarvimo::TSystemClock systemClock_;
     // Also asked whether a program text names something that can be run.
     tarvimo::TDesktopLauncher desktopLauncher_;
+    std::shared_ptr<tarvimo::TLaunchJournal> journal_;
+    QString journalReport_;
+    bool journalReportShown_ = false;
     const tarvimo::TClock& clock_;
     tarvimo::TLauncher& launcher_;
     std::unique_ptr<TStatusPanels> status_;

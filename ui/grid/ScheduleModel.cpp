@@ -257,6 +257,7 @@ int TScheduleModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TScheduleModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
+    if (role == Qt::ToolTipRole) return ToolTip(GridCol(index), GridRow(index));
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
     return CellText(GridCol(index), GridRow(index));
 }
@@ -267,7 +268,15 @@ bool TScheduleModel::setData(const QModelIndex& index, const QVariant& value, in
     return true;
 }
 
+QVariant TScheduleModel::ToolTip(int col, int row) const {
+    if (!ToolTipFor) return {};
+    const QString text = ToolTipFor(col, row);
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
 QVariant TScheduleModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role == Qt::ToolTipRole && orientation == Qt::Vertical && section >= 0 && FixedCols())
+        return ToolTip(0, section + FixedRows());
     if (role != Qt::DisplayRole || section < 0) return {};
     if (orientation == Qt::Horizontal) return FixedRows() ? CellText(section + FixedCols(), 0) : QString();
     return FixedCols() ? MarkerWords(CellBytes(0, section + FixedRows())) : QString();

@@ -9,6 +9,7 @@
 
 #include <QFont>
 #include <algorithm>
+#include <functional>
 
 #include "ColumnWidths.h"
 #include "GridModel.h"
@@ -67,6 +68,10 @@ public:
     void DeleteGridRow(int index) override;
     int ColumnTextWidth(int col) const override { return widths_.ColumnTextWidth(col); }
 
+    // The tool tip of a cell (grid coordinates; the fixed column's cells are the row
+    // headers); an empty text shows none.
+    std::function<QString(int col, int row)> ToolTipFor;
+
     // QAbstractTableModel
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -76,6 +81,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    QVariant ToolTip(int col, int row) const;
     void OnCellChanged(int col, int row);
     void OnStructureChanged();
     void AnnounceCell(int col, int row);

@@ -1,0 +1,207 @@
+// The window's side of the launch journal: each row's last launch in the tool tips of
+// its marker and program cells, why a row never runs, a failure notice at most once a
+// minute per row, and a journal that cannot be written reported in the status bar.
+#include <sys/stat.h>
+
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "FormFixture.h"
+#include "LaunchHistory.h"
+#include "LaunchJournal.h"
+#include "ScheduleModel.h"
+#include "SortGrid.h"
+#include "Unit1.h"
+
+using namespace tarvimo;
+
+namespace {
+
+std::string Line(const std::string& description, const std::string& program, const std::string& cycle) {
+    return "\t" + description + "\t" + program + "\t14.12.2030 13:05\t" + cycle + "\t\r\n";
+}
+
+std::int64_t Ms(int day, int hour, int minute, int second) {
+    return ToMilliseconds(*EncodeDate(2026, 12, day)) + ((hour * 60 + minute) * 60 + second) * 1000LL;
+}
+
+TLaunchEvent Event(TLaunchEventKind kind, const std::string& description, const std::string& program) {
+    TLaunchEvent event;
+    event.kind = kind;
+    event.description = description;
+    event.program = program;
+    event.startMs = event.timeMs = Ms(16, 8, 0, 0);
+    return event;
+}
+
+}  // namespace
+
+class LaunchToolTipTest : public QObject, public TFormFixture {
+    Q_OBJECT
+private slots:
+    void init() { StartFixture(); }
+    void cleanup() { EndFixture(); }
+
+    void toolTips_data();
+    void toolTips();
+    void noticeAtMostOncePerRowAndMinute();
+    void runAtOnceIsJournalledAndShownInTheToolTip();
+    void unwritableJournalIsReportedOnceAndLaunchesGoOn();
+
+private:
+    QString ToolTip(int col, int row) {
+        TScheduleModel* model = form_->Model();
+        if (col == 0) return model->headerData(row - 1, Qt::Vertical, Qt::ToolTipRole).toString();
+        return model->data(model->index(row - 1, col - 1), Qt::ToolTipRole).toString();
+    }
+};
+
+void LaunchToolTipTest::toolTips_data() {
+    QTest::addColumn<int>("event");  // -1: none, else a TLaunchEventKind
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("cycle");
+    QTest::addColumn<QString>("expected");
+    const QString days = QStringLiteral("1 Tag Montag Dienstag");
+    QTest::newRow("never launched") << -1 << 0 << "" << days << "";
+    QTest::newRow("ended with 0") << int(TLaunchEventKind::Ended) << 0 << "" << days
+                                  << "Zuletzt gestartet 16.12.2026 08:00:00, beendet mit 0 nach 3 s";
+    QTest::newRow("ended with 3") << int(TLaunchEventKind::Ended) << 3 << "" << days
+                                  << "Zuletzt gestartet 16.12.2026 08:00:00, beendet mit 3 nach 3 s";
+    QTest::newRow("did not start")
+        << int(TLaunchEventKind::Failed) << 0 << "Datei nicht gefunden" << days
+        << "Zuletzt gestartet 16.12.2026 08:00:00, konnte nicht gestartet werden: Datei nicht gefunden";
+    QTest::newRow("running") << int(TLaunchEventKind::Started) << 0 << "" << days
+                             << QString::fromUtf8("läuft seit 08:00:00");
+    QTest::newRow("cycle without weekday")
+        << -1 << 0 << ""
+        << "2 Stunden" << QString::fromUtf8("Kein Wochentag im Zyklus: läuft nie");
+    QTest::newRow("no cycle") << -1 << 0 << ""
+                              << ""
+                              << "Keine Zykluseingabe";
+    QTest::newRow("invalid cycle, launched before")
+        << int(TLaunchEventKind::Ended) << 0 << ""
+        << "zwei Tage Montag"
+        << QString::fromUtf8(
+               "Ungültige Zykluseingabe\nZuletzt gestartet 16.12.2026 08:00:00, beendet mit 0 nach 3 s");
+}
+
+void LaunchToolTipTest::toolTips() {
+    QFETCH(int, event);
+    QFETCH(int, exitCode);
+    QFETCH(QString, reason);
+    QFETCH(QString, cycle);
+    QFETCH(QString, expected);
+    clock_.Set(FromMilliseconds(Ms(16, 9, 0, 0)));
+    TForm1& form = Open(Line("Andere", "/bin/false", "1 Tag Montag") +
+                        Line("Sicherung", "/usr/bin/sicherung", TScheduleModel::TextToBytes(cycle)));
+    if (event >= 0) {
+        TLaunchEvent e = Event(static_cast<TLaunchEventKind>(event), "Sicherung", "/usr/bin/sicherung");
+        e.exitCode = exitCode;
+        e.durationMs = 3000;
+        e.reason = reason.toStdString();
+        form.LaunchHistory->Apply(e, false);
+        // Another row with the same program but another description is another row.
+        TLaunchEvent other = Event(TLaunchEventKind::Failed, "Fremd", "/usr/bin/sicherung");
+        other.reason = "Keine Berechtigung";
+        form.LaunchHistory->Apply(other, false);
+    }
+    QCOMPARE(ToolTip(0, 2), expected);   // the marker cell
+    QCOMPARE(ToolTip(2, 2), expected);   // the program cell
+    QCOMPARE(ToolTip(1, 2), QString());  // the description cell has none
+    QCOMPARE(ToolTip(2, 1), QString());  // a row that runs and never ran
+}
+
+void LaunchToolTipTest::noticeAtMostOncePerRowAndMinute() {
+    clock_.Set(FromMilliseconds(Ms(16, 8, 0, 0)));
+    TForm1& form = Open(Line("Sicherung", "/usr/bin/sicherung", "1 Tag Montag"));
+    QStringList notices;
+    form.LaunchHistory->OnFailure = [&](const QString& title, const QString& text) {
+        notices << title + " | " + text;
+    };
+    TLaunchEvent failed = Event(TLaunchEventKind::Ended, "Sicherung", "/usr/bin/sicherung");
+    failed.exitCode = 1;
+    form.LaunchHistory->Apply(failed, true);
+    form.LaunchHistory->Apply(failed, true);
+    TLaunchEvent fine = failed;
+    fine.exitCode = 0;
+    form.LaunchHistory->Apply(fine, true);
+    TLaunchEvent otherRow = failed;
+    otherRow.description = "Andere";
+    form.LaunchHistory->Apply(otherRow, true);
+    // Read back from the file at start: old news, no notice.
+    TLaunchEvent old = failed;
+    old.description = "Alt";
+    form.LaunchHistory->Apply(old, false);
+    QCOMPARE(notices, QStringList({"Tarvimo: Sicherung | /usr/bin/sicherung beendet mit 1",
+                                   "Tarvimo: Andere | /usr/bin/sicherung beendet mit 1"}));
+    clock_.AdvanceMilliseconds(60'000);
+    failed.signal = 9;
+    failed.exitCode = -1;
+    form.LaunchHistory->Apply(failed, true);
+    QCOMPARE(notices.size(), 3);
+    QCOMPARE(notices.last(), "Tarvimo: Sicherung | /usr/bin/sicherung abgebrochen durch Signal 9 (SIGKILL)");
+}
+
+// The real launcher and journal: the run-at-once button starts a script that fails.
+void LaunchToolTipTest::runAtOnceIsJournalledAndShownInTheToolTip() {
+    const QString script = dir_->filePath("sicherung.sh");
+    WriteFile(script, "#!/bin/sh\necho hallo\nexit 3\n");
+    chmod(script.toLocal8Bit().constData(), 0755);
+    const QString schedule = dir_->filePath("Tarvimo.cfg");
+    WriteFile(schedule, kHeader + Line("Sicherung", script.toStdString(), "1 Tag Montag"));
+    form_ = std::make_unique<TForm1>(schedule.toStdString(), dir_->filePath("Scheduler.cfg").toStdString());
+    form_->show();
+    QStringList notices;
+    form_->LaunchHistory->OnFailure = [&](const QString& title, const QString& text) {
+        notices << title + text;
+    };
+    Grid()->SetCurrentCell(2, 1);
+    QTest::mouseClick(form_->SpeedButton1, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(ToolTip(0, 1).contains(QStringLiteral("beendet mit 3")), 20000);
+    QVERIFY2(ToolTip(2, 1).startsWith(QStringLiteral("Zuletzt gestartet ")), qPrintable(ToolTip(2, 1)));
+    QCOMPARE(notices.size(), 1);
+    form_->Journal()->Flush();
+    const std::string journal = ReadFile(schedule + ".journal");
+    QVERIFY2(journal.find("start\t") == 0, journal.c_str());
+    QVERIFY(journal.find("\tbutton\tprogram\t1\t") != std::string::npos);
+    QVERIFY(journal.find("\texit 3\t") != std::string::npos);
+    QVERIFY(journal.find("\thallo\\n\t") != std::string::npos);
+}
+
+void LaunchToolTipTest::unwritableJournalIsReportedOnceAndLaunchesGoOn() {
+    const QString schedule = dir_->filePath("Tarvimo.cfg");
+    const QString ran = dir_->filePath("lief");
+    WriteFile(schedule, kHeader + Line("Touch", "/bin/sh", "1 Tag Montag"));
+    // A folder where the journal should be: nobody, root included, can append to it.
+    std::filesystem::create_directory((schedule + ".journal").toStdString());
+    form_ = std::make_unique<TForm1>(schedule.toStdString(), dir_->filePath("Scheduler.cfg").toStdString());
+    form_->show();
+    // As the tick hands a due row to the launcher, three times.
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(form_->Launcher().LaunchRow({1, 0, "Touch", false}, "/bin/sh",
+                                            "-c 'echo x >> " + ran.toStdString() + "'"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(ReadFile(ran)), QStringLiteral("x\nx\nx\n"), 20000);
+    QTRY_VERIFY(
+        form_->StatusText(1).startsWith(QStringLiteral("Startprotokoll kann nicht geschrieben werden: ")));
+    // A tick message takes the panel; the report does not come back.
+    form_->Journal()->Flush();
+    QCoreApplication::processEvents();
+    form_->Timer1Timer();
+    QVERIFY(form_->StatusText(1).startsWith(QStringLiteral("Startprotokoll")));
+    form_->Table().SetCell(4, 1, "");  // no cycle: the tick reports the row
+    form_->HoldOffTicks() = 0;
+    form_->Timer1Timer();
+    QCOMPARE(form_->StatusText(1), QStringLiteral("Keine Zykluseingabe in Zeile 1"));
+    form_->Table().SetCell(4, 1, "1 Tag Montag");
+    form_->Timer1Timer();
+    QCOMPARE(form_->StatusText(1), QString());
+}
+
+QTEST_MAIN(LaunchToolTipTest)
+#include "LaunchToolTipTest.moc"

@@ -1,0 +1,128 @@
+#include "LaunchHistory.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <thread>
+#include <vector>
+
+#include "Clock.h"
+#include "Cp1252.h"
+#include "JournalFile.h"
+#include "LaunchJournal.h"
+#include "LaunchSummary.h"
+#include "ScheduleTable.h"
+#include "UpcomingRuns.h"
+
+using namespace tarvimo;
+
+namespace {
+
+constexpr std::int64_t kNoticeIntervalMs = 60'000;
+
+}  // namespace
+
+TLaunchHistory::TLaunchHistory(std::shared_ptr<TLaunchJournal> journal, const TClock& clock, QObject* parent)
+    : QObject(parent), journal_(std::move(journal)), clock_(clock) {
+    if (!journal_) return;
+    // Called on the journal's thread; the queued call is dropped when this object is gone.
+    journal_->SetEventListener([this](const TLaunchEvent& event) {
+        TLaunchEvent kept = event;
+        kept.stdoutTail.clear();  // a tool tip shows no output; memory stays small
+        kept.stderrTail.clear();
+        QMetaObject::invokeMethod(
+            this, [this, kept] { Apply(kept, true); }, Qt::QueuedConnection);
+    });
+    journal_->SetFailureListener([this](const std::string& reason) {
+        const QString text = QString::fromStdString(reason);
+        QMetaObject::invokeMethod(
+            this,
+            [this, text] {
+                if (OnJournalFailure) OnJournalFailure(text);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+TLaunchHistory::~TLaunchHistory() {
+    // Once these return, no listener call is running any more.
+    if (!journal_) return;
+    journal_->SetEventListener(nullptr);
+    journal_->SetFailureListener(nullptr);
+}
+
+void TLaunchHistory::LoadEarlier() {
+    if (!journal_) return;
+    QPointer<TLaunchHistory> self(this);
+    std::thread([self, path = journal_->Path()] {
+        std::vector<TLaunchEvent> events;
+        for (const std::string& line : ReadJournalLines(path)) {
+            if (auto event = ParseJournalLine(line)) {
+                event->stdoutTail.clear();
+                event->stderrTail.clear();
+                events.push_back(std::move(*event));
+            }
+        }
+        if (events.empty()) return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, events = std::move(events)] {
+                if (!self) return;
+                for (const TLaunchEvent& event : events) self->Apply(event, false);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+std::string TLaunchHistory::Key(std::string_view programUtf8, std::string_view descriptionUtf8) {
+    std::string key(programUtf8);
+    key += '\t';
+    key += descriptionUtf8;
+    return key;
+}
+
+void TLaunchHistory::Apply(const TLaunchEvent& event, bool live) {
+    const std::string key = Key(event.program, event.description);
+    auto it = last_.find(key);
+    // Events read from the file may arrive after newer ones from the journal itself.
+    if (it != last_.end() && it->second.startMs > event.startMs) return;
+    if (it == last_.end()) {
+        last_.emplace(key, event);
+    } else {
+        it->second = event;
+    }
+    if (live && event.IsFailure()) Notify(event, key);
+}
+
+void TLaunchHistory::Notify(const TLaunchEvent& event, const std::string& key) {
+    const std::int64_t now = clock_.CurrentMilliseconds();
+    auto it = lastNotice_.find(key);
+    if (it != lastNotice_.end() && now - it->second < kNoticeIntervalMs && now >= it->second) return;
+    lastNotice_[key] = now;
+    if (!OnFailure) return;
+    const std::string name = event.description.empty() ? event.program : event.description;
+    OnFailure(QStringLiteral("Tarvimo: ") + QString::fromStdString(name),
+              QString::fromStdString(event.program + " " + FailureText(event).value_or(std::string())));
+}
+
+const TLaunchEvent* TLaunchHistory::LastFor(std::string_view program, std::string_view description) const {
+    const auto it = last_.find(Key(Cp1252ToUtf8(program), Cp1252ToUtf8(description)));
+    return it == last_.end() ? nullptr : &it->second;
+}
+
+QString TLaunchHistory::ToolTip(const TScheduleTable& table, int row) const {
+    if (row < 1 || row >= table.RowCount()) return {};
+    const TColumnMap columns = ResolveColumns(table);
+    std::string text;
+    // A row switched off says so in its marker already; what counts is why an active row
+    // never starts.
+    const TRowPlan plan = PlanRow(table, columns, row);
+    if (plan != rpSwitchedOff && plan != rpNoProgram) {
+        if (const auto never = NeverRunsText(plan)) text = *never;
+    }
+    if (const TLaunchEvent* last =
+            LastFor(table.GetCell(columns.program, row), table.GetCell(columns.description, row))) {
+        if (!text.empty()) text += '\n';
+        text += LastLaunchText(*last, clock_.CurrentMilliseconds());
+    }
+    return QString::fromStdString(text);
+}

@@ -1,0 +1,61 @@
+#pragma once
+// What the window knows of past launches: the newest journal event of every row, kept in
+// memory as the journal reports them (and, once at start, read from the journal file on
+// another thread), so a tool tip never reads the file. A row is known by its program and
+// description, which stay with it when rows are sorted or moved.
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "LaunchEvent.h"
+
+namespace tarvimo {
+class TClock;
+class TLaunchJournal;
+class TScheduleTable;
+}  // namespace tarvimo
+
+class TLaunchHistory final : public QObject {
+    Q_OBJECT
+public:
+    // Listens to `journal` until destroyed; its events reach this object on its thread.
+    TLaunchHistory(std::shared_ptr<tarvimo::TLaunchJournal> journal, const tarvimo::TClock& clock,
+                   QObject* parent = nullptr);
+    ~TLaunchHistory() override;
+
+    // Reads the newest events of the journal file on a thread of its own, so rows show
+    // launches made before this window started (by tarvimo-cli run, too).
+    void LoadEarlier();
+
+    // The newest event for a row's cells (Windows-1252, as the table holds them), or null.
+    const tarvimo::TLaunchEvent* LastFor(std::string_view program, std::string_view description) const;
+
+    // The tool tip of a row's marker and program cells: why it never runs, and how its
+    // last launch went; empty when there is nothing to say.
+    QString ToolTip(const tarvimo::TScheduleTable& table, int row) const;
+
+    // A failed start or an unsuccessful end, at most once per row and minute:
+    // the notice's title and text.
+    std::function<void(const QString& title, const QString& text)> OnFailure;
+    // The journal cannot be written: once, with the reason (and again after it recovered).
+    std::function<void(const QString& reason)> OnJournalFailure;
+
+    // Takes an event as the journal reports it (the journal's listener calls this on the
+    // window's thread; tests call it directly).
+    void Apply(const tarvimo::TLaunchEvent& event, bool live);
+
+private:
+    static std::string Key(std::string_view programUtf8, std::string_view descriptionUtf8);
+    void Notify(const tarvimo::TLaunchEvent& event, const std::string& key);
+
+    std::shared_ptr<tarvimo::TLaunchJournal> journal_;
+    const tarvimo::TClock& clock_;
+    std::unordered_map<std::string, tarvimo::TLaunchEvent> last_;
+    std::unordered_map<std::string, std::int64_t> lastNotice_;
+};
