@@ -48,10 +48,8 @@ void BM_RecordLaunch(benchmark::State& state) {
         event.parameters = tarvimo::Cp1252ToUtf8(parameters);
         journal.Record(std::move(event));
     }
-    state.PauseTiming();
     journal.Flush();
     std::filesystem::remove_all(dir);
-    state.ResumeTiming();
 }
 BENCHMARK(BM_RecordLaunch)->Unit(benchmark::kMicrosecond);
 
@@ -90,11 +88,9 @@ void BM_LaunchTrueJournalled(benchmark::State& state) {
             break;
         }
     }
-    state.PauseTiming();
     while (tarvimo::TChildWatcher::Instance().RunningCount() > 0) usleep(1000);
     journal->Flush();
     std::filesystem::remove_all(dir);
-    state.ResumeTiming();
 }
 BENCHMARK(BM_LaunchTrueJournalled)->UseRealTime()->Unit(benchmark::kMillisecond);
 
