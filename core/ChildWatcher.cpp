@@ -320,7 +320,8 @@ TChildWatcher::~TChildWatcher() {
     HandOverToDrainer(std::move(open));
     close(state_->epollFd);
     close(state_->wakeFd);
-    // The state stays: handlers in it may belong to objects already gone at exit.
+    // The handlers own what they feed (a journal flushes its last lines as it goes).
+    delete state_;
 }
 
 void TChildWatcher::Watch(const TSpawnedChild& child, TChildEndHandler onEnd) {
