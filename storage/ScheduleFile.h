@@ -2,26 +2,21 @@
 // The schedule file: one line per table row, cells joined by the delimiter, CR LF after
 // every line, the cells' Windows-1252 bytes as they are. No header, no quoting.
 
-#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "FileError.h"
+#include "FileReplace.h"
+#include "FileVersion.h"
 #include "ProgramPlaces.h"
 #include "ScheduleTable.h"
 
 namespace tarvimo {
-
-// A file operation that failed. what() is UTF-8 text for display, worded as the
-// program's own messages ("Datei "..." kann nicht erstellt werden. ...",
-// "Stream-Schreibfehler").
-class TFileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Replaces the whole table by the file's content (Clear first, so Modified ends false).
 // Throws TFileError when the file cannot be opened or read; the table is then cleared
@@ -36,34 +31,48 @@ using TRowsRead = std::function<void(const TTableRows& rows, std::size_t first, 
 void LoadDelimitedFile(TScheduleTable& table, const std::string& fileName, char delimiter,
                        const TRowsRead& onRowsRead);
 
-// Writes the whole table. Throws TFileError on failure, the previous file intact.
-// Leaves Modified alone: the callers clear it after a save that returned.
-//
-// The bytes go to a new file beside the old one, reach the disk, and are then renamed
-// over it, keeping its permission bits: a crash or a full disk never leaves a cut
-// schedule behind. A symbolic link is saved through to its target. A file that may not
-// be written fails as it always did; where the directory refuses a new file but the
-// file itself may be written, the file is rewritten in place (its old bytes are put
-// back when that write fails).
-//
-// Locks: a save holds an exclusive flock on the existing file, a load a shared one, so
-// two saves never interleave and no load reads a file being rewritten in place. Both
-// wait up to kFileLockWait for the other side and then fail like a file in use.
-void SaveDelimitedFile(const TScheduleTable& table, const std::string& fileName, char delimiter);
-
-// How long a save spent flushing the file and its directory to disk (the rest is
-// formatting and writing); for measurements.
-struct TSaveTiming {
-    std::chrono::nanoseconds flush{0};
+// Where a load stopped before the end of the file: at a NUL byte, which ends the text.
+// `row` is the table row the NUL stands in (the rows before it are whole; a line cut by
+// it is in the table up to the NUL), `offset` the NUL's position in the file.
+struct TReadStop {
+    int row = 0;
+    std::uint64_t offset = 0;
 };
+
+// What a load tells besides the table.
+struct TLoadReport {
+    // Asked for by the caller: a digest of every byte of the file (version.digest).
+    bool takeDigest = false;
+
+    // Set when the table holds less than the file: a save of it would lose the rest.
+    std::optional<TReadStop> stop;
+    // False when the last line has no line end: a file still being written, often.
+    bool endsWithLineEnd = true;
+    // The file's size or modification time moved while it was read: another program is
+    // writing it, and the table may mix two versions.
+    bool changedWhileRead = false;
+    // The file as it was opened; the digest only when asked for.
+    TFileVersion version;
+};
+
+// The same, telling what the load saw in `report` (when not null).
+void LoadDelimitedFile(TScheduleTable& table, const std::string& fileName, char delimiter,
+                       const TRowsRead& onRowsRead, TLoadReport* report);
+
+// Writes the whole table. Throws TFileError on failure, the previous file intact; how the
+// file is replaced is in FileReplace.h. Leaves Modified alone: the callers clear it after
+// a save that returned.
+void SaveDelimitedFile(const TScheduleTable& table, const std::string& fileName, char delimiter);
 void SaveDelimitedFile(const TScheduleTable& table, const std::string& fileName, char delimiter,
                        TSaveTiming* timing);
+// The same with a save's options: a version the file must still be, a backup of the old
+// file, the version written.
+void SaveDelimitedFile(const TScheduleTable& table, const std::string& fileName, char delimiter,
+                       const TReplaceOptions& options);
 
 // The exact bytes a save writes: every row's cells joined by the delimiter, CR LF after
 // every line.
 std::string FormatDelimitedText(const TScheduleTable& table, char delimiter);
-
-inline constexpr std::chrono::milliseconds kFileLockWait{1000};
 
 // n delimiters give n + 1 fields.
 std::vector<std::string> SplitFields(std::string_view line, char delimiter);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,13 +54,17 @@ bool TSchedulerLock::TryAcquire(const std::string& scheduleFilePath) {
     PrepareOwnFolderFor(scheduleFilePath);
     lockPath_ = LockFilePathFor(scheduleFilePath);
 
-    int fd = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    int fd = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     // A directory we may not write to can still hold a lock file someone else made;
-    // flock works on a descriptor opened for reading.
-    if (fd < 0 && (errno == EACCES || errno == EROFS))
-        fd = open(lockPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // flock works on a descriptor opened for reading, of a directory too.
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EISDIR))
+        fd = open(lockPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        error_ = "cannot open lock file \"" + lockPath_ + "\": " + std::strerror(errno);
+        const int err = errno;
+        if (LockScheduleFile(scheduleFilePath)) return true;
+        if (!heldElsewhere_)
+            error_ = "cannot open lock file \"" + lockPath_ + "\": " + std::strerror(err) +
+                     (error_.empty() ? "" : "; " + error_);
         return false;
     }
     int rc;
@@ -78,6 +83,40 @@ bool TSchedulerLock::TryAcquire(const std::string& scheduleFilePath) {
         return false;
     }
     fd_ = fd;
+    lockedPath_ = lockPath_;
+    return true;
+}
+
+bool TSchedulerLock::LockScheduleFile(const std::string& scheduleFilePath) {
+    const std::string path = ResolvedPath(scheduleFilePath);
+    // A write lock needs a descriptor open for writing; the file is not changed by it.
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        error_ = "cannot lock the schedule file \"" + path + "\" instead: " + std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        error_ = "cannot lock the schedule file \"" + path + "\" instead: not a regular file";
+        return false;
+    }
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_SETLK, &range) != 0) {
+        const int err = errno;
+        close(fd);
+        if (err == EAGAIN || err == EACCES) {
+            heldElsewhere_ = true;
+            error_ = "another scheduler holds the lock on \"" + path + "\"";
+        } else {
+            error_ = "cannot lock the schedule file \"" + path + "\" instead: " + std::strerror(err);
+        }
+        return false;
+    }
+    fd_ = fd;
+    lockedPath_ = path;
     return true;
 }
 
@@ -86,6 +125,7 @@ void TSchedulerLock::Release() {
     // Closing the only descriptor of this open file description drops the lock.
     close(fd_);
     fd_ = -1;
+    lockedPath_.clear();
 }
 
 }  // namespace tarvimo

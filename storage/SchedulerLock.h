@@ -10,6 +10,13 @@
 // the same file (as a POSIX record lock would be), it is released when the holder exits
 // or crashes, and two objects in one process exclude each other like two processes do.
 // The companion file stays behind after release; it holds nothing.
+//
+// Where the companion file cannot be made (a folder without write access) or opened (a
+// directory of that name), what can be locked is: a directory of that name is locked as
+// it is, and otherwise the schedule file itself, with an open-file-description record
+// lock (it does not meet the flocks of loads and saves). A folder without write access
+// takes no rename, so saves rewrite the schedule file in place and it stays the file the
+// lock is on. When nothing can be locked, TryAcquire fails without HeldElsewhere.
 
 #include <string>
 
@@ -36,15 +43,21 @@ public:
     const std::string& ErrorText() const { return error_; }
     // The companion file of the last TryAcquire.
     const std::string& LockFilePath() const { return lockPath_; }
+    // What the lock is on: the companion file, or the schedule file when the companion
+    // could not be had. Empty when nothing is held.
+    const std::string& LockedPath() const { return lockedPath_; }
 
     // The companion file for a schedule file: its resolved path plus ".lock".
     static std::string LockFilePathFor(const std::string& scheduleFilePath);
 
 private:
+    bool LockScheduleFile(const std::string& scheduleFilePath);
+
     int fd_ = -1;
     bool heldElsewhere_ = false;
     std::string error_;
     std::string lockPath_;
+    std::string lockedPath_;
 };
 
 }  // namespace tarvimo

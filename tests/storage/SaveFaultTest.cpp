@@ -35,8 +35,10 @@
 
 #include <gtest/gtest.h>
 
+#include "SaveRecovery.h"
 #include "ScheduleFile.h"
 #include "ScheduleTable.h"
+#include "StorageTestFiles.h"
 
 using namespace tarvimo;
 
@@ -45,7 +47,7 @@ using namespace tarvimo;
 
 namespace {
 
-enum class TFaultCall { None, Write, Fsync, Close, Rename };
+enum class TFaultCall { None, Write, Fsync, Close, Rename, KillInWrite };
 
 struct TFault {
     TFaultCall call = TFaultCall::None;
@@ -72,6 +74,11 @@ bool Fails(TFaultCall call, int fd) {
 }  // namespace
 
 extern "C" ssize_t pwrite(int fd, const void* buf, size_t count, off_t offset) {
+    // Writes in pieces of `chunk` bytes, and the process dies after `skip` of them.
+    if (gFault.call == TFaultCall::KillInWrite && fd > 2) {
+        if (gFault.skip-- == 0) ::raise(SIGKILL);
+        count = std::min(count, gFault.chunk);
+    }
     if (gFault.call == TFaultCall::Write && gFault.chunk > 0) {
         if (fd > 2 && count > gFault.chunk) {
             ++gFault.hits;
@@ -243,6 +250,7 @@ TEST_F(SaveFaultTest, DiskFullPartWayKeepsTheOldFile) {
 // A directory that refuses new files while the file itself may be written: the save
 // rewrites the file in place, and a disk that fills up during that puts the old bytes back.
 TEST_F(SaveFaultTest, DiskFullDuringAnInPlaceRewriteKeepsTheOldFile) {
+    const test::TStateFolder state;
     ASSERT_EQ(::chmod(path_.c_str(), 0666), 0);
     ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
     const bool root = ::geteuid() == 0;
@@ -263,6 +271,37 @@ TEST_F(SaveFaultTest, DiskFullDuringAnInPlaceRewriteKeepsTheOldFile) {
     EXPECT_EQ(FileState(), "old");
     EXPECT_EQ(SaveInChild(asUser), kSaved);
     EXPECT_EQ(FileState(), "new");
+    EXPECT_EQ(DirectoryEntries(dir_), std::vector<std::string>{"Tarvimo.cfg"});
+    EXPECT_EQ(state.Entries(), std::vector<std::string>{});
+}
+
+// Killed in the middle of rewriting the file in place: the file is torn, the copy in the
+// state folder is there, and the recovery at the next start puts the old bytes back.
+TEST_F(SaveFaultTest, KilledInsideAnInPlaceRewriteIsRestoredAtTheNextStart) {
+    const test::TStateFolder state;
+    ASSERT_EQ(::chmod(path_.c_str(), 0666), 0);
+    test::GiveToUnprivileged(dir_);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+    const bool root = ::geteuid() == 0;
+    // pwrite calls of the save, 4096 bytes each: those of the copy, then half the new file.
+    const std::string copyHeaderAndPath = "tarvimo-rewrite 1 x x\n" + path_ + '\0';
+    const int copyWrites = static_cast<int>((copyHeaderAndPath.size() + 40 + oldBytes_.size()) / 4096) + 1;
+    const int skip = copyWrites + static_cast<int>(newBytes_.size() / 4096 / 2);
+    EXPECT_EQ(SaveInChild([&] {
+                  if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(kOtherError);
+                  gFault = {TFaultCall::KillInWrite, skip, 0, 4096, 0};
+              }),
+              1000 + SIGKILL);
+    const std::string torn = ReadBytes(path_);
+    EXPECT_NE(torn, oldBytes_);
+    EXPECT_NE(torn, newBytes_);
+    EXPECT_EQ(torn.substr(0, 4096), newBytes_.substr(0, 4096)) << "not killed inside the rewrite";
+    ASSERT_EQ(state.Entries().size(), 1u);
+
+    const TRecovery recovery = RecoverInterruptedSave(path_);
+    EXPECT_EQ(recovery.outcome, TRecovery::Restored);
+    EXPECT_EQ(FileState(), "old");
+    EXPECT_EQ(state.Entries(), std::vector<std::string>{});
     EXPECT_EQ(DirectoryEntries(dir_), std::vector<std::string>{"Tarvimo.cfg"});
 }
 

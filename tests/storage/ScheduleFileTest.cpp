@@ -271,6 +271,7 @@ class SaveFailureCase : public ::testing::TestWithParam<SaveCase> {};
 
 TEST_P(SaveFailureCase, OldFileStaysIntactOnEveryFailure) {
     const SaveCase& param = GetParam();
+    test::TStateFolder state;
     TTempDir dir;
     const std::string path = dir / "Tarvimo.cfg";
     const std::string oldBytes = ExampleFixture();
@@ -325,6 +326,7 @@ TEST_P(SaveFailureCase, OldFileStaysIntactOnEveryFailure) {
             break;
     }
     EXPECT_EQ(dir.Entries(), names) << "no temporary file may stay behind";
+    EXPECT_EQ(state.Entries(), std::vector<std::string>{}) << "the copy of an in-place save outlived it";
 }
 
 INSTANTIATE_TEST_SUITE_P(

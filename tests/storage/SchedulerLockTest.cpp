@@ -10,7 +10,9 @@
 #include <fstream>
 #include <string>
 
+#include "ScheduleFile.h"
 #include "SchedulerLock.h"
+#include "StorageTestFiles.h"
 
 using namespace tarvimo;
 namespace fs = std::filesystem;
@@ -114,6 +116,57 @@ TEST_F(SchedulerLockTest, DirectoryThatDoesNotExistIsAnErrorNotAHolder) {
     EXPECT_FALSE(lock.TryAcquire(dir_ / "missing" / "Tarvimo.cfg"));
     EXPECT_FALSE(lock.HeldElsewhere());
     EXPECT_NE(lock.ErrorText().find("No such file or directory"), std::string::npos) << lock.ErrorText();
+}
+
+// A directory where the lock file belongs cannot be a lock file, but it can be locked.
+TEST_F(SchedulerLockTest, DirectoryNamedLikeTheLockFileIsLockedAsItIs) {
+    fs::create_directory(dir_ / "Tarvimo.cfg.lock");
+    TSchedulerLock first;
+    ASSERT_TRUE(first.TryAcquire(file_)) << first.ErrorText();
+    EXPECT_EQ(first.LockedPath(), fs::canonical(file_).string() + ".lock");
+    TSchedulerLock second;
+    EXPECT_FALSE(second.TryAcquire(file_));
+    EXPECT_TRUE(second.HeldElsewhere());
+    first.Release();
+    EXPECT_TRUE(second.TryAcquire(file_)) << second.ErrorText();
+}
+
+// A folder without write access takes no lock file: the schedule file itself is locked,
+// and it stays locked through saves, which rewrite it in place there.
+TEST_F(SchedulerLockTest, ReadOnlyFolderLocksTheScheduleFileItself) {
+    const test::TStateFolder state;
+    fs::permissions(file_, fs::perms(0666));
+    test::GiveToUnprivileged(dir_);
+    fs::permissions(dir_, fs::perms(0555));
+    const std::string result = test::RunUnprivileged([&]() -> std::string {
+        TSchedulerLock first;
+        if (!first.TryAcquire(file_)) return "first: " + first.ErrorText();
+        TScheduleTable table(2, 2);
+        table.SetCell(1, 1, "gespeichert");
+        SaveDelimitedFile(table, file_, '\t');
+        TSchedulerLock second;
+        if (second.TryAcquire(file_)) return "second scheduler got the lock";
+        if (!second.HeldElsewhere()) return "second: " + second.ErrorText();
+        return first.LockedPath();
+    });
+    fs::permissions(dir_, fs::perms(0755));
+    EXPECT_EQ(result, fs::canonical(file_).string());
+    EXPECT_FALSE(fs::exists(dir_ / "Tarvimo.cfg.lock"));
+    EXPECT_EQ(test::ReadBytes(file_), "\t\r\n\tgespeichert\r\n");
+}
+
+// Nothing to lock: no lock file can be made and there is no schedule file yet.
+TEST_F(SchedulerLockTest, NothingLockableIsAnErrorNotAHolder) {
+    fs::remove(file_);
+    test::GiveToUnprivileged(dir_);
+    fs::permissions(dir_, fs::perms(0555));
+    const std::string result = test::RunUnprivileged([&]() -> std::string {
+        TSchedulerLock lock;
+        if (lock.TryAcquire(file_)) return "locked " + lock.LockedPath();
+        return lock.HeldElsewhere() ? "held elsewhere" : lock.ErrorText();
+    });
+    fs::permissions(dir_, fs::perms(0755));
+    EXPECT_NE(result.find("cannot open lock file"), std::string::npos) << result;
 }
 
 }  // namespace

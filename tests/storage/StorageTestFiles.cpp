@@ -1,6 +1,7 @@
 #include "StorageTestFiles.h"
 
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -8,12 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-
-#include <gtest/gtest.h>
 
 namespace tarvimo::test {
 
@@ -40,6 +40,31 @@ TTempDir::~TTempDir() {
 std::vector<std::string> TTempDir::Entries() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TStateFolder::TStateFolder() {
+    if (const char* value = std::getenv("XDG_STATE_HOME")) {
+        hadPrevious_ = true;
+        previous_ = value;
+    }
+    ::setenv("XDG_STATE_HOME", home_.Path().c_str(), 1);
+    GiveToUnprivileged(home_.Path());
+}
+
+TStateFolder::~TStateFolder() {
+    if (hadPrevious_)
+        ::setenv("XDG_STATE_HOME", previous_.c_str(), 1);
+    else
+        ::unsetenv("XDG_STATE_HOME");
+}
+
+std::vector<std::string> TStateFolder::Entries() const {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(ProgramFolder(), ignored))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -76,14 +101,16 @@ std::string RunUnprivileged(const std::function<std::string()>& body, long fileS
     if (pid == 0) {
         ::close(channel[0]);
         std::string result;
-        if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedId) != 0 || ::setuid(kUnprivilegedId) != 0)) {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedId) != 0 ||
+                                 ::setuid(kUnprivilegedId) != 0)) {
             result = "<cannot drop privileges>";
         } else {
             if (fileSizeLimit > 0) {
                 // Writes beyond the limit then fail with EFBIG instead of killing the child.
                 ::signal(SIGXFSZ, SIG_IGN);
-                const struct rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+                const struct rlimit limit {
+                    static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)
+                };
                 ::setrlimit(RLIMIT_FSIZE, &limit);
             }
             try {
@@ -105,7 +132,8 @@ std::string RunUnprivileged(const std::function<std::string()>& body, long fileS
     ::close(channel[1]);
     std::string result;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, static_cast<std::size_t>(n));
     ::close(channel[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);

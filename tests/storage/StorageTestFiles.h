@@ -27,6 +27,25 @@ private:
     std::string path_;
 };
 
+// $XDG_STATE_HOME for as long as it lives: a fresh folder the unprivileged children may
+// write, so no test touches the user's own state folder.
+class TStateFolder {
+public:
+    TStateFolder();
+    ~TStateFolder();
+    TStateFolder(const TStateFolder&) = delete;
+    TStateFolder& operator=(const TStateFolder&) = delete;
+    // The program's folder in it, where the copies of in-place saves go.
+    std::string ProgramFolder() const { return home_.Path() + "/tarvimo"; }
+    // The names in the program's folder, sorted (none when it does not exist).
+    std::vector<std::string> Entries() const;
+
+private:
+    TTempDir home_;
+    bool hadPrevious_ = false;
+    std::string previous_;
+};
+
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes, mode_t mode = 0644);
 

@@ -1,0 +1,193 @@
+#include "FileReplace.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "FileAccess.h"
+#include "FileError.h"
+#include "FileText.h"
+#include "SaveRecovery.h"
+
+namespace tarvimo {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class TFlushTimer {
+public:
+    explicit TFlushTimer(TSaveTiming* timing) : timing_(timing), start_(Clock::now()) {}
+    ~TFlushTimer() {
+        if (timing_) timing_->flush += Clock::now() - start_;
+    }
+    TFlushTimer(const TFlushTimer&) = delete;
+    TFlushTimer& operator=(const TFlushTimer&) = delete;
+
+private:
+    TSaveTiming* timing_;
+    Clock::time_point start_;
+};
+
+void NoteWritten(TFileVersion* written, int fd, std::string_view bytes) {
+    if (!written) return;
+    *written = TFileVersion::Stat(fd);
+    written->digest = DigestOf(bytes);
+}
+
+// The bytes of the file the locked descriptor holds, read through a second descriptor of
+// the same file (the locked one may be open for writing only).
+bool ReadLockedFile(const std::string& target, const struct stat& locked, std::string& bytes) {
+    TFd reader(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat info {};
+    if (reader.Get() < 0 || ::fstat(reader.Get(), &info) != 0) return false;
+    if (info.st_dev != locked.st_dev || info.st_ino != locked.st_ino) {
+        errno = EAGAIN;
+        return false;
+    }
+    return ReadAll(reader.Get(), bytes, info.st_size);
+}
+
+[[noreturn]] void ThrowChanged(const std::string& shownName) {
+    throw TFileChanged("Datei \"" + ValidUtf8(shownName) +
+                       "\" wurde inzwischen von au\xC3\x9F"
+                       "en ge\xC3\xA4ndert und nicht \xC3\xBC"
+                       "berschrieben.");
+}
+
+void CheckExpected(const TFileVersion& expected, int existing, const struct stat& old,
+                   const std::string& target, const std::string& shownName) {
+    if (!expected.exists) {
+        if (existing >= 0) ThrowChanged(shownName);
+        return;
+    }
+    if (existing < 0 || !TFileVersion::Stat(existing).SameStamp(expected)) ThrowChanged(shownName);
+    if (expected.digest == 0) return;
+    std::string bytes;
+    if (!ReadLockedFile(target, old, bytes)) ThrowCannotCreate(shownName, errno);
+    if (DigestOf(bytes) != expected.digest) ThrowChanged(shownName);
+}
+
+enum class TNewFile { Written, Refused, Failed };
+
+// The new bytes in a temp file beside `target`, renamed over it. On Refused (a folder
+// that takes no new file) and Failed, errno tells why and nothing was changed.
+TNewFile WriteNewFile(const std::string& target, std::string_view bytes, const struct stat* old,
+                      const TReplaceOptions& options, bool& writeError) {
+    writeError = false;
+    RemoveLeftoverTemporaries(target);
+    std::string tempPath;
+    const mode_t mode = old ? 0600 : 0666;  // a new file takes the umask
+    // The temp file's lock is held until it has its place: no other save's cleaning takes
+    // it for a leftover.
+    TFd temp(CreateLockedTemporary(target, mode, tempPath));
+    if (temp.Get() < 0) return RefusesNewFile(errno) ? TNewFile::Refused : TNewFile::Failed;
+
+    auto fail = [&](bool write) {
+        const int error = errno;
+        temp.Reset();
+        ::unlink(tempPath.c_str());
+        errno = error;
+        writeError = write;
+        return TNewFile::Failed;
+    };
+    if (!WriteAll(temp.Get(), bytes, 0)) return fail(true);
+    if (old) {
+        ::fchmod(temp.Get(), old->st_mode & 07777);
+        // Keeps the owner when we may (root saving another user's schedule); otherwise
+        // the file becomes ours, as any new file would.
+        if (old->st_uid != ::geteuid() || old->st_gid != ::getegid())
+            ::fchown(temp.Get(), old->st_uid, old->st_gid);
+    }
+    {
+        TFlushTimer flush(options.timing);
+        if (::fsync(temp.Get()) != 0) return fail(true);
+    }
+    if (::rename(tempPath.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        fail(false);
+        errno = error;
+        return RefusesNewFile(error) ? TNewFile::Refused : TNewFile::Failed;
+    }
+    NoteWritten(options.written, temp.Get(), bytes);
+    // The bytes are flushed; a close that reports an error now has lost nothing.
+    temp.Reset();
+    TFlushTimer flush(options.timing);
+    SyncDirectory(DirectoryOf(target));
+    return TNewFile::Written;
+}
+
+// The folder takes no new file but the file may be written: rewrite it where it is,
+// with its old bytes kept in the state folder until the new ones are on disk, and put
+// back from memory when the new ones cannot all be written.
+void RewriteInPlace(int fd, const std::string& target, const struct stat& old, std::string_view bytes,
+                    const TReplaceOptions& options, const std::string& shownName) {
+    std::string oldBytes;
+    // Without the old bytes in hand there is nothing to fall back on: the file stays.
+    if (!ReadLockedFile(target, old, oldBytes)) ThrowCannotCreate(shownName, errno);
+    TRecoveryCopy copy(target, oldBytes, bytes);
+    if (WriteAll(fd, bytes, 0) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0) {
+        TFlushTimer flush(options.timing);
+        if (::fsync(fd) == 0) {
+            copy.Discard();
+            NoteWritten(options.written, fd, bytes);
+            return;
+        }
+    }
+    // When even the old bytes do not go back, the copy stays for the next start.
+    if (WriteAll(fd, oldBytes, 0) && ::ftruncate(fd, static_cast<off_t>(oldBytes.size())) == 0 &&
+        ::fsync(fd) == 0)
+        copy.Discard();
+    ThrowWriteError();
+}
+
+void KeepBackup(const std::string& target, const struct stat& old) {
+    const std::string backup = target + std::string(kBackupSuffix);
+    std::string bytes;
+    if (!ReadLockedFile(target, old, bytes)) ThrowCannotCreate(AbsolutePath(backup), errno);
+    // As private as the file whose bytes it holds.
+    bool writeError = false;
+    if (WriteNewFile(backup, bytes, &old, {}, writeError) != TNewFile::Written) {
+        if (writeError) ThrowWriteError();
+        ThrowCannotCreate(AbsolutePath(backup), errno);
+    }
+}
+
+}  // namespace
+
+void ReplaceFileBytes(const std::string& fileName, std::string_view bytes, const TReplaceOptions& options) {
+    const std::string shownName = AbsolutePath(fileName);
+    std::string target;
+    if (!ResolveLinks(fileName, target)) ThrowCannotCreate(shownName, errno);
+
+    // An existing file is opened for writing first: that is where a read-only file fails,
+    // and its exclusive lock keeps another save (and any load) out until ours is done.
+    struct stat old {};
+    TFd existing;
+    if (::lstat(target.c_str(), &old) == 0) {
+        existing.Reset(OpenLocked(target, O_WRONLY, LOCK_EX, old));
+        if (existing.Get() < 0) ThrowCannotCreate(shownName, errno);
+    } else if (errno != ENOENT) {
+        ThrowCannotCreate(shownName, errno);
+    }
+    if (options.expected) CheckExpected(*options.expected, existing.Get(), old, target, shownName);
+    if (options.keepBackup && existing.Get() >= 0) KeepBackup(target, old);
+
+    bool writeError = false;
+    switch (WriteNewFile(target, bytes, existing.Get() >= 0 ? &old : nullptr, options, writeError)) {
+        case TNewFile::Written:
+            return;
+        case TNewFile::Refused:
+            if (existing.Get() >= 0)
+                return RewriteInPlace(existing.Get(), target, old, bytes, options, shownName);
+            ThrowCannotCreate(shownName, errno);
+        case TNewFile::Failed:
+            if (writeError) ThrowWriteError();
+            ThrowCannotCreate(shownName, errno);
+    }
+}
+
+}  // namespace tarvimo

@@ -1,0 +1,52 @@
+#pragma once
+// Replacing the bytes of a file so that a crash, a kill or a full disk at any moment
+// leaves either the old bytes or the new ones.
+//
+// The bytes go to a new file beside the old one (a temp file that carries the writer's
+// pid and lock), reach the disk, and are then renamed over it, keeping its permission
+// bits. A symbolic link is saved through to its target. A file that may not be written
+// fails as it always did. Where the folder refuses a new file but the file itself may be
+// written, the file is rewritten in place, its old bytes first kept in the state folder
+// (SaveRecovery.h) and put back when the write fails. Temp files that killed saves of the
+// same file left behind are removed on the way.
+//
+// A save holds an exclusive flock on the existing file, a load a shared one, so two saves
+// never interleave and no load reads a file being rewritten in place. Both wait up to
+// kFileLockWait for the other side and then fail like a file in use.
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "FileVersion.h"
+
+namespace tarvimo {
+
+inline constexpr std::chrono::milliseconds kFileLockWait{1000};
+
+// The name the old file's bytes are kept under by a save asked to keep them.
+inline constexpr std::string_view kBackupSuffix = ".bak";
+
+// How long a save spent flushing the file and its folder to disk (the rest is formatting
+// and writing); for measurements.
+struct TSaveTiming {
+    std::chrono::nanoseconds flush{0};
+};
+
+struct TReplaceOptions {
+    // When set: the file on disk must still be this version (stamp and, when taken, the
+    // digest); otherwise nothing is written and TFileChanged is thrown.
+    const TFileVersion* expected = nullptr;
+    // When set: the existing file's bytes are first kept, whole, as its name plus
+    // kBackupSuffix beside it; when that fails nothing is written.
+    bool keepBackup = false;
+    TSaveTiming* timing = nullptr;
+    // When set: receives the version the save left on disk, digest included.
+    TFileVersion* written = nullptr;
+};
+
+// Throws TFileError (TFileChanged for a failed `expected`) with the old file intact.
+void ReplaceFileBytes(const std::string& fileName, std::string_view bytes,
+                      const TReplaceOptions& options = {});
+
+}  // namespace tarvimo
