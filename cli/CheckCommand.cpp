@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,10 +68,20 @@ std::optional<TProblemText> SilentProblem(TRowPlan plan) {
 }  // namespace
 
 int RunCheckCommand(const TCliOptions& options) {
+    const std::string path = ScheduleFileFor(options);
+    if (const auto recovered = RecoverScheduleFile(path))
+        std::fprintf(stderr, "tarvimo-cli: %s\n", recovered->c_str());
     TScheduleTable table;
-    LoadSchedule(table, ScheduleFileFor(options));
+    const TLoadReport report = LoadSchedule(table, path);
 
     std::vector<TFinding> findings;
+    if (report.stop) {
+        // Everything after it is missing from the table and from the findings below.
+        findings.push_back({report.stop->row, "Lesen endet in Zeile " + std::to_string(report.stop->row) +
+                                                  ": Nullbyte an Byte " +
+                                                  std::to_string(report.stop->offset) +
+                                                  ", der Rest der Datei fehlt"});
+    }
     {
         // The tick's own texts, from one tick on a copy that starts nothing. The texts do not
         // depend on the time; launches it would make are only recorded.

@@ -1,5 +1,6 @@
 // next: the coming launches of all rows, in time order.
 
+#include <cstdio>
 #include <string>
 
 #include "CliError.h"
@@ -27,8 +28,15 @@ int DescriptionColumn(const TScheduleTable& table) {
 }  // namespace
 
 int RunNextCommand(const TCliOptions& options) {
+    const std::string path = ScheduleFileFor(options);
+    if (const auto recovered = RecoverScheduleFile(path))
+        std::fprintf(stderr, "tarvimo-cli: %s\n", recovered->c_str());
     TScheduleTable table;
-    LoadSchedule(table, ScheduleFileFor(options));
+    const TLoadReport report = LoadSchedule(table, path);
+    if (report.stop) {
+        std::fprintf(stderr, "tarvimo-cli: reading \"%s\" stops in %s; later rows are not listed\n",
+                     path.c_str(), ReadStopText(*report.stop).c_str());
+    }
     const TScheduleDateTime from = options.from ? *options.from : TSystemClock().CurrentDateTime();
 
     const TColumnMap columns = ResolveColumns(table);

@@ -7,7 +7,14 @@
 // nothing is lost when the scheduler stops. The file is re-read whenever its inode, size
 // or modification time changes, so edits made elsewhere (the window, an editor) reach the
 // scheduler within a second; our own saves are not mistaken for such edits.
+//
+// A save replaces only the version of the file the table came from (same inode, size,
+// time and bytes): when someone else wrote the file meanwhile, nothing is saved and the
+// file is read again, so a writer's rows are never lost under ours. A file the load could
+// not read whole is never written back, and one that looks half written (its last line
+// without a line end) is taken only once it has stayed the same for two seconds.
 
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -117,10 +124,11 @@ private:
 
 int RunRunCommand(const TCliOptions& options) {
     const std::string path = ScheduleFileFor(options);
+    const std::optional<std::string> recovered = RecoverScheduleFile(path);
 
     // A wrong path fails here, before the lock leaves its companion file beside it.
     TScheduleTable first;
-    LoadSchedule(first, path);
+    RequireWholeFile(path, LoadSchedule(first, path));
 
     TSchedulerLock lock;
     if (!lock.TryAcquire(path)) {
@@ -132,9 +140,8 @@ int RunRunCommand(const TCliOptions& options) {
     }
 
     // Read again under the lock: the schedule we tick is the one no other scheduler has.
-    // The stamp is taken before the load, so a change in between is seen and read again.
-    TFileStamp stamp = TFileStamp::Of(path);
-    LoadSchedule(first, path);
+    TLoadReport firstRead = LoadSchedule(first, path, true);
+    RequireWholeFile(path, firstRead);
 
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     TStopSignals stopSignals;
@@ -146,6 +153,16 @@ int RunRunCommand(const TCliOptions& options) {
     TDesktopLauncher desktopLauncher;
     desktopLauncher.SetJournal(journal, &clock, TLaunchTrigger::CommandLine);
     TStatusPanels panels;
+    if (recovered) log.Line("info", *recovered);
+
+    TFileAdoption adoption;
+    while (!adoption.MayAdopt(firstRead, std::chrono::steady_clock::now())) {
+        if (!stopSignals.WaitForNextSecond()) return kExitOk;
+        firstRead = LoadSchedule(first, path, true);
+        RequireWholeFile(path, firstRead);
+    }
+    TFileVersion loaded = firstRead.version;  // what a save may replace
+    bool readAgain = false;                   // a save found the file changed under the same stamp
     auto schedule = std::make_unique<TTickedSchedule>(std::move(first), clock, desktopLauncher, panels);
     log.Line("info", "Zeitplaner l\xC3\xA4uft: " + path + " (" +
                          std::to_string(schedule->table.RowCount() - 1) + " Zeilen)");
@@ -154,18 +171,25 @@ int RunRunCommand(const TCliOptions& options) {
     std::string lastReadError;
     std::string lastSaveError;
     do {
-        const TFileStamp current = TFileStamp::Of(path);
-        if (!(current == stamp)) {
+        if (readAgain || !TFileVersion::Stat(path).SameStamp(loaded)) {
+            readAgain = false;
             try {
                 TScheduleTable reread;
-                LoadSchedule(reread, path);
-                stamp = current;
-                schedule =
-                    std::make_unique<TTickedSchedule>(std::move(reread), clock, desktopLauncher, panels);
-                shownMessages.clear();
-                lastReadError.clear();
-                log.Line("info", "Zeitplan neu gelesen (" + std::to_string(schedule->table.RowCount() - 1) +
-                                     " Zeilen)");
+                const TLoadReport report = LoadSchedule(reread, path, true);
+                if (report.stop) {
+                    log.ErrorOnce(lastReadError, "not taking \"" + path + "\": reading stops in " +
+                                                     ReadStopText(*report.stop) +
+                                                     "; nothing is saved until it reads whole");
+                } else if (adoption.MayAdopt(report, std::chrono::steady_clock::now())) {
+                    loaded = report.version;
+                    schedule =
+                        std::make_unique<TTickedSchedule>(std::move(reread), clock, desktopLauncher, panels);
+                    shownMessages.clear();
+                    lastReadError.clear();
+                    lastSaveError.clear();
+                    log.Line("info", "Zeitplan neu gelesen (" +
+                                         std::to_string(schedule->table.RowCount() - 1) + " Zeilen)");
+                }
             } catch (const TCommandError& error) {
                 // Most often a save by another program caught half way; the table in memory
                 // goes on ticking and the next second tries again.
@@ -193,9 +217,20 @@ int RunRunCommand(const TCliOptions& options) {
 
         if (schedule->watch.NextRunChanged()) {
             try {
-                SaveDelimitedFile(schedule->table, path, kScheduleDelimiter);
-                stamp = TFileStamp::Of(path);
+                TFileVersion written;
+                TReplaceOptions save;
+                save.expected = &loaded;
+                save.written = &written;
+                SaveDelimitedFile(schedule->table, path, kScheduleDelimiter, save);
+                loaded = written;
                 lastSaveError.clear();
+            } catch (const TFileChanged&) {
+                // Someone else wrote the file since it was read: theirs stays, and the next
+                // second reads it and goes on from there.
+                readAgain = true;
+                log.ErrorOnce(
+                    lastSaveError,
+                    "\"" + path + "\" changed on disk since it was read; not saved, reading it again");
             } catch (const std::exception& error) {
                 log.ErrorOnce(lastSaveError,
                               std::string("cannot save next runs to \"") + path + "\": " + error.what());

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "CliError.h"
-#include "ScheduleFile.h"
+#include "SaveRecovery.h"
 
 namespace tarvimo::cli {
 
@@ -16,7 +16,7 @@ std::string ScheduleFileFor(const TCliOptions& options) {
     return options.file.empty() ? ScheduleFilePath() : options.file;
 }
 
-void LoadSchedule(TScheduleTable& table, const std::string& path) {
+TLoadReport LoadSchedule(TScheduleTable& table, const std::string& path, bool takeDigest) {
     const auto failure = [&](const std::string& reason) {
         return TCommandError("cannot read schedule file \"" + path + "\": " + reason);
     };
@@ -30,29 +30,64 @@ void LoadSchedule(TScheduleTable& table, const std::string& path) {
     if (!regular) throw failure("not a regular file");
 
     TScheduleTable loaded;
+    TLoadReport report;
+    report.takeDigest = takeDigest;
     try {
-        LoadDelimitedFile(loaded, path, kScheduleDelimiter);
+        LoadDelimitedFile(loaded, path, kScheduleDelimiter, {}, &report);
     } catch (const std::exception& error) {
         throw failure(error.what());
     }
     table = std::move(loaded);
+    return report;
 }
 
-TFileStamp TFileStamp::Of(const std::string& path) {
-    TFileStamp stamp;
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return stamp;
-    stamp.exists = true;
-    stamp.device = st.st_dev;
-    stamp.inode = st.st_ino;
-    stamp.size = st.st_size;
-    stamp.modified = st.st_mtim;
-    return stamp;
+std::string ReadStopText(const TReadStop& stop) {
+    return "row " + std::to_string(stop.row) + " at a NUL byte (byte " + std::to_string(stop.offset) + ")";
 }
 
-bool TFileStamp::operator==(const TFileStamp& other) const {
-    return exists == other.exists && device == other.device && inode == other.inode && size == other.size &&
-           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+void RequireWholeFile(const std::string& path, const TLoadReport& report) {
+    if (!report.stop) return;
+    throw TCommandError("cannot read schedule file \"" + path + "\" whole: reading stops in " +
+                        ReadStopText(*report.stop) +
+                        "; a save would lose everything after it, so nothing is written");
+}
+
+std::optional<std::string> RecoverScheduleFile(const std::string& path) {
+    TRecovery recovery;
+    try {
+        recovery = RecoverInterruptedSave(path);
+    } catch (const TFileError& error) {
+        throw TCommandError(std::string("an interrupted save of \"") + path + "\" left its old bytes in \"" +
+                            RecoveryCopyPath(path) + "\", and they cannot be put back: " + error.what());
+    }
+    switch (recovery.outcome) {
+        case TRecovery::Restored:
+            return "a save of \"" + path + "\" was interrupted; its old content is restored from \"" +
+                   recovery.copyPath + "\"";
+        case TRecovery::Finished:
+            return "a save of \"" + path + "\" was interrupted after it had written everything; kept";
+        case TRecovery::Nothing:
+            break;
+    }
+    return std::nullopt;
+}
+
+bool TFileAdoption::MayAdopt(const TLoadReport& report, std::chrono::steady_clock::time_point now) {
+    if (report.changedWhileRead) {
+        unfinished_.reset();
+        return false;
+    }
+    // An empty file is as likely one truncated by a writer about to fill it.
+    if (report.endsWithLineEnd && report.version.size > 0) {
+        unfinished_.reset();
+        return true;
+    }
+    if (!unfinished_ || !(*unfinished_ == report.version)) {
+        unfinished_ = report.version;
+        since_ = now;
+        return false;
+    }
+    return now - since_ >= kSettleTime;
 }
 
 }  // namespace tarvimo::cli

@@ -1,36 +1,48 @@
 #pragma once
 // Where the commands get their schedule from, and how they notice that it changed.
 
-#include <sys/types.h>
-
-#include <ctime>
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "CommandLine.h"
+#include "ScheduleFile.h"
 #include "ScheduleTable.h"
 
 namespace tarvimo::cli {
 
-// --file, or the program's own "Tarvimo.cfg": beside the executable, or in the user's
-// configuration folder for an installed copy (ProgramPlaces.h).
+// --file, or "Tarvimo.cfg" beside the executable.
 std::string ScheduleFileFor(const TCliOptions& options);
 
-// Replaces the table by the file's content. Throws TCommandError with the path and the
-// system's reason when the file is missing, not a regular file, or cannot be read; the
-// table is then unchanged.
-void LoadSchedule(TScheduleTable& table, const std::string& path);
+// Replaces the table by the file's content and tells what the load saw (the digest of
+// the file's bytes when takeDigest). Throws TCommandError with the path and the system's
+// reason when the file is missing, not a regular file, or cannot be read; the table is
+// then unchanged. A load stopped by a NUL byte is no error here: see RequireWholeFile.
+TLoadReport LoadSchedule(TScheduleTable& table, const std::string& path, bool takeDigest = false);
 
-// What tells one version of a file from the next without reading it: a save by rename
-// gives a new inode, a save in place a new modification time or size.
-struct TFileStamp {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
+// Where reading stopped and why, for a message ("row 3 at a NUL byte (byte 117)").
+std::string ReadStopText(const TReadStop& stop);
 
-    static TFileStamp Of(const std::string& path);
-    bool operator==(const TFileStamp& other) const;
+// Throws TCommandError when the load did not read the whole file: a table that lacks the
+// file's rest must never be written back over it.
+void RequireWholeFile(const std::string& path, const TLoadReport& report);
+
+// Puts back the old bytes of a save in place that was interrupted (SaveRecovery.h).
+// Returns what was done, as a line for the user, or nothing when there was nothing to do;
+// throws TCommandError when the copy is there but cannot be put back.
+std::optional<std::string> RecoverScheduleFile(const std::string& path);
+
+// Decides when a version of the file read may be taken over. A file whose last line has
+// no line end, or an empty one, is most likely still being written: it is taken only
+// once it has stayed the same for kSettleTime. A file that changed while it was read is not taken.
+class TFileAdoption {
+public:
+    static constexpr std::chrono::seconds kSettleTime{2};
+    bool MayAdopt(const TLoadReport& report, std::chrono::steady_clock::time_point now);
+
+private:
+    std::optional<TFileVersion> unfinished_;
+    std::chrono::steady_clock::time_point since_{};
 };
 
 }  // namespace tarvimo::cli

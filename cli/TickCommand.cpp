@@ -1,5 +1,6 @@
 // tick: one full tick of the real tick code at a fixed instant, nothing started.
 
+#include <cstdio>
 #include <string>
 
 #include "CliError.h"
@@ -18,8 +19,11 @@ namespace tarvimo::cli {
 
 int RunTickCommand(const TCliOptions& options) {
     const std::string path = ScheduleFileFor(options);
+    if (const auto recovered = RecoverScheduleFile(path))
+        std::fprintf(stderr, "tarvimo-cli: %s\n", recovered->c_str());
     TScheduleTable table;
-    LoadSchedule(table, path);
+    const TLoadReport report = LoadSchedule(table, path);
+    if (options.write) RequireWholeFile(path, report);
 
     TManualClock clock(options.at);
     TStatusPanels panels;

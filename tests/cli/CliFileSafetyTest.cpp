@@ -1,0 +1,231 @@
+// tarvimo-cli and files it must not destroy: a file it cannot read whole, a file another
+// program is still writing, a save in place that was interrupted, and a folder where the
+// lock file cannot be made.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CliProcess.h"
+#include "SaveRecovery.h"
+
+using namespace tarvimo::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kAllDays = " Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag";
+constexpr tarvimo::test::TRunAs kNobody{65534, 65534};
+
+std::string MakeRecorder(const TTempDir& dir) {
+    const fs::path script = dir / "rec.sh";
+    WriteBytes(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$0.out\"\n");
+    chmod(script.c_str(), 0755);
+    return script;
+}
+
+// The current minute as a next-run text, with most of the minute still to come.
+std::string DueNowText() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    if (local.tm_sec >= 45) {
+        std::this_thread::sleep_for(std::chrono::seconds(61 - local.tm_sec));
+        now = std::time(nullptr);
+        localtime_r(&now, &local);
+    }
+    char text[32];
+    std::strftime(text, sizeof text, "%d.%m.%Y %H:%M", &local);
+    return text;
+}
+
+std::vector<std::string> Entries(const TTempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Ten data rows, the first due now; a NUL byte in the third.
+std::string TenRowsWithNul(const std::string& program) {
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 1; i <= 10; ++i)
+        rows.push_back({"", "Aufgabe " + std::to_string(i), program,
+                        i == 1 ? DueNowText() : "01.01.2099 10:00", std::string("1 Tag") + kAllDays, ""});
+    std::string bytes = ScheduleBytes(rows);
+    bytes[bytes.find("Aufgabe 3") + 3] = '\0';
+    return bytes;
+}
+
+// The file that came apart in use: ten rows, a NUL in the third. Nothing may write it.
+TEST(CliWholeFile, NoCommandWritesAFileItCannotReadWhole) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    const std::string recorder = MakeRecorder(dir);
+    const std::string bytes = TenRowsWithNul(recorder);
+    WriteBytes(file, bytes);
+
+    const TCliResult run = RunCli({"run", "--file", file});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("cannot read schedule file \"" + file +
+                           "\" whole: reading stops in row 3 at a NUL byte"),
+              std::string::npos)
+        << run.err;
+
+    const TCliResult tick = RunCli({"tick", "--at", "01.01.2099 10:00:00.500", "--write", "--file", file});
+    EXPECT_EQ(tick.status, 2);
+    EXPECT_NE(tick.err.find("row 3 at a NUL byte"), std::string::npos) << tick.err;
+
+    const TCliResult check = RunCli({"check", "--file", file});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_NE(check.out.find("Lesen endet in Zeile 3: Nullbyte an Byte "), std::string::npos) << check.out;
+
+    EXPECT_EQ(ReadBytes(file), bytes);
+    EXPECT_EQ(Entries(dir), (std::vector<std::string>{"Tarvimo.cfg", "rec.sh"}))
+        << "nothing started, nothing written";
+}
+
+// A program rewrites the schedule in place, slowly, one row at a time, each line's end
+// written only with the next row. run must neither take the half-written file nor save
+// over it: every row of the writer ends up in the file, and the row due now starts once.
+TEST(CliWholeFile, RunWaitsForAWriterAndKeepsAllItsRows) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    const std::string recorder = MakeRecorder(dir);
+    WriteBytes(
+        file,
+        ScheduleBytes({{"", "alt", "/bin/true", "01.01.2099 10:00", std::string("1 Tag") + kAllDays, ""}}));
+    TCliProcess scheduler({"run", "--file", file});
+    ASSERT_TRUE(scheduler.WaitForOutput("Zeitplaner l\xC3\xA4uft")) << scheduler.Err();
+
+    const std::string due = DueNowText();
+    std::vector<std::string> lines{"\tBeschreibung\tProgramm\tAusf\xFChrung\tZyklus\tParameter"};
+    lines.push_back(std::string("\tjetzt\t") + recorder + "\t" + due + "\t1 Tag" + kAllDays + "\tneu");
+    for (int i = 1; i <= 8; ++i)
+        lines.push_back("\tZeile " + std::to_string(i) + "\t/bin/true\t01.01.2099 10:00\t1 Tag" + kAllDays +
+                        "\t");
+    const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string piece = (i ? "\r\n" : "") + lines[i];
+        ASSERT_EQ(::write(fd, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    ASSERT_EQ(::write(fd, "\r\n", 2), 2);
+    ::close(fd);
+
+    ASSERT_TRUE(scheduler.WaitForOutput("\tlaunch\t1\t" + recorder + "\tok\n")) << scheduler.Out();
+    ASSERT_TRUE(scheduler.WaitForOutput("Zeitplan neu gelesen (9 Zeilen)")) << scheduler.Out();
+    // The launch's next run is saved into the writer's file, all of its rows kept.
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (ReadBytes(file)->find("\tjetzt\t" + recorder + "\t" + due) != std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string saved = *ReadBytes(file);
+    EXPECT_EQ(saved.find("\tjetzt\t" + recorder + "\t" + due), std::string::npos) << "next run not saved";
+    for (int i = 1; i <= 8; ++i)
+        EXPECT_NE(saved.find("\tZeile " + std::to_string(i) + "\t"), std::string::npos) << saved;
+    scheduler.Signal(SIGTERM);
+    const auto result = scheduler.Finish();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 0);
+    EXPECT_EQ(result->out.find("Zeitplan neu gelesen (2 Zeilen)"), std::string::npos)
+        << "took a half-written file";
+    EXPECT_EQ(*ReadBytes(recorder + ".out"), "neu\n");
+}
+
+// At start, too, a file whose last line is still open is not taken at once.
+TEST(CliWholeFile, RunStartsOnlyWithASettledFile) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    std::string bytes = ScheduleBytes({{"", "eins", "/bin/true", "01.01.2099 10:00", "1 Tag Montag", ""}});
+    WriteBytes(file, bytes + "\tzwei\t/bin/tr");
+    TCliProcess scheduler({"run", "--file", file});
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    WriteBytes(dir / "whole.cfg",
+               bytes + "\tzwei\t/bin/true\t01.01.2099 10:00\t1 Tag Montag\t\r\n\tdrei\t\r\n");
+    fs::rename(dir / "whole.cfg", file);
+    ASSERT_TRUE(scheduler.WaitForOutput("Zeitplaner l\xC3\xA4uft")) << scheduler.Err();
+    EXPECT_NE(scheduler.Out().find("Zeitplaner l\xC3\xA4uft: " + file + " (3 Zeilen)"), std::string::npos)
+        << scheduler.Out();
+    scheduler.Signal(SIGTERM);
+    ASSERT_TRUE(scheduler.Finish());
+}
+
+// A save in place that was killed left its copy in the state folder: the next command
+// puts the old bytes back and says so.
+TEST(CliRecovery, CommandsRestoreAnInterruptedSaveInPlace) {
+    TTempDir state;
+    ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    const std::string old = ScheduleBytes({{"", "alt", "/bin/true", "01.01.2099 10:00", "1 Tag Montag", ""}});
+    const std::string fresh =
+        ScheduleBytes({{"", "neu und l\xE4nger", "/bin/true", "01.01.2099 10:00", "1 Tag Montag", ""}});
+    { tarvimo::TRecoveryCopy copy(file, old, fresh); }
+    WriteBytes(file, fresh.substr(0, 60) + old.substr(60));
+
+    const TCliResult check = RunCli({"check", "--file", file});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_NE(check.err.find("a save of \"" + file + "\" was interrupted; its old content is restored"),
+              std::string::npos)
+        << check.err;
+    EXPECT_EQ(ReadBytes(file), old);
+    EXPECT_TRUE(fs::is_empty(state / "tarvimo"));
+
+    { tarvimo::TRecoveryCopy copy(file, old, fresh); }
+    WriteBytes(file, fresh.substr(0, 70) + old.substr(70));
+    TCliProcess scheduler({"run", "--file", file});
+    ASSERT_TRUE(scheduler.WaitForOutput("Zeitplaner l\xC3\xA4uft")) << scheduler.Err();
+    EXPECT_NE(scheduler.Out().find("\tinfo\ta save of \"" + file + "\" was interrupted"), std::string::npos)
+        << scheduler.Out();
+    EXPECT_EQ(ReadBytes(file), old);
+    scheduler.Signal(SIGTERM);
+    ASSERT_TRUE(scheduler.Finish());
+    ::unsetenv("XDG_STATE_HOME");
+}
+
+// Where no lock file can be made, what can be locked is: a second run still refuses.
+TEST(CliLock, SecondRunRefusedWithoutALockFile) {
+    for (const bool readOnlyFolder : {false, true}) {
+        SCOPED_TRACE(readOnlyFolder ? "read-only folder" : "a directory named like the lock file");
+        TTempDir state;
+        ::chown(state.Path().c_str(), kNobody.uid, kNobody.gid);
+        ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+        TTempDir dir;
+        const std::string file = dir / "Tarvimo.cfg";
+        WriteBytes(file,
+                   ScheduleBytes({{"", "sp\xE4ter", "/bin/true", "01.01.2099 10:00", "1 Tag Montag", ""}}));
+        ::chmod(file.c_str(), 0666);
+        std::optional<TRunAs> as;
+        if (readOnlyFolder) {
+            ::chmod(dir.Path().c_str(), 0555);
+            if (::geteuid() == 0) as = kNobody;
+        } else {
+            fs::create_directory(dir / "Tarvimo.cfg.lock");
+        }
+        TCliProcess first({"run", "--file", file}, as);
+        ASSERT_TRUE(first.WaitForOutput("Zeitplaner l\xC3\xA4uft")) << first.Err();
+        const TCliResult second = RunCli({"run", "--file", file}, as);
+        EXPECT_EQ(second.status, 2);
+        EXPECT_NE(second.err.find("another scheduler is already running"), std::string::npos) << second.err;
+        first.Signal(SIGTERM);
+        ASSERT_TRUE(first.Finish());
+        ::chmod(dir.Path().c_str(), 0755);
+        ::unsetenv("XDG_STATE_HOME");
+    }
+}
+
+}  // namespace
