@@ -40,6 +40,9 @@ constexpr quint16 kCloseCommand = 0xF060;
 const char* const kNextRunMask = "00/00/0000 00:00";
 // Windows-1252, as every status text.
 constexpr std::string_view kSchedulerElsewhere = "Scheduler l\xE4uft bereits in einem anderen Prozess";
+constexpr std::string_view kNothingLockable = "Keine Sperre m\xF6glich: Scheduler startet keine Programme";
+// How long a note about the schedule file stays in the status bar.
+constexpr int kFileNoticeMs = 30000;
 
 bool FileExists(const std::string& fileName) {
     struct stat info {};
@@ -89,6 +92,9 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
     cellFont.setKerning(false);
     setFont(cellFont);
 
+    // A save in place that was killed half way left the old bytes aside: they go back
+    // before anything reads the file.
+    const QString recovered = fileGuard_.RecoverAtStart();
     // Only one scheduler may tick a schedule file. The window starts even when another
     // process (tarvimo-cli run) holds it, and then waits its turn: see SchedulerLockHeld.
     lock_.TryAcquire(scheduleFileName_);
@@ -174,10 +180,12 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
     table_.WriteCaptions();
     // No schedule yet, or none that can be read, leaves the captions and one empty row.
     tarvimo::TScheduleTable read(tarvimo::kScheduleColumnCount, 2);
+    tarvimo::TLoadReport readReport;
     try {
         const TApplication::TReading reading;
-        tarvimo::LoadDelimitedFile(read, scheduleFileName_, tarvimo::kScheduleDelimiter);
+        tarvimo::LoadDelimitedFile(read, scheduleFileName_, tarvimo::kScheduleDelimiter, {}, &readReport);
         table_.ReplaceAll(std::move(read));
+        fileGuard_.ReadEnded(readReport);
     } catch (...) {
     }
     if (FileExists(legacyFileName_)) tarvimo::ImportLegacySchedule(table_, legacyFileName_);
@@ -188,7 +196,14 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
     ConnectJournal();
     FormCreate();
     waitedForLock_ = !lock_.Held() && lock_.HeldElsewhere();
-    if (waitedForLock_) status_->SetStatusText(1, kSchedulerElsewhere);
+    if (!lock_.Held()) status_->SetStatusText(1, waitedForLock_ ? kSchedulerElsewhere : kNothingLockable);
+    if (!recovered.isEmpty()) StatusBar1->showMessage(recovered, kFileNoticeMs);
+    // Told once, as soon as the window runs: the table lacks the rest of the file.
+    if (const QString stop = fileGuard_.ReadStopMessage(); !stop.isEmpty()) {
+        QTimer::singleShot(0, this, [this, stop] {
+            TMessageBoxes::Error(this, QStringLiteral("Zeitplan unvollst\u00e4ndig gelesen"), stop);
+        });
+    }
 }
 
 // Every launch goes into the schedule's journal; the window keeps each row's last one for
@@ -312,7 +327,7 @@ void TForm1::FormCloseQuery(bool& canClose) {
                                                 TMessageBoxes::TIcon::Question, true);
     if (answer != QMessageBox::Yes) return;
     // A failed save throws: the window stays open and Modified stays set.
-    tarvimo::SaveDelimitedFile(table_, scheduleFileName_, tarvimo::kScheduleDelimiter);
+    fileGuard_.Save(table_);
     table_.SetModified(false);
 }
 
@@ -377,8 +392,8 @@ void TForm1::Timer1Timer() {
 // every due program a second time. Timer1 keeps running (the scheduler switch stays
 // the user's), each tick only keeps the clock going, says why nothing runs, and tries
 // the lock again, so the window takes over as soon as the other process ends. When no
-// lock can be had at all (a directory without write access), no other scheduler is
-// known to run and the window ticks.
+// lock can be had at all, another scheduler could not be kept off either: the window
+// does not tick then, and says so.
 bool TForm1::SchedulerLockHeld() {
     if (lock_.Held()) return true;
     if (lock_.TryAcquire(scheduleFileName_)) {
@@ -386,10 +401,9 @@ bool TForm1::SchedulerLockHeld() {
         waitedForLock_ = false;
         return true;
     }
-    if (!lock_.HeldElsewhere()) return true;
-    waitedForLock_ = true;
+    if (lock_.HeldElsewhere()) waitedForLock_ = true;
     status_->SetStatusText(0, tarvimo::FormatDateTimeText(clock_.CurrentDateTime(), tarvimo::kClockPattern));
-    status_->SetStatusText(1, kSchedulerElsewhere);
+    status_->SetStatusText(1, lock_.HeldElsewhere() ? kSchedulerElsewhere : kNothingLockable);
     return false;
 }
 
@@ -400,12 +414,14 @@ bool TForm1::SchedulerLockHeld() {
 void TForm1::TakeOverSchedule() {
     if (table_.Modified()) return;
     tarvimo::TScheduleTable fresh(table_.ColCount(), 2);
+    tarvimo::TLoadReport report;
     try {
         const TApplication::TReading reading;
-        tarvimo::LoadDelimitedFile(fresh, scheduleFileName_, tarvimo::kScheduleDelimiter);
+        tarvimo::LoadDelimitedFile(fresh, scheduleFileName_, tarvimo::kScheduleDelimiter, {}, &report);
     } catch (const tarvimo::TFileError&) {
         return;
     }
+    fileGuard_.ReadEnded(report);
     StringGrid1->HideEditor();
     model_->BeginBulkChange();
     table_.ReplaceAll(std::move(fresh));
@@ -432,7 +448,7 @@ void TForm1::ShowColumnLimit() {
 
 void TForm1::Button1Click() {
     // A failed save throws into the application's error report; Modified stays.
-    tarvimo::SaveDelimitedFile(table_, scheduleFileName_, tarvimo::kScheduleDelimiter);
+    fileGuard_.Save(table_);
     table_.SetModified(false);
 }
 

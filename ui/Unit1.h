@@ -15,6 +15,7 @@
 #include "DesktopLauncher.h"
 #include "LaunchJournal.h"
 #include "HTMLhelpRouter.h"
+#include "ScheduleFileGuard.h"
 #include "ScheduleTable.h"
 #include "SchedulerLock.h"
 #include "SchedulerTick.h"
@@ -137,6 +138,7 @@ private:
 
     std::string scheduleFileName_;
     std::string legacyFileName_;
+    TScheduleFileGuard fileGuard_{scheduleFileName_};
     tarvimo::TScheduleTable table_;
     tarvimo::TSystemClock systemClock_;
     // Also asked whether a program text names something that can be run.
