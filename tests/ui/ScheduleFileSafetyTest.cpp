@@ -137,12 +137,12 @@ void ScheduleFileSafetyTest::nothingLockableStartsNothing() {
     const QString noLock = QString::fromUtf8("Keine Sperre möglich: Scheduler startet keine Programme");
     QCOMPARE(form.StatusText(1), noLock);
     form.Table().SetCell(2, 1, "/bin/true");
-    form.Table().SetCell(3, 1, "01.01.2001 00:00");
+    form.Table().SetCell(3, 1, "01.01.2002 00:00");
     form.Table().SetCell(4, 1, kEveryDay);
     clock_.Set(*tarvimo::EncodeDate(2002, 1, 1));
     form.HoldOffTicks() = 0;
     form.Timer1Timer();
-    QCOMPARE(form.Table().GetCell(3, 1), std::string("01.01.2001 00:00"));
+    QCOMPARE(form.Table().GetCell(3, 1), std::string("01.01.2002 00:00"));
     QVERIFY(launcher_.launches.empty());
     QCOMPARE(form.StatusText(1), noLock);
 
