@@ -62,23 +62,25 @@ void TColumnTextWidths::SetFont(const QFont& font) {
         const double advance =
             std::round(metrics.horizontalAdvance(QChar(static_cast<char16_t>(codePoint))) * 64);
         advance64_[static_cast<std::size_t>(byte)] =
-            whole ? kMeasureWhole : static_cast<std::int64_t>(std::clamp(advance, 0.0, 64.0 * kMaxWidth));
+            whole ? 0 : static_cast<std::int64_t>(std::clamp(advance, 0.0, 64.0 * kMaxWidth));
+        measureWhole_[static_cast<std::size_t>(byte)] = whole;
     }
     Rebuild();
 }
 
 int TColumnTextWidths::TextWidth(std::string_view bytes) const {
     if (!hasFont_) return 0;
-    // The advances stay below kMeasureWhole up to 2^27 bytes (2^21 at most per byte); a
-    // text that long is wider than any column in any font worth the name.
-    if (bytes.size() >= (std::size_t{1} << 27)) return kMaxWidth;
+    // At most 2^21 per byte: no text in memory can make the sum overflow.
     std::int64_t sum = 0;
-    for (unsigned char byte : bytes) sum += advance64_[byte];
-    if (sum >= kMeasureWhole && bytes.size() <= kMostBytesMeasuredWhole)
+    bool whole = false;
+    for (unsigned char byte : bytes) {
+        sum += advance64_[byte];
+        whole |= measureWhole_[byte];
+    }
+    if (whole && bytes.size() <= kMostBytesMeasuredWhole)
         return std::min(kMaxWidth, QFontMetrics(font_).horizontalAdvance(TScheduleModel::BytesToText(bytes)));
     // In a longer text, bytes that need a layout count nothing.
-    const std::int64_t advances = sum % kMeasureWhole;
-    return static_cast<int>((std::min(advances, std::int64_t{64} * kMaxWidth) + 32) / 64);
+    return static_cast<int>((std::min(sum, std::int64_t{64} * kMaxWidth) + 32) / 64);
 }
 
 int TColumnTextWidths::ColumnTextWidth(int col) const {

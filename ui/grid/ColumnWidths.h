@@ -58,9 +58,6 @@ private:
         void Add(int width);
         void Remove(int width);
     };
-    // Added to the advance of a byte whose texts the font metrics measure whole: far above
-    // any sum of advances, so one addition per byte tells both apart.
-    static constexpr std::int64_t kMeasureWhole = std::int64_t{1} << 48;
 
     std::size_t CellIndex(int col, int row) const {
         return static_cast<std::size_t>(row) * static_cast<std::size_t>(colCount_) +
@@ -74,6 +71,8 @@ private:
     bool hasFont_ = false;
     // The advance of each byte in 1/64 pixel, the font engine's exact unit.
     std::array<std::int64_t, 256> advance64_{};
+    // Bytes whose texts the font metrics measure whole (their advance above counts 0).
+    std::array<bool, 256> measureWhole_{};
     int colCount_ = 0;
     std::vector<std::int32_t> cellWidths_;  // row by row, colCount_ a row
     std::vector<TColumn> columns_;
