@@ -333,8 +333,10 @@ TEST_F(InPlaceSave, KilledAtAnyMomentRecoversToOldOrNewBytes) {
 
     std::mt19937 random(20041214);
     std::uniform_int_distribution<long> delay(0, range);
-    int torn = 0, restored = 0, seenOld = 0, seenNew = 0;
-    for (int round = 0; round < 60; ++round) {
+    // Only a few kills in a hundred fall inside the rewrite itself, so the loop goes on
+    // (seeded, bounded) until some have, instead of hoping 60 rounds are enough.
+    int torn = 0, restored = 0, seenOld = 0, seenNew = 0, round = 0;
+    for (; round < 60 || (restored < 3 && round < 600); ++round) {
         const pid_t saver = StartSaving({&new_, &old_}, path_, false, true);
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         ::kill(saver, SIGKILL);
@@ -357,8 +359,8 @@ TEST_F(InPlaceSave, KilledAtAnyMomentRecoversToOldOrNewBytes) {
         for (const std::string& name : state_.Entries())
             EXPECT_EQ(name.compare(name.size() - 4, 4, ".tmp"), 0) << name;
     }
-    std::printf("60 kills: %d left a torn file, %d restored, %d old, %d new\n", torn, restored, seenOld,
-                seenNew);
+    std::printf("%d kills: %d left a torn file, %d restored, %d old, %d new\n", round, torn, restored,
+                seenOld, seenNew);
     EXPECT_GT(seenOld, 0);
     EXPECT_GT(seenNew, 0);
     EXPECT_GT(restored, 0) << "no kill fell inside a save";
