@@ -35,21 +35,6 @@ std::string MakeRecorder(const TTempDir& dir) {
     return script;
 }
 
-// The current minute as a next-run text, with most of the minute still to come.
-std::string DueNowText() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    if (local.tm_sec >= 45) {
-        std::this_thread::sleep_for(std::chrono::seconds(61 - local.tm_sec));
-        now = std::time(nullptr);
-        localtime_r(&now, &local);
-    }
-    char text[32];
-    std::strftime(text, sizeof text, "%d.%m.%Y %H:%M", &local);
-    return text;
-}
-
 std::vector<std::string> Entries(const TTempDir& dir) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir.Path())) names.push_back(entry.path().filename());

@@ -22,21 +22,6 @@ namespace {
 
 constexpr const char* kAllDays = " Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag";
 
-// The current minute as a next-run text, with time left in it for a scheduler to tick.
-std::string DueNowText() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    if (local.tm_sec >= 45) {
-        std::this_thread::sleep_for(std::chrono::seconds(61 - local.tm_sec));
-        now = std::time(nullptr);
-        localtime_r(&now, &local);
-    }
-    char text[32];
-    std::strftime(text, sizeof text, "%d.%m.%Y %H:%M", &local);
-    return text;
-}
-
 std::vector<std::vector<std::string>> Lines(const std::string& out) {
     std::vector<std::vector<std::string>> lines;
     std::istringstream in(out);

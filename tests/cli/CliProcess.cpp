@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace tarvimo::test {
 
@@ -151,6 +154,20 @@ std::string ScheduleBytes(const std::vector<std::vector<std::string>>& rows) {
         bytes += "\r\n";
     }
     return bytes;
+}
+
+std::string DueNowText() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    if (local.tm_sec >= 45) {
+        std::this_thread::sleep_for(std::chrono::seconds(61 - local.tm_sec));
+        now = std::time(nullptr);
+        localtime_r(&now, &local);
+    }
+    char text[32];
+    std::strftime(text, sizeof text, "%d.%m.%Y %H:%M", &local);
+    return text;
 }
 
 }  // namespace tarvimo::test

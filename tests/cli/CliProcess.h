@@ -77,4 +77,8 @@ std::optional<std::string> ReadBytes(const std::filesystem::path& path);
 // Cells are Windows-1252 bytes.
 std::string ScheduleBytes(const std::vector<std::vector<std::string>>& rows);
 
+// The current minute as a next-run text ("16.12.2026 08:00"), waiting for the next minute when
+// less than 15 seconds of this one are left, so a scheduler has time to start and tick in it.
+std::string DueNowText();
+
 }  // namespace tarvimo::test

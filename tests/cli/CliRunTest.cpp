@@ -46,19 +46,6 @@ std::string LocalMinuteText(std::time_t t) {
     return text;
 }
 
-// The current minute as a next-run text, with enough of the minute left for the scheduler
-// to start and tick inside it.
-std::string DueNowText() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    if (local.tm_sec >= 50) {
-        std::this_thread::sleep_for(std::chrono::seconds(61 - local.tm_sec));
-        now = std::time(nullptr);
-    }
-    return LocalMinuteText(now);
-}
-
 std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t n = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
