@@ -27,6 +27,7 @@
 #include "MessageBoxes.h"
 #include "ScheduleFile.h"
 #include "ScheduleModel.h"
+#include "ScheduleReadAhead.h"
 #include "SortGrid.h"
 #include "Systray.h"
 #include "TickPlacement.h"
@@ -64,19 +65,24 @@ private:
     TForm1& form_;
 };
 
-TForm1::TForm1(QWidget* parent)
-    : TForm1(tarvimo::ScheduleFilePath(), tarvimo::LegacyScheduleFilePath(), parent) {}
+TForm1::TForm1(std::unique_ptr<TScheduleReadAhead> reading, std::string legacyFileName, QWidget* parent)
+    : TForm1(std::move(reading), std::move(legacyFileName), systemClock_, desktopLauncher_, parent) {}
 
 TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget* parent)
     : TForm1(std::move(scheduleFileName), std::move(legacyFileName), systemClock_, desktopLauncher_, parent) {
 }
 
-// The system clock and the desktop launcher are members, bound here before they are
-// built: nothing uses them before the body runs.
 TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const tarvimo::TClock& clock,
                tarvimo::TLauncher& launcher, QWidget* parent)
+    : TForm1(std::make_unique<TScheduleReadAhead>(std::move(scheduleFileName)), std::move(legacyFileName), clock,
+             launcher, parent) {}
+
+// The system clock and the desktop launcher are members, bound here before they are
+// built: nothing uses them before the body runs.
+TForm1::TForm1(std::unique_ptr<TScheduleReadAhead> reading, std::string legacyFileName,
+               const tarvimo::TClock& clock, tarvimo::TLauncher& launcher, QWidget* parent)
     : QMainWindow(parent),
-      scheduleFileName_(std::move(scheduleFileName)),
+      scheduleFileName_(reading->FileName()),
       legacyFileName_(std::move(legacyFileName)),
       table_(tarvimo::kScheduleColumnCount, 2),
       clock_(clock),
@@ -92,11 +98,9 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
     cellFont.setKerning(false);
     setFont(cellFont);
 
-    // A save in place that was killed half way left the old bytes aside: they go back
-    // before anything reads the file.
-    const QString recovered = fileGuard_.RecoverAtStart();
     // Only one scheduler may tick a schedule file. The window starts even when another
     // process (tarvimo-cli run) holds it, and then waits its turn: see SchedulerLockHeld.
+    // The file is being read meanwhile, an interrupted save put right first.
     lock_.TryAcquire(scheduleFileName_);
     auto* client = new QWidget(this);
     auto* layout = new QVBoxLayout(client);
@@ -177,20 +181,21 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
         this, &TForm1::cycleCellPressed, this,
         [this](int col, int row) { RunHandler([&] { EditCycleCell(col, row); }); }, Qt::QueuedConnection);
 
-    table_.WriteCaptions();
-    // No schedule yet, or none that can be read, leaves the captions and one empty row.
-    tarvimo::TScheduleTable read(tarvimo::kScheduleColumnCount, 2);
-    tarvimo::TLoadReport readReport;
-    try {
-        const TApplication::TReading reading;
-        tarvimo::LoadDelimitedFile(read, scheduleFileName_, tarvimo::kScheduleDelimiter, {}, &readReport);
-        table_.ReplaceAll(std::move(read));
-        fileGuard_.ReadEnded(readReport);
-    } catch (...) {
-    }
-    if (FileExists(legacyFileName_)) tarvimo::ImportLegacySchedule(table_, legacyFileName_);
+    // The font's metrics are taken while the file may still be read; every cell is
+    // measured once, when the table is complete.
     model_ = new TScheduleModel(table_, this);
     model_->SetMeasureFont(cellFont);
+    model_->BeginBulkChange();
+    table_.WriteCaptions();
+    // No schedule yet, or none that can be read, leaves the captions and one empty row.
+    TScheduleReadAhead::TRead read = reading->Take();
+    const QString recovered = read.recovered;
+    if (read.loaded) {
+        table_.ReplaceAll(std::move(read.table));
+        fileGuard_.ReadEnded(read.report);
+    }
+    if (FileExists(legacyFileName_)) tarvimo::ImportLegacySchedule(table_, legacyFileName_);
+    model_->EndBulkChange();
     StringGrid1->SetGridModel(model_);
     ShowColumnLimit();
     ConnectJournal();

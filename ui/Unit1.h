@@ -28,20 +28,22 @@ class QTimer;
 class QToolButton;
 class TOKHelpBottomDlg;
 class TScheduleModel;
+class TScheduleReadAhead;
 class TSortGrid;
 class TSystray;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    // The schedule file and the older record file beside the executable, the system's
-    // clock and the desktop's launcher.
-    explicit TForm1(QWidget* parent = nullptr);
-    // The same with other files (tests, benchmarks).
+    // A schedule file and an older record file, the system's clock and the desktop's
+    // launcher.
     TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget* parent = nullptr);
     // The same with another clock and launcher (tests), which must outlive the window.
     TForm1(std::string scheduleFileName, std::string legacyFileName, const tarvimo::TClock& clock,
            tarvimo::TLauncher& launcher, QWidget* parent = nullptr);
+    // The schedule whose read began before the window (the program's start), the older
+    // record file, the system's clock and the desktop's launcher.
+    TForm1(std::unique_ptr<TScheduleReadAhead> reading, std::string legacyFileName, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Components, named as everywhere in the program (also their object names).
@@ -123,6 +125,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    TForm1(std::unique_ptr<TScheduleReadAhead> reading, std::string legacyFileName, const tarvimo::TClock& clock,
+           tarvimo::TLauncher& launcher, QWidget* parent);
+
     class TStatusPanels;
 
     void RemoveSystemMenuCommand(quint16 command);

@@ -1,12 +1,15 @@
 // The program's start as a whole process, up to the first paint of its window: built as
-// the program builds it, then an immediate exit, so that the time of the process is the
-// time a user waits for the window. start_to_paint.py runs and times it.
+// the program builds it, then an immediate exit. It prints when the first frame was
+// painted; start_to_paint.py runs it and times exec to that moment, the time a user
+// waits for the window.
 //
 // Usage: start_probe <schedule file>          start, paint, exit
 //        start_probe --load <schedule file>   print how long reading the file takes here
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWindow>
+
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +18,7 @@
 
 #include "Application.h"
 #include "ScheduleFile.h"
+#include "ScheduleReadAhead.h"
 #include "ScheduleTable.h"
 #include "Unit1.h"
 #include "WindowPictures.h"
@@ -22,14 +26,18 @@
 namespace {
 
 // Ends the process once the window's first exposure has been handled, which is when its
-// first frame has been painted and handed to the window system. No teardown: freeing a
-// large table is no part of a start.
+// first frame has been painted and handed to the window system. It prints that moment on
+// the monotonic clock first, so the timing script can tell the start from the exit. No
+// teardown: freeing a large table is no part of a start.
 class TExitAfterFirstFrame final : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* window = qobject_cast<QWindow*>(watched);
         if (event->type() == QEvent::Expose && window && window->isExposed())
             QTimer::singleShot(0, [] {
+                timespec now{};
+                clock_gettime(CLOCK_MONOTONIC, &now);
+                std::printf("first frame at %lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
                 std::fflush(nullptr);
                 std::_Exit(0);
             });
@@ -55,11 +63,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string schedule = argv[1];
+    auto reading = std::make_unique<TScheduleReadAhead>(schedule);
     TApplication application(argc, argv);
     application.LoadGermanTranslation();
     application.setWindowIcon(ApplicationIcon());
     // No legacy file: the probe measures the schedule file alone.
-    TForm1 form(schedule, schedule + ".no-legacy-file");
+    TForm1 form(std::move(reading), schedule + ".no-legacy-file");
     form.winId();  // the native window exists, so the filter sits on it before it is shown
     TExitAfterFirstFrame exitAfterFirstFrame;
     form.windowHandle()->installEventFilter(&exitAfterFirstFrame);

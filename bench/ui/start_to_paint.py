@@ -3,7 +3,8 @@
 painted frame of the window, with an empty schedule, 1,000 rows and a large one, runs
 taken in turn; and the peak memory of each start. Prints the median and the fastest of
 each, and each start against the empty one (targets: 1,000 rows at most 1.1 x, the large
-schedule at most 2 x).
+schedule at most 2 x). The probe tells when its first frame was painted; the time to its
+exit, which adds the freeing of the process's memory, is printed beside it.
 
 Usage: start_to_paint.py BUILD_DIR [--rows N] [--runs N] [--x11]
   --x11   in a private Xvfb with openbox (as a user sees it), not the offscreen platform"""
@@ -20,15 +21,20 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 
 
 def timed(command, env):
-    """Milliseconds from exec to exit, and the process's peak memory in MB."""
-    start = time.perf_counter()
-    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    """Milliseconds from exec to the first painted frame and to exit, and the process's
+    peak memory in MB. Both clocks are the system's monotonic clock."""
+    start = time.monotonic()
+    process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    output = process.stdout.read().decode()
     _, status, usage = os.wait4(process.pid, 0)
-    elapsed = (time.perf_counter() - start) * 1000
+    exited = (time.monotonic() - start) * 1000
     process.returncode = os.waitstatus_to_exitcode(status)
     if process.returncode != 0:
         raise SystemExit("%s failed with %d" % (" ".join(command), process.returncode))
-    return elapsed, usage.ru_maxrss / 1024
+    painted = [line.split()[-1] for line in output.splitlines() if line.startswith("first frame at ")]
+    if not painted:
+        raise SystemExit("%s printed no first frame" % " ".join(command))
+    return (float(painted[0]) - start) * 1000, exited, usage.ru_maxrss / 1024
 
 
 def main():
@@ -57,11 +63,13 @@ def main():
                                    stdout=out, check=True)
             timed([probe, files["empty"]], env)  # the libraries into the page cache
             starts = {name: [] for name, _ in sizes}
+            exits = {name: [] for name, _ in sizes}
             peaks = {name: 0.0 for name, _ in sizes}
             for _ in range(args.runs):
                 for name, _ in sizes:
-                    elapsed, peak = timed([probe, files[name]], env)
-                    starts[name].append(elapsed)
+                    painted, exited, peak = timed([probe, files[name]], env)
+                    starts[name].append(painted)
+                    exits[name].append(exited)
                     peaks[name] = max(peaks[name], peak)
     finally:
         for process in reversed(processes):
@@ -70,10 +78,13 @@ def main():
 
     print("%d runs each, %s" % (args.runs, "Xvfb + openbox" if args.x11 else "offscreen"))
     empty = statistics.median(starts["empty"])
+    emptyExit = statistics.median(exits["empty"])
     for name, _ in sizes:
         median = statistics.median(starts[name])
-        print("start to first frame, %-12s median %7.1f ms  fastest %7.1f ms  %5.2f x empty  peak %6.1f MB" %
-              (name, median, min(starts[name]), median / empty, peaks[name]))
+        exitMedian = statistics.median(exits[name])
+        print("start to first frame, %-12s median %7.1f ms  fastest %7.1f ms  %5.2f x empty  peak %6.1f MB"
+              "  (to exit %5.1f ms, %4.2f x)" %
+              (name, median, min(starts[name]), median / empty, peaks[name], exitMedian, exitMedian / emptyExit))
     print("targets: 1000 rows at most 1.1 x empty, %d rows at most 2 x empty" % args.rows)
 
 

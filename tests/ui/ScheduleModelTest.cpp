@@ -130,18 +130,21 @@ void ScheduleModelTest::widthsFollowEveryChange() {
 }
 
 void ScheduleModelTest::largeTableIsMeasuredAsTheFontMeasures() {
-    // Texts of every kind, and one widest text far down.
-    tarvimo::TScheduleTable table(6, 8001);
+    // Texts of every kind, large enough that a second thread measures the lower half:
+    // the widest text there, the next widest in the upper half, so the halves' counts
+    // must have been joined for the width to fall back right when the widest goes.
+    tarvimo::TScheduleTable table(6, 20001);
     table.WriteCaptions();
     std::mt19937 random(20041214);
     const std::vector<std::string>& words = MixedTexts();
     for (int row = 1; row < table.RowCount(); ++row)
         for (int col = 0; col < 6; ++col) table.SetCell(col, row, words[random() % words.size()]);
-    table.SetCell(4, 6543, std::string(300, 'W'));
+    table.SetCell(4, 16543, std::string(300, 'W'));
+    table.SetCell(4, 2345, std::string(200, 'W'));
     TScheduleModel model(table);
     model.SetMeasureFont(CellFont());
     for (int c = 0; c < 6; ++c) QCOMPARE(model.ColumnTextWidth(c), MeasuredWidest(table, CellFont(), c));
-    model.SetCellText(4, 6543, "x");
+    model.SetCellText(4, 16543, "x");
     model.MoveGridRow(2, 8000);
     model.DeleteGridRow(3);
     for (int c = 0; c < 6; ++c) QCOMPARE(model.ColumnTextWidth(c), MeasuredWidest(table, CellFont(), c));

@@ -5,6 +5,8 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 #include "Cp1252.h"
 #include "ScheduleModel.h"
@@ -15,6 +17,10 @@ namespace {
 // Texts longer than this are never laid out whole: their bytes that would need it count
 // nothing. A cell of megabytes must not cost a layout of megabytes.
 constexpr std::size_t kMostBytesMeasuredWhole = 4096;
+// Above every advance sum of such a text (4096 bytes of at most 2^21 each), and 4096 of
+// it still fit in 64 bits.
+constexpr int kWholeMarkShift = 48;
+constexpr std::uint64_t kAdvanceBits = (std::uint64_t{1} << kWholeMarkShift) - 1;
 
 // Moves the item at `from` to `to`, the items between shifting by one; an item is
 // `stride` elements from `first` on.
@@ -38,6 +44,13 @@ void TColumnTextWidths::TColumn::Add(int width) {
         countByWidth.resize(static_cast<std::size_t>(width) + 1, 0);
     ++countByWidth[static_cast<std::size_t>(width)];
     widest = std::max(widest, width);
+}
+
+void TColumnTextWidths::TColumn::Merge(const TColumn& other) {
+    if (other.countByWidth.size() > countByWidth.size()) countByWidth.resize(other.countByWidth.size(), 0);
+    for (std::size_t width = 0; width < other.countByWidth.size(); ++width)
+        countByWidth[width] += other.countByWidth[width];
+    widest = std::max(widest, other.widest);
 }
 
 void TColumnTextWidths::TColumn::Remove(int width) {
@@ -64,22 +77,34 @@ void TColumnTextWidths::SetFont(const QFont& font) {
         advance64_[static_cast<std::size_t>(byte)] =
             whole ? 0 : static_cast<std::int64_t>(std::clamp(advance, 0.0, 64.0 * kMaxWidth));
         measureWhole_[static_cast<std::size_t>(byte)] = whole;
+        shortCost_[static_cast<std::size_t>(byte)] =
+            static_cast<std::uint64_t>(advance64_[static_cast<std::size_t>(byte)]) |
+            (whole ? std::uint64_t{1} << kWholeMarkShift : 0);
     }
     Rebuild();
 }
 
 int TColumnTextWidths::TextWidth(std::string_view bytes) const {
     if (!hasFont_) return 0;
-    // At most 2^21 per byte: no text in memory can make the sum overflow.
     std::int64_t sum = 0;
-    bool whole = false;
-    for (unsigned char byte : bytes) {
-        sum += advance64_[byte];
-        whole |= measureWhole_[byte];
+    if (bytes.size() <= kMostBytesMeasuredWhole) {
+        // Nearly every cell: one table look-up a byte, in two sums that do not wait for
+        // each other.
+        std::uint64_t even = 0, odd = 0;
+        std::size_t i = 0;
+        for (; i + 1 < bytes.size(); i += 2) {
+            even += shortCost_[static_cast<unsigned char>(bytes[i])];
+            odd += shortCost_[static_cast<unsigned char>(bytes[i + 1])];
+        }
+        if (i < bytes.size()) even += shortCost_[static_cast<unsigned char>(bytes[i])];
+        if (((even | odd) >> kWholeMarkShift) != 0)
+            return std::min(kMaxWidth, QFontMetrics(font_).horizontalAdvance(TScheduleModel::BytesToText(bytes)));
+        sum = static_cast<std::int64_t>((even & kAdvanceBits) + (odd & kAdvanceBits));
+    } else {
+        // At most 2^21 per byte: no text in memory can make the sum overflow. In a longer
+        // text, bytes that need a layout count nothing.
+        for (unsigned char byte : bytes) sum += advance64_[byte];
     }
-    if (whole && bytes.size() <= kMostBytesMeasuredWhole)
-        return std::min(kMaxWidth, QFontMetrics(font_).horizontalAdvance(TScheduleModel::BytesToText(bytes)));
-    // In a longer text, bytes that need a layout count nothing.
     return static_cast<int>((std::min(sum, std::int64_t{64} * kMaxWidth) + 32) / 64);
 }
 
@@ -91,28 +116,50 @@ int TColumnTextWidths::ColumnTextWidth(int col) const {
 void TColumnTextWidths::Rebuild() {
     colCount_ = std::min(table_.ColCount(), mostColumns_);
     const int rows = table_.RowCount();
-    cellWidths_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(colCount_), 0);
     columns_.assign(static_cast<std::size_t>(colCount_), TColumn{});
     if (!hasFont_) {
-        for (TColumn& column : columns_) column.countByWidth.assign(1, rows);
+        // Every width is 0 until there is a font, and nothing is kept to follow.
+        cellWidths_.clear();
         return;
     }
+    cellWidths_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(colCount_), 0);
+    // Below this many cells a second thread costs more than it saves.
+    constexpr std::size_t kCellsWorthAThread = 100000;
+    const int half = rows / 2;
+    std::vector<TColumn> secondHalf(static_cast<std::size_t>(colCount_));
+    std::thread helper;
+    if (cellWidths_.size() >= kCellsWorthAThread) {
+        try {
+            helper = std::thread([&] { MeasureRows(half, rows, secondHalf); });
+        } catch (const std::system_error&) {
+            // No thread to be had: this one measures everything.
+        }
+    }
+    MeasureRows(0, helper.joinable() ? half : rows, columns_);
+    if (helper.joinable()) {
+        helper.join();
+        for (int col = 0; col < colCount_; ++col)
+            columns_[static_cast<std::size_t>(col)].Merge(secondHalf[static_cast<std::size_t>(col)]);
+    }
+}
+
+void TColumnTextWidths::MeasureRows(int first, int last, std::vector<TColumn>& columns) {
     const auto cells = table_.ReadCells();
-    std::size_t cell = 0;
-    for (int row = 0; row < rows; ++row)
+    std::size_t cell = CellIndex(0, first);
+    for (int row = first; row < last; ++row)
         for (int col = 0; col < colCount_; ++col, ++cell) {
             const int width = TextWidth(cells.Cell(col, row));
-            cellWidths_[cell] = width;
-            columns_[static_cast<std::size_t>(col)].Add(width);
+            cellWidths_[cell] = static_cast<TCellWidth>(width);
+            columns[static_cast<std::size_t>(col)].Add(width);
         }
 }
 
 void TColumnTextWidths::CellChanged(int col, int row) {
     if (col < 0 || col >= colCount_ || row < 0 || row >= RowCount()) return;
-    std::int32_t& cell = cellWidths_[CellIndex(col, row)];
+    TCellWidth& cell = cellWidths_[CellIndex(col, row)];
     TColumn& column = columns_[static_cast<std::size_t>(col)];
     column.Remove(cell);
-    cell = TextWidth(table_.GetCell(col, row));
+    cell = static_cast<TCellWidth>(TextWidth(table_.GetCell(col, row)));
     column.Add(cell);
 }
 
@@ -134,7 +181,7 @@ void TColumnTextWidths::ColumnMoved(int from, int to) {
 void TColumnTextWidths::RowsReordered(int first, const std::vector<int>& newOrder) {
     if (RowCount() == 0) return;
     const auto stride = static_cast<std::ptrdiff_t>(colCount_);
-    std::vector<std::int32_t> moved(newOrder.size() * static_cast<std::size_t>(stride));
+    std::vector<TCellWidth> moved(newOrder.size() * static_cast<std::size_t>(stride));
     auto out = moved.begin();
     for (int row : newOrder)
         out = std::copy_n(cellWidths_.begin() + static_cast<std::ptrdiff_t>(CellIndex(0, row)), stride, out);
@@ -143,7 +190,7 @@ void TColumnTextWidths::RowsReordered(int first, const std::vector<int>& newOrde
 }
 
 void TColumnTextWidths::RowInserted(int index) {
-    if (index < 0 || index > RowCount()) return;
+    if (!hasFont_ || index < 0 || index > RowCount()) return;
     cellWidths_.insert(cellWidths_.begin() + static_cast<std::ptrdiff_t>(CellIndex(0, index)),
                        static_cast<std::size_t>(colCount_), 0);
     for (TColumn& column : columns_) column.Add(0);

@@ -6,10 +6,13 @@
 // width: a changed cell moves one count, and the widest width is the highest non-zero
 // count. Widths are the sum of per-byte advances in the grid's font with kerning off,
 // which is exactly what the font metrics give for such a font; short texts with control
-// or invisible characters are measured whole. Everything runs on the calling thread.
+// or invisible characters are measured whole. Everything runs on the calling thread, but
+// for the measuring of a large table, whose second half one more thread takes: at the
+// start it is the longest step before the window shows.
 
 #include <QFont>
 #include <array>
+#include <limits>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -57,7 +60,12 @@ private:
         int widest = 0;
         void Add(int width);
         void Remove(int width);
+        // Adds the counts of another column.
+        void Merge(const TColumn& other);
     };
+
+    // Measures the rows [first, last) into `columns` (colCount_ of them).
+    void MeasureRows(int first, int last, std::vector<TColumn>& columns);
 
     std::size_t CellIndex(int col, int row) const {
         return static_cast<std::size_t>(row) * static_cast<std::size_t>(colCount_) +
@@ -73,7 +81,14 @@ private:
     std::array<std::int64_t, 256> advance64_{};
     // Bytes whose texts the font metrics measure whole (their advance above counts 0).
     std::array<bool, 256> measureWhole_{};
+    // For texts that may be measured whole: a byte's advance, plus kWholeMark when it is
+    // such a byte, so that one sum says both the width and whether a layout is needed.
+    std::array<std::uint64_t, 256> shortCost_{};
     int colCount_ = 0;
-    std::vector<std::int32_t> cellWidths_;  // row by row, colCount_ a row
+    // Row by row, colCount_ a row. Two bytes hold any width up to kMaxWidth: half the
+    // memory to fill at a large start.
+    using TCellWidth = std::int16_t;
+    static_assert(kMaxWidth <= std::numeric_limits<TCellWidth>::max());
+    std::vector<TCellWidth> cellWidths_;
     std::vector<TColumn> columns_;
 };
