@@ -33,7 +33,7 @@ TLoadReport LoadSchedule(TScheduleTable& table, const std::string& path, bool ta
     TLoadReport report;
     report.takeDigest = takeDigest;
     try {
-        LoadDelimitedFile(loaded, path, kScheduleDelimiter, {}, &report);
+        LoadDelimitedFile(loaded, path, kScheduleDelimiter, &report);
     } catch (const std::exception& error) {
         throw failure(error.what());
     }

@@ -59,20 +59,12 @@ public:
     std::size_t RowCount() const { return rowCount_; }
     std::size_t WidestRow() const { return widest_; }
 
-    // For a reader that looks at the rows while a load goes on: whether every row so
-    // far is as wide as the first, and a row's cells (valid until the next AddCell).
-    bool Uniform() const { return uniform_; }
-    std::size_t RowWidth(std::size_t row) const { return RowEnd(row) - RowStart(row); }
-    const std::string_view* RowCells(std::size_t row) const { return cells_.data() + RowStart(row); }
-    // Cells there is room for without growing.
-    std::size_t CellCapacity() const { return cells_.capacity(); }
 
 private:
     friend class TScheduleTable;
     using TCells = std::vector<std::string_view>;
 
     std::size_t RowEnd(std::size_t row) const { return uniform_ ? (row + 1) * firstWidth_ : rowEnds_[row]; }
-    std::size_t RowStart(std::size_t row) const { return row == 0 ? 0 : RowEnd(row - 1); }
 
     TCellStore bytes_;
     TCells cells_;

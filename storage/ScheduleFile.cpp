@@ -103,16 +103,10 @@ std::string FormatDelimitedText(const TScheduleTable& table, char delimiter) {
 }
 
 void LoadDelimitedFile(TScheduleTable& table, const std::string& fileName, char delimiter) {
-    LoadDelimitedFile(table, fileName, delimiter, TRowsRead());
+    LoadDelimitedFile(table, fileName, delimiter, nullptr);
 }
 
-void LoadDelimitedFile(TScheduleTable& table, const std::string& fileName, char delimiter,
-                       const TRowsRead& onRowsRead) {
-    LoadDelimitedFile(table, fileName, delimiter, onRowsRead, nullptr);
-}
-
-void LoadDelimitedFile(TScheduleTable& table, const std::string& fileName, char delimiter,
-                       const TRowsRead& onRowsRead, TLoadReport* report) {
+void LoadDelimitedFile(TScheduleTable& table, const std::string& fileName, char delimiter, TLoadReport* report) {
     table.Clear();
 
     struct stat info {};
@@ -171,10 +165,7 @@ void LoadDelimitedFile(TScheduleTable& table, const std::string& fileName, char 
             complete = last + 1;
             if (text[last] == '\r' && complete < text.size() && text[complete] == '\n') ++complete;
         }
-        const std::size_t rowsBefore = rows.RowCount();
         CutLines(text.substr(0, complete), onLine);
-        if (onRowsRead && rows.RowCount() > rowsBefore)
-            onRowsRead(rows, rowsBefore, rows.RowCount() - rowsBefore);
         if (nulFound) {
             // The NUL's row: the one its line went to, or the next when it opens a line.
             const bool lineOpen = !text.empty() && text.back() != '\r' && text.back() != '\n';

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,14 +21,6 @@ namespace tarvimo {
 // Throws TFileError when the file cannot be opened or read; the table is then cleared
 // with its counts unchanged.
 void LoadDelimitedFile(TScheduleTable& table, const std::string& fileName, char delimiter);
-
-// The same, telling onRowsRead of the rows as they are read, on the loading thread:
-// rows first .. first + count - 1 of `rows` are complete and are what the table takes
-// over. It may look at them only during the call. An exception it throws ends the load
-// as a failed read would.
-using TRowsRead = std::function<void(const TTableRows& rows, std::size_t first, std::size_t count)>;
-void LoadDelimitedFile(TScheduleTable& table, const std::string& fileName, char delimiter,
-                       const TRowsRead& onRowsRead);
 
 // Where a load stopped before the end of the file: at a NUL byte, which ends the text.
 // `row` is the table row the NUL stands in (the rows before it are whole; a line cut by
@@ -56,8 +47,7 @@ struct TLoadReport {
 };
 
 // The same, telling what the load saw in `report` (when not null).
-void LoadDelimitedFile(TScheduleTable& table, const std::string& fileName, char delimiter,
-                       const TRowsRead& onRowsRead, TLoadReport* report);
+void LoadDelimitedFile(TScheduleTable& table, const std::string& fileName, char delimiter, TLoadReport* report);
 
 // Writes the whole table. Throws TFileError on failure, the previous file intact; how the
 // file is replaced is in FileReplace.h. Leaves Modified alone: the callers clear it after

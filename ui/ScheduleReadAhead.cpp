@@ -25,7 +25,7 @@ void TScheduleReadAhead::Read() noexcept {
         // A termination request during the read ends the program at once: nothing read
         // is unsaved yet.
         const TApplication::TReading reading;
-        tarvimo::LoadDelimitedFile(read_.table, fileName_, tarvimo::kScheduleDelimiter, {}, &read_.report);
+        tarvimo::LoadDelimitedFile(read_.table, fileName_, tarvimo::kScheduleDelimiter, &read_.report);
         read_.loaded = true;
     } catch (...) {
         // No file yet, or none that can be read: the window starts with an empty table.

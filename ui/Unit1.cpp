@@ -422,7 +422,7 @@ void TForm1::TakeOverSchedule() {
     tarvimo::TLoadReport report;
     try {
         const TApplication::TReading reading;
-        tarvimo::LoadDelimitedFile(fresh, scheduleFileName_, tarvimo::kScheduleDelimiter, {}, &report);
+        tarvimo::LoadDelimitedFile(fresh, scheduleFileName_, tarvimo::kScheduleDelimiter, &report);
     } catch (const tarvimo::TFileError&) {
         return;
     }

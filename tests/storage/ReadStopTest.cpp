@@ -37,7 +37,7 @@ TEST_P(ReadStop, SaysWhereTheLoadStopped) {
     TScheduleTable table;
     TLoadReport report;
     report.takeDigest = true;
-    LoadDelimitedFile(table, path, '\t', {}, &report);
+    LoadDelimitedFile(table, path, '\t', &report);
 
     EXPECT_EQ(table.RowCount(), c.rows);
     if (c.stopRow < 0) {
@@ -100,11 +100,11 @@ TEST(ReadStopReport, DigestOnlyWhenAskedAndEqualToTheSavedBytes) {
     EXPECT_EQ(written.digest, DigestOf(ReadBytes(path)));
 
     TLoadReport plain;
-    LoadDelimitedFile(table, path, '\t', {}, &plain);
+    LoadDelimitedFile(table, path, '\t', &plain);
     EXPECT_EQ(plain.version.digest, 0u);
     TLoadReport full;
     full.takeDigest = true;
-    LoadDelimitedFile(table, path, '\t', {}, &full);
+    LoadDelimitedFile(table, path, '\t', &full);
     EXPECT_EQ(full.version, written);
 }
 

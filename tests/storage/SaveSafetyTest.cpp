@@ -107,7 +107,7 @@ TEST_P(SaveOverAChangedFile, WritesNothing) {
     TScheduleTable table;
     TLoadReport report;
     report.takeDigest = true;
-    LoadDelimitedFile(table, path, kScheduleDelimiter, {}, &report);
+    LoadDelimitedFile(table, path, kScheduleDelimiter, &report);
 
     // Same length as the file read, so only the bytes tell them apart.
     std::string other = ReadBytes(path);
@@ -158,7 +158,7 @@ TEST(SaveOverTheFileRead, GoesThroughAndTellsTheVersionWritten) {
     TScheduleTable table;
     TLoadReport report;
     report.takeDigest = true;
-    LoadDelimitedFile(table, path, kScheduleDelimiter, {}, &report);
+    LoadDelimitedFile(table, path, kScheduleDelimiter, &report);
 
     TFileVersion written;
     TReplaceOptions options;
@@ -190,7 +190,7 @@ TEST(SaveKeepingABackup, KeepsTheBytesTheLoadCouldNotRead) {
     WriteBytes(path + ".bak", "an older backup");
     TScheduleTable table;
     TLoadReport report;
-    LoadDelimitedFile(table, path, kScheduleDelimiter, {}, &report);
+    LoadDelimitedFile(table, path, kScheduleDelimiter, &report);
     ASSERT_TRUE(report.stop.has_value());
     ASSERT_EQ(report.stop->row, 1);
 

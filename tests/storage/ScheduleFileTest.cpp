@@ -439,9 +439,9 @@ TEST(ScheduleFileTest, ScheduleFileLiesBesideTheExecutableWhateverTheWorkingDire
     EXPECT_EQ(legacy, executableDir + "Scheduler.cfg");
 }
 
-TEST(ScheduleFileTest, RowsAreToldAsTheyAreReadEachOnceInOrder) {
-    // Pieces cut lines, and a CR LF, at every place: mixed line ends over about a
-    // megabyte, one row wider than the rest after half of it.
+TEST(ScheduleFileTest, PiecesOfTheReadCutLinesAnywhereAndLoseNothing) {
+    // The file is read in pieces that cut lines, and a CR LF, at every place: mixed line
+    // ends over about a megabyte, one row wider than the rest after half of it.
     TTempDir dir;
     const std::string path = dir / "plan.cfg";
     std::string bytes;
@@ -457,43 +457,17 @@ TEST(ScheduleFileTest, RowsAreToldAsTheyAreReadEachOnceInOrder) {
     WriteBytes(path, bytes);
 
     TScheduleTable table;
-    std::vector<std::string> told;  // the cells told, row by row, joined by '|'
-    std::size_t calls = 0;
-    LoadDelimitedFile(table, path, '\t', [&](const TTableRows& rows, std::size_t first, std::size_t count) {
-        ++calls;
-        ASSERT_EQ(first, told.size());
-        ASSERT_GT(count, 0u);
-        for (std::size_t row = first; row < first + count; ++row) {
-            std::string joined;
-            for (std::size_t col = 0; col < rows.RowWidth(row); ++col)
-                joined.append(rows.RowCells(row)[col]).append("|");
-            told.push_back(joined);
-        }
-        EXPECT_EQ(rows.Uniform(), first + count <= 10000);
-    });
-    EXPECT_GT(calls, 2u);
-    ASSERT_EQ(told.size(), 20000u);
+    LoadDelimitedFile(table, path, '\t');
     ASSERT_EQ(table.RowCount(), 20000);
+    ASSERT_EQ(table.ColCount(), 6);
     for (int row = 0; row < table.RowCount(); ++row) {
+        const std::string expected = "Zeile " + std::to_string(row) + "|prog|14.12.2004 13:05|1 Tag|parameter " +
+                                     std::string(static_cast<std::size_t>(row % 37), 'x') + "|" +
+                                     (row == 10000 ? "extra" : "") + "|";
         std::string joined;
-        const int width = row == 10000 ? 6 : 5;
-        for (int col = 0; col < width; ++col) joined.append(table.GetCell(col, row)).append("|");
-        ASSERT_EQ(told[static_cast<std::size_t>(row)], joined) << "row " << row;
+        for (int col = 0; col < 6; ++col) joined.append(table.GetCell(col, row)).append("|");
+        ASSERT_EQ(joined, expected) << "row " << row;
     }
-}
-
-TEST(ScheduleFileTest, ErrorFromTheRowsReaderFailsTheLoadAndLeavesTheTableCleared) {
-    TTempDir dir;
-    const std::string path = dir / "plan.cfg";
-    WriteBytes(path, ExampleFixture());
-    TScheduleTable table(6, 3);
-    table.SetCell(1, 1, "alt");
-    EXPECT_THROW(
-        LoadDelimitedFile(table, path, '\t',
-                          [](const TTableRows&, std::size_t, std::size_t) { throw std::runtime_error("x"); }),
-        std::runtime_error);
-    EXPECT_EQ(table.RowCount(), 3);
-    EXPECT_EQ(table.GetCell(1, 1), "");
 }
 
 }  // namespace
