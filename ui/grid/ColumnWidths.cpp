@@ -5,6 +5,7 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -17,8 +18,8 @@ namespace {
 // Texts longer than this are never laid out whole: their bytes that would need it count
 // nothing. A cell of megabytes must not cost a layout of megabytes.
 constexpr std::size_t kMostBytesMeasuredWhole = 4096;
-// Above every advance sum of such a text (4096 bytes of at most 2^21 each), and 4096 of
-// it still fit in 64 bits.
+// Where a byte that needs a layout leaves its mark in a sum: above every sum of advances
+// of such a text (4096 bytes of at most 2^21 each), and 4096 marks still fit in 64 bits.
 constexpr int kWholeMarkShift = 48;
 constexpr std::uint64_t kAdvanceBits = (std::uint64_t{1} << kWholeMarkShift) - 1;
 
@@ -76,7 +77,6 @@ void TColumnTextWidths::SetFont(const QFont& font) {
             std::round(metrics.horizontalAdvance(QChar(static_cast<char16_t>(codePoint))) * 64);
         advance64_[static_cast<std::size_t>(byte)] =
             whole ? 0 : static_cast<std::int64_t>(std::clamp(advance, 0.0, 64.0 * kMaxWidth));
-        measureWhole_[static_cast<std::size_t>(byte)] = whole;
         shortCost_[static_cast<std::size_t>(byte)] =
             static_cast<std::uint64_t>(advance64_[static_cast<std::size_t>(byte)]) |
             (whole ? std::uint64_t{1} << kWholeMarkShift : 0);
@@ -127,20 +127,32 @@ void TColumnTextWidths::Rebuild() {
     constexpr std::size_t kCellsWorthAThread = 100000;
     const int half = rows / 2;
     std::vector<TColumn> secondHalf(static_cast<std::size_t>(colCount_));
+    std::exception_ptr helperFailed;
     std::thread helper;
     if (cellWidths_.size() >= kCellsWorthAThread) {
         try {
-            helper = std::thread([&] { MeasureRows(half, rows, secondHalf); });
+            helper = std::thread([&]() noexcept {
+                try {
+                    MeasureRows(half, rows, secondHalf);
+                } catch (...) {
+                    helperFailed = std::current_exception();
+                }
+            });
         } catch (const std::system_error&) {
             // No thread to be had: this one measures everything.
         }
     }
-    MeasureRows(0, helper.joinable() ? half : rows, columns_);
-    if (helper.joinable()) {
-        helper.join();
-        for (int col = 0; col < colCount_; ++col)
-            columns_[static_cast<std::size_t>(col)].Merge(secondHalf[static_cast<std::size_t>(col)]);
+    try {
+        MeasureRows(0, helper.joinable() ? half : rows, columns_);
+    } catch (...) {
+        if (helper.joinable()) helper.join();
+        throw;
     }
+    if (!helper.joinable()) return;
+    helper.join();
+    if (helperFailed) std::rethrow_exception(helperFailed);
+    for (int col = 0; col < colCount_; ++col)
+        columns_[static_cast<std::size_t>(col)].Merge(secondHalf[static_cast<std::size_t>(col)]);
 }
 
 void TColumnTextWidths::MeasureRows(int first, int last, std::vector<TColumn>& columns) {

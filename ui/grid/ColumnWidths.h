@@ -12,8 +12,8 @@
 
 #include <QFont>
 #include <array>
-#include <limits>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -79,10 +79,9 @@ private:
     bool hasFont_ = false;
     // The advance of each byte in 1/64 pixel, the font engine's exact unit.
     std::array<std::int64_t, 256> advance64_{};
-    // Bytes whose texts the font metrics measure whole (their advance above counts 0).
-    std::array<bool, 256> measureWhole_{};
-    // For texts that may be measured whole: a byte's advance, plus kWholeMark when it is
-    // such a byte, so that one sum says both the width and whether a layout is needed.
+    // For texts short enough to be measured whole: a byte's advance, plus a mark above
+    // every sum of advances when the font metrics must measure its text whole (its
+    // advance above counts 0), so that one sum tells both.
     std::array<std::uint64_t, 256> shortCost_{};
     int colCount_ = 0;
     // Row by row, colCount_ a row. Two bytes hold any width up to kMaxWidth: half the
