@@ -41,6 +41,8 @@
 #include "StorageTestFiles.h"
 
 using namespace tarvimo;
+using test::TaggedSchedule;
+using test::WaitChild;
 
 // ---------------------------------------------------------------------------------------
 // Fault injection
@@ -126,22 +128,6 @@ std::string ReadBytes(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// A schedule whose text shows its tag in every row; different row counts give files of
-// different sizes, so a cut or mixed file never equals either.
-TScheduleTable MakeSchedule(char tag, int dataRows) {
-    TScheduleTable table(kScheduleColumnCount, dataRows + 1);
-    table.WriteCaptions();
-    for (int row = 1; row <= dataRows; ++row) {
-        table.SetCell(scMarker, row, row % 20 == 0 ? "#" : "");
-        table.SetCell(scDescription, row, std::string("Aufgabe ") + tag + std::to_string(row) + " f\xFCr B\xFCro");
-        table.SetCell(scProgram, row, "/bin/true");
-        table.SetCell(scNextRun, row, "14.12.2004 13:05");
-        table.SetCell(scCycle, row, "2 Stunden Montag Dienstag Mittwoch Donnerstag Freitag");
-        table.SetCell(scParameters, row, std::string("--id=") + tag + std::to_string(row));
-    }
-    return table;
-}
-
 std::vector<std::string> DirectoryEntries(const std::string& dir) {
     std::vector<std::string> names;
     if (DIR* d = ::opendir(dir.c_str())) {
@@ -153,16 +139,6 @@ std::vector<std::string> DirectoryEntries(const std::string& dir) {
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// Waits for a child and tells how it ended: its exit code, or 1000 + the signal.
-int WaitChild(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 1000 + WTERMSIG(status);
-    return -1;
 }
 
 // Exit codes of a forked child that saves.
@@ -221,8 +197,8 @@ protected:
 
     std::string dir_;
     std::string path_;
-    TScheduleTable old_ = MakeSchedule('a', 40);
-    TScheduleTable new_ = MakeSchedule('b', 300);
+    TScheduleTable old_ = TaggedSchedule('a', 40);
+    TScheduleTable new_ = TaggedSchedule('b', 300);
     std::string oldBytes_;
     std::string newBytes_;
 };

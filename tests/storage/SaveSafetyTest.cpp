@@ -24,36 +24,14 @@
 
 using namespace tarvimo;
 using test::ReadBytes;
+using test::TaggedSchedule;
 using test::TStateFolder;
 using test::TTempDir;
+using test::WaitChild;
 using test::WriteBytes;
 namespace fs = std::filesystem;
 
 namespace {
-
-// A schedule whose rows show its tag; different row counts give files of different sizes.
-TScheduleTable MakeSchedule(char tag, int dataRows) {
-    TScheduleTable table(kScheduleColumnCount, dataRows + 1);
-    table.WriteCaptions();
-    for (int row = 1; row <= dataRows; ++row) {
-        table.SetCell(scDescription, row,
-                      std::string("Aufgabe ") + tag + std::to_string(row) + " f\xFCr B\xFCro");
-        table.SetCell(scProgram, row, "/bin/true");
-        table.SetCell(scNextRun, row, "14.12.2004 13:05");
-        table.SetCell(scCycle, row, "2 Stunden Montag Dienstag Mittwoch Donnerstag Freitag");
-        table.SetCell(scParameters, row, std::string("--id=") + tag + std::to_string(row));
-    }
-    return table;
-}
-
-int WaitChild(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 1000 + WTERMSIG(status);
-    return -1;
-}
 
 std::vector<std::string> TempFilesIn(const TTempDir& dir) {
     std::vector<std::string> temps;
@@ -103,7 +81,7 @@ class SaveOverAChangedFile : public ::testing::TestWithParam<TChange> {};
 TEST_P(SaveOverAChangedFile, WritesNothing) {
     TTempDir dir;
     const std::string path = dir / "Tarvimo.cfg";
-    SaveDelimitedFile(MakeSchedule('a', 20), path, kScheduleDelimiter);
+    SaveDelimitedFile(TaggedSchedule('a', 20), path, kScheduleDelimiter);
     TScheduleTable table;
     TLoadReport report;
     report.takeDigest = true;
@@ -117,7 +95,7 @@ TEST_P(SaveOverAChangedFile, WritesNothing) {
 
     TReplaceOptions options;
     options.expected = &report.version;
-    EXPECT_THROW(SaveDelimitedFile(MakeSchedule('b', 30), path, kScheduleDelimiter, options), TFileChanged);
+    EXPECT_THROW(SaveDelimitedFile(TaggedSchedule('b', 30), path, kScheduleDelimiter, options), TFileChanged);
     EXPECT_EQ(ReadBytes(path), onDisk);
     EXPECT_TRUE(TempFilesIn(dir).empty());
 }
@@ -154,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, SaveOverAChangedFile,
 TEST(SaveOverTheFileRead, GoesThroughAndTellsTheVersionWritten) {
     TTempDir dir;
     const std::string path = dir / "Tarvimo.cfg";
-    SaveDelimitedFile(MakeSchedule('a', 20), path, kScheduleDelimiter);
+    SaveDelimitedFile(TaggedSchedule('a', 20), path, kScheduleDelimiter);
     TScheduleTable table;
     TLoadReport report;
     report.takeDigest = true;
@@ -164,20 +142,20 @@ TEST(SaveOverTheFileRead, GoesThroughAndTellsTheVersionWritten) {
     TReplaceOptions options;
     options.expected = &report.version;
     options.written = &written;
-    SaveDelimitedFile(MakeSchedule('b', 30), path, kScheduleDelimiter, options);
-    EXPECT_EQ(ReadBytes(path), FormatDelimitedText(MakeSchedule('b', 30), kScheduleDelimiter));
+    SaveDelimitedFile(TaggedSchedule('b', 30), path, kScheduleDelimiter, options);
+    EXPECT_EQ(ReadBytes(path), FormatDelimitedText(TaggedSchedule('b', 30), kScheduleDelimiter));
     // The version written is the one to expect at the next save.
     options.expected = &written;
-    SaveDelimitedFile(MakeSchedule('c', 10), path, kScheduleDelimiter, options);
-    EXPECT_EQ(ReadBytes(path), FormatDelimitedText(MakeSchedule('c', 10), kScheduleDelimiter));
+    SaveDelimitedFile(TaggedSchedule('c', 10), path, kScheduleDelimiter, options);
+    EXPECT_EQ(ReadBytes(path), FormatDelimitedText(TaggedSchedule('c', 10), kScheduleDelimiter));
 
     // A file that did not exist when read must still not exist.
     const TFileVersion none;
     options.expected = &none;
-    EXPECT_THROW(SaveDelimitedFile(MakeSchedule('d', 1), path, kScheduleDelimiter, options), TFileChanged);
+    EXPECT_THROW(SaveDelimitedFile(TaggedSchedule('d', 1), path, kScheduleDelimiter, options), TFileChanged);
     fs::remove(path);
-    SaveDelimitedFile(MakeSchedule('d', 1), path, kScheduleDelimiter, options);
-    EXPECT_EQ(ReadBytes(path), FormatDelimitedText(MakeSchedule('d', 1), kScheduleDelimiter));
+    SaveDelimitedFile(TaggedSchedule('d', 1), path, kScheduleDelimiter, options);
+    EXPECT_EQ(ReadBytes(path), FormatDelimitedText(TaggedSchedule('d', 1), kScheduleDelimiter));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -218,7 +196,7 @@ TEST(SaveKeepingABackup, NoBackupNoSave) {
         TReplaceOptions options;
         options.keepBackup = true;
         try {
-            SaveDelimitedFile(MakeSchedule('n', 3), path, kScheduleDelimiter, options);
+            SaveDelimitedFile(TaggedSchedule('n', 3), path, kScheduleDelimiter, options);
             return "saved";
         } catch (const TFileError& error) {
             return error.what();
@@ -236,8 +214,8 @@ TEST(SaveKeepingABackup, NoBackupNoSave) {
 TEST(LeftoverTempFiles, TheNextSaveRemovesThoseOfKilledSaves) {
     TTempDir dir;
     const std::string path = dir / "Tarvimo.cfg";
-    const TScheduleTable big = MakeSchedule('b', 60000);
-    const TScheduleTable small = MakeSchedule('s', 10);
+    const TScheduleTable big = TaggedSchedule('b', 60000);
+    const TScheduleTable small = TaggedSchedule('s', 10);
     SaveDelimitedFile(small, path, kScheduleDelimiter);
     WriteBytes(dir / "notes.tmp", "not ours");
     WriteBytes(dir / ".Other.cfg.123-ab.tmp", "another schedule's");
@@ -268,7 +246,7 @@ TEST(LeftoverTempFiles, OldNamelessOnesGoOnceOld) {
     WriteBytes(dir / ".Tarvimo.cfg.99887766.tmp", "maybe still written");
     const timespec longAgo[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (dir / ".Tarvimo.cfg.0a1b2c3d.tmp").c_str(), longAgo, 0), 0);
-    SaveDelimitedFile(MakeSchedule('a', 2), path, kScheduleDelimiter);
+    SaveDelimitedFile(TaggedSchedule('a', 2), path, kScheduleDelimiter);
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{".Tarvimo.cfg.99887766.tmp", "Tarvimo.cfg"}));
 }
 
@@ -277,14 +255,14 @@ TEST(LeftoverTempFiles, OldNamelessOnesGoOnceOld) {
 TEST(LeftoverTempFiles, NeverTheOneALiveSaveIsWriting) {
     TTempDir dir;
     const std::string path = dir / "Tarvimo.cfg";  // not there yet: no file lock orders the two saves
-    const TScheduleTable big = MakeSchedule('b', 100000);
+    const TScheduleTable big = TaggedSchedule('b', 100000);
     const pid_t saver = StartSaving({&big}, path, true);
     ASSERT_TRUE(WaitForTempFile(dir));
     ::kill(saver, SIGSTOP);
     const std::vector<std::string> live = TempFilesIn(dir);
     ASSERT_EQ(live.size(), 1u);
 
-    SaveDelimitedFile(MakeSchedule('s', 3), path, kScheduleDelimiter);
+    SaveDelimitedFile(TaggedSchedule('s', 3), path, kScheduleDelimiter);
     EXPECT_EQ(TempFilesIn(dir), live);
     ::kill(saver, SIGCONT);
     EXPECT_EQ(WaitChild(saver), 0);
@@ -315,8 +293,8 @@ protected:
     TStateFolder state_;
     TTempDir dir_;
     std::string path_ = dir_ / "Tarvimo.cfg";
-    TScheduleTable old_ = MakeSchedule('a', 12000);
-    TScheduleTable new_ = MakeSchedule('b', 18000);
+    TScheduleTable old_ = TaggedSchedule('a', 12000);
+    TScheduleTable new_ = TaggedSchedule('b', 18000);
     std::string oldBytes_;
     std::string newBytes_;
 };

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -67,6 +68,29 @@ std::vector<std::string> TStateFolder::Entries() const {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+TScheduleTable TaggedSchedule(char tag, int dataRows) {
+    TScheduleTable table(kScheduleColumnCount, dataRows + 1);
+    table.WriteCaptions();
+    for (int row = 1; row <= dataRows; ++row) {
+        table.SetCell(scMarker, row, row % 20 == 0 ? "#" : "");
+        table.SetCell(scDescription, row, std::string("Aufgabe ") + tag + std::to_string(row) + " f\xFCr B\xFCro");
+        table.SetCell(scProgram, row, "/bin/true");
+        table.SetCell(scNextRun, row, "14.12.2004 13:05");
+        table.SetCell(scCycle, row, "2 Stunden Montag Dienstag Mittwoch Donnerstag Freitag");
+        table.SetCell(scParameters, row, std::string("--id=") + tag + std::to_string(row));
+    }
+    return table;
+}
+
+int WaitChild(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 1000 + WTERMSIG(status);
+    return -1;
 }
 
 std::string ReadBytes(const std::string& path) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ScheduleTable.h"
+
 namespace tarvimo::test {
 
 // A fresh directory, removed with everything in it at the end (permissions restored first).
@@ -48,6 +50,14 @@ private:
 
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes, mode_t mode = 0644);
+
+// A schedule whose text shows its tag in every row (every 20th row switched off);
+// different row counts give files of different sizes, so a cut or mixed file never
+// equals either.
+TScheduleTable TaggedSchedule(char tag, int dataRows);
+
+// Waits for a child and tells how it ended: its exit code, or 1000 + the signal.
+int WaitChild(pid_t pid);
 
 // The user the child processes become when the tests run as root.
 inline constexpr uid_t kUnprivilegedId = 65534;
