@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "DesktopLauncher.h"
+#include "GenericDesktop.h"
 
 using namespace tarvimo;
 namespace fs = std::filesystem;
@@ -97,63 +98,20 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
         oldCwd_ = fs::current_path();
-        fs::create_directories(dir_ / "bin");
-        fs::create_directories(dir_ / "data/applications");
-        fs::create_directories(dir_ / "config");
-        fs::create_directories(dir_ / "empty");
-
-        // A desktop of our own: xdg-open's generic path (a display is present, no known
-        // desktop), which asks xdg-mime for the type and the default application.
-        const char* path = std::getenv("PATH");
-        SetEnv("PATH", (dir_ / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
-        SetEnv("XDG_CURRENT_DESKTOP", "X-Generic");
-        SetEnv("DISPLAY", ":97");  // only looked at for being set, never connected to
-        SetEnv("XDG_DATA_HOME", (dir_ / "data").string());
-        SetEnv("XDG_CONFIG_HOME", (dir_ / "config").string());
-        SetEnv("XDG_DATA_DIRS", (dir_ / "empty").string());
-        SetEnv("XDG_CONFIG_DIRS", (dir_ / "empty").string());
-        SetEnv("HOME", dir_.string());
-        SetEnv("WAYLAND_DISPLAY", nullptr);
-        SetEnv("BROWSER", nullptr);
-
-        WriteFile(dir_ / "viewer", RecorderScript(dir_ / "viewer.out"), 0755);
-        WriteFile(dir_ / "data/applications/tarvimo-betrachter.desktop",
-                  "[Desktop Entry]\nType=Application\nName=Betrachter\nExec=" + (dir_ / "viewer").string() +
-                      " %f\n",
-                  0644);
-        WriteFile(dir_ / "config/mimeapps.list",
-                  "[Default Applications]\ntext/plain=tarvimo-betrachter.desktop\n"
-                  "x-scheme-handler/https=tarvimo-betrachter.desktop\n",
-                  0644);
+        desktop_.emplace(dir_, RecorderScript(dir_ / "viewer.out"),
+                         std::vector<std::string>{"text/plain", "x-scheme-handler/https"});
     }
 
     void TearDown() override {
         fs::current_path(oldCwd_);
-        for (auto it = savedEnv_.rbegin(); it != savedEnv_.rend(); ++it) {
-            if (it->second) {
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            } else {
-                unsetenv(it->first.c_str());
-            }
-        }
+        desktop_.reset();
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
     }
 
-    void SetEnv(const std::string& name, const char* value) {
-        const char* old = std::getenv(name.c_str());
-        savedEnv_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value) {
-            setenv(name.c_str(), value, 1);
-        } else {
-            unsetenv(name.c_str());
-        }
-    }
-    void SetEnv(const std::string& name, const std::string& value) { SetEnv(name, value.c_str()); }
-
     fs::path dir_;
     fs::path oldCwd_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
+    std::optional<test::TGenericDesktop> desktop_;
     TDesktopLauncher launcher_;
 };
 

@@ -23,6 +23,7 @@
 #include "ChildWatcher.h"
 #include "Clock.h"
 #include "DesktopLauncher.h"
+#include "GenericDesktop.h"
 #include "JournalFile.h"
 #include "LaunchJournal.h"
 
@@ -260,45 +261,15 @@ class OpenerJournalTest : public LaunchJournalTest {
 protected:
     void SetUp() override {
         LaunchJournalTest::SetUp();
-        for (const char* sub : {"bin", "data/applications", "config", "empty"})
-            fs::create_directories(dir_ / sub);
-        const char* path = std::getenv("PATH");
-        SetEnv("PATH", (dir_ / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
-        SetEnv("XDG_CURRENT_DESKTOP", "X-Generic");
-        SetEnv("DISPLAY", ":97");
-        SetEnv("XDG_DATA_HOME", (dir_ / "data").string());
-        SetEnv("XDG_CONFIG_HOME", (dir_ / "config").string());
-        SetEnv("XDG_DATA_DIRS", (dir_ / "empty").string());
-        SetEnv("XDG_CONFIG_DIRS", (dir_ / "empty").string());
-        SetEnv("HOME", dir_.string());
-        SetEnv("WAYLAND_DISPLAY", nullptr);
-        SetEnv("BROWSER", nullptr);
-        WriteFile(dir_ / "viewer", "#!/bin/sh\necho Betrachter sagt was\necho \"$1\" > \"$0.out\"\n");
-        WriteFile(dir_ / "data/applications/tarvimo-betrachter.desktop",
-                  "[Desktop Entry]\nType=Application\nName=Betrachter\nExec=" + (dir_ / "viewer").string() +
-                      " %f\n",
-                  0644);
-        WriteFile(dir_ / "config/mimeapps.list",
-                  "[Default Applications]\ntext/plain=tarvimo-betrachter.desktop\n", 0644);
+        desktop_.emplace(dir_, "#!/bin/sh\necho Betrachter sagt was\necho \"$1\" > \"$0.out\"\n",
+                         std::vector<std::string>{"text/plain"});
     }
     void TearDown() override {
-        for (auto it = savedEnv_.rbegin(); it != savedEnv_.rend(); ++it) {
-            if (it->second) {
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            } else {
-                unsetenv(it->first.c_str());
-            }
-        }
+        desktop_.reset();
         LaunchJournalTest::TearDown();
     }
-    void SetEnv(const std::string& name, const char* value) {
-        const char* old = std::getenv(name.c_str());
-        savedEnv_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        value ? setenv(name.c_str(), value, 1) : unsetenv(name.c_str());
-    }
-    void SetEnv(const std::string& name, const std::string& value) { SetEnv(name, value.c_str()); }
 
-    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
+    std::optional<test::TGenericDesktop> desktop_;
 };
 
 TEST_F(OpenerJournalTest, DocumentGoesThroughTheOpenerWhoseStatusIsTheOutcomeWithoutOutput) {

@@ -71,6 +71,17 @@ pid_t StartSaving(const std::vector<const TScheduleTable*>& tables, const std::s
 
 // ---------------------------------------------------------------------------------------
 
+// Saves a 20-row schedule at `path` and reads it back as the window does before a save:
+// what the read saw, the digest included.
+TLoadReport SavedAndRead(const std::string& path) {
+    SaveDelimitedFile(TaggedSchedule('a', 20), path, kScheduleDelimiter);
+    TScheduleTable table;
+    TLoadReport report;
+    report.takeDigest = true;
+    LoadDelimitedFile(table, path, kScheduleDelimiter, &report);
+    return report;
+}
+
 struct TChange {
     const char* name;
     void (*apply)(const std::string& path, const std::string& otherBytes);
@@ -81,11 +92,7 @@ class SaveOverAChangedFile : public ::testing::TestWithParam<TChange> {};
 TEST_P(SaveOverAChangedFile, WritesNothing) {
     TTempDir dir;
     const std::string path = dir / "Tarvimo.cfg";
-    SaveDelimitedFile(TaggedSchedule('a', 20), path, kScheduleDelimiter);
-    TScheduleTable table;
-    TLoadReport report;
-    report.takeDigest = true;
-    LoadDelimitedFile(table, path, kScheduleDelimiter, &report);
+    const TLoadReport report = SavedAndRead(path);
 
     // Same length as the file read, so only the bytes tell them apart.
     std::string other = ReadBytes(path);
@@ -132,11 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, SaveOverAChangedFile,
 TEST(SaveOverTheFileRead, GoesThroughAndTellsTheVersionWritten) {
     TTempDir dir;
     const std::string path = dir / "Tarvimo.cfg";
-    SaveDelimitedFile(TaggedSchedule('a', 20), path, kScheduleDelimiter);
-    TScheduleTable table;
-    TLoadReport report;
-    report.takeDigest = true;
-    LoadDelimitedFile(table, path, kScheduleDelimiter, &report);
+    const TLoadReport report = SavedAndRead(path);
 
     TFileVersion written;
     TReplaceOptions options;
