@@ -10,7 +10,7 @@ import subprocess
 import sys
 import time
 
-from xsession import HEADER, program_session, start_desktop, wait_for, xdotool
+from xsession import HEADER, find_window, program_session, start_desktop, wait_for, wait_for_window, xdotool
 
 ROW = b"#\tAufgabe f\xfcr B\xfcro\t/bin/true\t14.12.2030 13:05\t1 Tage Montag\t-v\r\n"
 
@@ -23,11 +23,7 @@ def main():
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         processes.append(tarvimo)
 
-        def window():
-            found = xdotool(env, "search", "--onlyvisible", "--name", "^Tarvimo$")
-            return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
-
-        win = wait_for("the window", window)
+        win = wait_for_window(env)
         print("window shown:", win)
         geometry = xdotool(env, "getwindowgeometry", win).stdout
         print(geometry.strip())
@@ -37,7 +33,7 @@ def main():
         xdotool(env, "key", "--clearmodifiers", "alt+F4")
         time.sleep(1.5)
         assert tarvimo.poll() is None, "Alt+F4 ended the program"
-        assert window() == win, "Alt+F4 closed the window"
+        assert find_window(env) == win, "Alt+F4 closed the window"
         print("Alt+F4 refused")
 
         shot = os.path.join(os.environ.get("TARVIMO_SHOT_DIR", work), "tarvimo-window.png")

@@ -105,6 +105,17 @@ def xdotool(env, *args):
     return run(env, "xdotool", *args)
 
 
+def find_window(env):
+    """The id of the program's visible main window, or None."""
+    found = xdotool(env, "search", "--onlyvisible", "--name", "^Tarvimo$")
+    return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
+
+
+def wait_for_window(env):
+    """The id of the program's visible main window, once it shows."""
+    return wait_for("the window", lambda: find_window(env))
+
+
 def stop_all(processes):
     """Stops what a test started, newest first, by PID: terminate, then kill after 5 s."""
     for process in reversed(processes):

@@ -19,7 +19,7 @@ SAVE_X, HELP_X = 40, 248
 def main():
     cmake, build_dir, e2e_dir = sys.argv[1:4]
     sys.path.insert(0, e2e_dir)
-    from xsession import HEADER, start_desktop, stop_all, wait_for, xdotool
+    from xsession import HEADER, start_desktop, stop_all, wait_for, wait_for_window, xdotool
 
     install = Install(cmake, build_dir)
     processes = []
@@ -37,11 +37,7 @@ def main():
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         processes.append(tarvimo)
 
-        def window():
-            found = xdotool(env, "search", "--onlyvisible", "--name", "^Tarvimo$")
-            return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
-
-        win = wait_for("the window", window)
+        win = wait_for_window(env)
         schedule = os.path.join(install.config, "tarvimo", "Tarvimo.cfg")
         assert not os.path.exists(schedule), "the schedule exists before any save"
 
