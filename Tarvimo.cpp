@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "Application.h"
-#include "ScheduleFile.h"
-#include "ScheduleReadAhead.h"
-#include "Unit1.h"
-#include "WindowPictures.h"
+#include "storage/ScheduleFile.h"
+#include "ui/Application.h"
+#include "ui/ScheduleReadAhead.h"
+#include "ui/Unit1.h"
+#include "ui/WindowPictures.h"
 
 int main(int argc, char** argv) {
     // A large schedule takes as long to read as the toolkit takes to start and the
@@ -17,10 +17,12 @@ int main(int argc, char** argv) {
     application.setWindowIcon(ApplicationIcon());
 
     TForm1 form(std::move(reading), tarvimo::LegacyScheduleFilePath());
-    QObject::connect(&application, &TApplication::terminationRequested, &form, [&form] { form.RequestClose(); });
+    QObject::connect(&application, &TApplication::terminationRequested, &form,
+                     [&form] { form.RequestClose(); });
     // The window may close while hidden in the tray, where no last-window rule applies.
     application.setQuitOnLastWindowClosed(false);
-    QObject::connect(&form, &TForm1::formClosed, &application, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QObject::connect(
+        &form, &TForm1::formClosed, &application, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     form.show();
     return application.exec();
 }

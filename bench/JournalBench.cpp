@@ -13,12 +13,12 @@
 #include <memory>
 #include <string>
 
-#include "ChildWatcher.h"
-#include "Clock.h"
-#include "Cp1252.h"
-#include "DesktopLauncher.h"
-#include "JournalFile.h"
-#include "LaunchJournal.h"
+#include "core/ChildWatcher.h"
+#include "core/Clock.h"
+#include "core/Cp1252.h"
+#include "core/DesktopLauncher.h"
+#include "journal/JournalFile.h"
+#include "journal/LaunchJournal.h"
 
 namespace {
 

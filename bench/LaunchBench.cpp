@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "DesktopLauncher.h"
+#include "core/DesktopLauncher.h"
 
 namespace {
 

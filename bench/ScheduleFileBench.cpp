@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "ScheduleFile.h"
-#include "ScheduleTable.h"
+#include "core/ScheduleTable.h"
+#include "storage/ScheduleFile.h"
 
 extern char** environ;
 
@@ -47,7 +47,8 @@ bool Run(const std::vector<std::string>& args, const std::string& outPath) {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     pid_t pid = 0;
     const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -144,10 +145,13 @@ int main(int argc, char** argv) {
 
     std::printf("\nSchedule file of 100,000 rows (%.1f MB) in %s\n",
                 static_cast<double>(std::filesystem::file_size(g_schedule)) / 1e6, g_dir.c_str());
-    std::printf("  load                 %7.2f ms  (limit %.0f ms: %.2f of it)\n", g_loadMs, kLimitMs, g_loadMs / kLimitMs);
-    std::printf("  save without flush   %7.2f ms  (limit %.0f ms: %.2f of it)\n", g_saveMs, kLimitMs, g_saveMs / kLimitMs);
+    std::printf("  load                 %7.2f ms  (limit %.0f ms: %.2f of it)\n", g_loadMs, kLimitMs,
+                g_loadMs / kLimitMs);
+    std::printf("  save without flush   %7.2f ms  (limit %.0f ms: %.2f of it)\n", g_saveMs, kLimitMs,
+                g_saveMs / kLimitMs);
     std::printf("  save's flush to disk %7.2f ms  (the disk's, reported apart)\n", g_flushMs);
-    std::printf("  wc -l                %7.2f ms  (limit %.0f ms: %.2f of it)\n", g_wcMs, kLimitMs, g_wcMs / kLimitMs);
+    std::printf("  wc -l                %7.2f ms  (limit %.0f ms: %.2f of it)\n", g_wcMs, kLimitMs,
+                g_wcMs / kLimitMs);
     if (g_wcMs > 0)
         std::printf("  load / wc -l %.1f, save / wc -l %.1f\n", g_loadMs / g_wcMs, g_saveMs / g_wcMs);
 

@@ -8,12 +8,12 @@
 #include <random>
 #include <string>
 
-#include "Clock.h"
-#include "Cycle.h"
-#include "DateTime.h"
-#include "Launcher.h"
-#include "ScheduleTable.h"
-#include "SchedulerTick.h"
+#include "core/Clock.h"
+#include "core/Cycle.h"
+#include "core/DateTime.h"
+#include "core/Launcher.h"
+#include "core/ScheduleTable.h"
+#include "core/SchedulerTick.h"
 
 using namespace tarvimo;
 
@@ -22,8 +22,8 @@ namespace {
 constexpr int kRows = 100'000;
 
 const char* const kDays[] = {"Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag", "Sonntag"};
-const char* const kUnits[][2] = {{"Minute", "Minuten"}, {"Stunde", "Stunden"}, {"Tag", "Tage"},
-                                 {"Woche", "Wochen"}, {"Monat", "Monate"}};
+const char* const kUnits[][2] = {
+    {"Minute", "Minuten"}, {"Stunde", "Stunden"}, {"Tag", "Tage"}, {"Woche", "Wochen"}, {"Monat", "Monate"}};
 
 void FillSchedule(TScheduleTable& table, int rows, bool past) {
     std::mt19937 rng(20041214);

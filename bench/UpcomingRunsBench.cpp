@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <string>
 
-#include "ScheduleFile.h"
-#include "ScheduleTable.h"
-#include "UpcomingRuns.h"
+#include "core/ScheduleTable.h"
+#include "core/UpcomingRuns.h"
+#include "storage/ScheduleFile.h"
 
 using namespace tarvimo;
 

@@ -9,11 +9,11 @@
 #include <fstream>
 #include <string>
 
-#include "BuildInfo.h"
-#include "CliError.h"
-#include "Commands.h"
-#include "Output.h"
-#include "ProgramPlaces.h"
+#include "cli/CliError.h"
+#include "cli/Commands.h"
+#include "cli/Output.h"
+#include "core/BuildInfo.h"
+#include "storage/ProgramPlaces.h"
 
 namespace tarvimo::cli {
 

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "CliError.h"
-#include "Clock.h"
-#include "Commands.h"
-#include "Cp1252.h"
-#include "Output.h"
-#include "RecordingLauncher.h"
-#include "ScheduleSource.h"
-#include "SchedulerTick.h"
-#include "StatusPanels.h"
-#include "TickWatch.h"
-#include "UpcomingRuns.h"
+#include "cli/CliError.h"
+#include "cli/Commands.h"
+#include "cli/Output.h"
+#include "cli/RecordingLauncher.h"
+#include "cli/ScheduleSource.h"
+#include "cli/StatusPanels.h"
+#include "cli/TickWatch.h"
+#include "core/Clock.h"
+#include "core/Cp1252.h"
+#include "core/SchedulerTick.h"
+#include "core/UpcomingRuns.h"
 
 namespace tarvimo::cli {
 

@@ -1,11 +1,11 @@
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include <charconv>
 #include <string_view>
 #include <vector>
 
-#include "CliError.h"
-#include "DateTimeArgument.h"
+#include "cli/CliError.h"
+#include "cli/DateTimeArgument.h"
 
 namespace tarvimo::cli {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "DateTime.h"
+#include "core/DateTime.h"
 
 namespace tarvimo::cli {
 

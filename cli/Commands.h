@@ -2,7 +2,7 @@
 // The subcommands. Each returns the exit status; failures that stop a command early are
 // thrown as TUsageError or TCommandError (CliError.h).
 
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
 namespace tarvimo::cli {
 

@@ -1,4 +1,4 @@
-#include "DateTimeArgument.h"
+#include "cli/DateTimeArgument.h"
 
 #include <cctype>
 #include <cstdint>

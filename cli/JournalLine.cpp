@@ -1,8 +1,8 @@
-#include "JournalLine.h"
+#include "cli/JournalLine.h"
 
 #include <string>
 
-#include "Output.h"
+#include "cli/Output.h"
 
 namespace tarvimo::cli {
 

@@ -3,7 +3,7 @@
 // time, event, trigger, row, description, program, parameters, outcome, duration in ms,
 // standard output's end, standard error's end (escaped as in the journal file).
 
-#include "LaunchEvent.h"
+#include "core/LaunchEvent.h"
 
 namespace tarvimo::cli {
 

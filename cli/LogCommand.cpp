@@ -5,12 +5,12 @@
 #include <deque>
 #include <string>
 
-#include "CliError.h"
-#include "Commands.h"
-#include "JournalFile.h"
-#include "JournalLine.h"
-#include "LaunchEvent.h"
-#include "ScheduleSource.h"
+#include "cli/CliError.h"
+#include "cli/Commands.h"
+#include "cli/JournalLine.h"
+#include "cli/ScheduleSource.h"
+#include "core/LaunchEvent.h"
+#include "journal/JournalFile.h"
 
 namespace tarvimo::cli {
 

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <string>
 
-#include "CliError.h"
-#include "Clock.h"
-#include "Commands.h"
-#include "Cp1252.h"
-#include "Output.h"
-#include "ScheduleSource.h"
-#include "UpcomingRuns.h"
+#include "cli/CliError.h"
+#include "cli/Commands.h"
+#include "cli/Output.h"
+#include "cli/ScheduleSource.h"
+#include "core/Clock.h"
+#include "core/Cp1252.h"
+#include "core/UpcomingRuns.h"
 
 namespace tarvimo::cli {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Launcher.h"
-#include "TickWatch.h"
+#include "cli/TickWatch.h"
+#include "core/Launcher.h"
 
 namespace tarvimo::cli {
 

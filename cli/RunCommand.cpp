@@ -22,23 +22,23 @@
 #include <set>
 #include <string>
 
-#include "CliError.h"
-#include "Clock.h"
-#include "Commands.h"
-#include "Cp1252.h"
-#include "DesktopLauncher.h"
-#include "JournalFile.h"
-#include "JournalLine.h"
-#include "LaunchJournal.h"
-#include "Output.h"
-#include "RecordingLauncher.h"
-#include "ScheduleFile.h"
-#include "ScheduleSource.h"
-#include "SchedulerLock.h"
-#include "SchedulerTick.h"
-#include "StatusPanels.h"
-#include "StopSignals.h"
-#include "TickWatch.h"
+#include "cli/CliError.h"
+#include "cli/Commands.h"
+#include "cli/JournalLine.h"
+#include "cli/Output.h"
+#include "cli/RecordingLauncher.h"
+#include "cli/ScheduleSource.h"
+#include "cli/StatusPanels.h"
+#include "cli/StopSignals.h"
+#include "cli/TickWatch.h"
+#include "core/Clock.h"
+#include "core/Cp1252.h"
+#include "core/DesktopLauncher.h"
+#include "core/SchedulerTick.h"
+#include "journal/JournalFile.h"
+#include "journal/LaunchJournal.h"
+#include "storage/ScheduleFile.h"
+#include "storage/SchedulerLock.h"
 
 namespace tarvimo::cli {
 
@@ -75,7 +75,9 @@ public:
         if (text != last) Line("error", text);
         last = text;
     }
-    std::string Now() const { return Cp1252ToUtf8(FormatDateTimeText(clock_.CurrentDateTime(), kClockPattern)); }
+    std::string Now() const {
+        return Cp1252ToUtf8(FormatDateTimeText(clock_.CurrentDateTime(), kClockPattern));
+    }
 
 private:
     const TClock& clock_;

@@ -1,4 +1,4 @@
-#include "ScheduleSource.h"
+#include "cli/ScheduleSource.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "CliError.h"
-#include "SaveRecovery.h"
+#include "cli/CliError.h"
+#include "storage/SaveRecovery.h"
 
 namespace tarvimo::cli {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "CommandLine.h"
-#include "ScheduleFile.h"
-#include "ScheduleTable.h"
+#include "cli/CommandLine.h"
+#include "core/ScheduleTable.h"
+#include "storage/ScheduleFile.h"
 
 namespace tarvimo::cli {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "SchedulerTick.h"
+#include "core/SchedulerTick.h"
 
 namespace tarvimo::cli {
 

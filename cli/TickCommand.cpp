@@ -3,17 +3,17 @@
 #include <cstdio>
 #include <string>
 
-#include "CliError.h"
-#include "Clock.h"
-#include "Commands.h"
-#include "Cp1252.h"
-#include "Output.h"
-#include "RecordingLauncher.h"
-#include "ScheduleFile.h"
-#include "ScheduleSource.h"
-#include "SchedulerTick.h"
-#include "StatusPanels.h"
-#include "TickWatch.h"
+#include "cli/CliError.h"
+#include "cli/Commands.h"
+#include "cli/Output.h"
+#include "cli/RecordingLauncher.h"
+#include "cli/ScheduleSource.h"
+#include "cli/StatusPanels.h"
+#include "cli/TickWatch.h"
+#include "core/Clock.h"
+#include "core/Cp1252.h"
+#include "core/SchedulerTick.h"
+#include "storage/ScheduleFile.h"
 
 namespace tarvimo::cli {
 

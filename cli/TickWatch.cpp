@@ -1,4 +1,4 @@
-#include "TickWatch.h"
+#include "cli/TickWatch.h"
 
 namespace tarvimo::cli {
 

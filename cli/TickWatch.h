@@ -3,7 +3,7 @@
 // the row's marker right before the launch) and whether a next-run text changed. The
 // launcher interface carries no row, so this is how a launch is tied to its row.
 
-#include "ScheduleTable.h"
+#include "core/ScheduleTable.h"
 
 namespace tarvimo::cli {
 

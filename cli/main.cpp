@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <exception>
 
-#include "BuildInfo.h"
-#include "CliError.h"
-#include "CommandLine.h"
-#include "Commands.h"
+#include "cli/CliError.h"
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "core/BuildInfo.h"
 
 using namespace tarvimo::cli;
 

@@ -1,4 +1,4 @@
-#include "CellStore.h"
+#include "core/CellStore.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ChildWatcher.h"
+#include "core/ChildWatcher.h"
 
 namespace tarvimo {
 

@@ -1,4 +1,4 @@
-#include "ChildWatcher.h"
+#include "core/ChildWatcher.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "Clock.h"
+#include "core/Clock.h"
 
 #include <ctime>
 
@@ -17,17 +17,24 @@ TClockReading TSystemClock::CurrentReading() const {
     if (now.tv_sec != offsetSecond_) {
         std::tm local{};
         const std::time_t second = now.tv_sec;
-        if (localtime_r(&second, &local) != nullptr) offsetSeconds_ = static_cast<std::int32_t>(local.tm_gmtoff);
+        if (localtime_r(&second, &local) != nullptr)
+            offsetSeconds_ = static_cast<std::int32_t>(local.tm_gmtoff);
         offsetSecond_ = now.tv_sec;
     }
     const std::int64_t utcMs = static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
     return {utcMs + std::int64_t{offsetSeconds_} * 1000 + kUnixEpochInMilliseconds, offsetSeconds_};
 }
 
-TScheduleDateTime TSystemClock::CurrentDateTime() const { return FromMilliseconds(CurrentMilliseconds()); }
+TScheduleDateTime TSystemClock::CurrentDateTime() const {
+    return FromMilliseconds(CurrentMilliseconds());
+}
 
-std::int64_t TSystemClock::CurrentMilliseconds() const { return CurrentReading().localMilliseconds; }
+std::int64_t TSystemClock::CurrentMilliseconds() const {
+    return CurrentReading().localMilliseconds;
+}
 
-int TSystemClock::CurrentWeekday() const { return DecodeDateTime(CurrentDateTime()).weekday; }
+int TSystemClock::CurrentWeekday() const {
+    return DecodeDateTime(CurrentDateTime()).weekday;
+}
 
 }  // namespace tarvimo

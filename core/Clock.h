@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "DateTime.h"
+#include "core/DateTime.h"
 
 namespace tarvimo {
 

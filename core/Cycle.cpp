@@ -1,12 +1,12 @@
-#include "Cycle.h"
+#include "core/Cycle.h"
 
-#include "Clock.h"
-#include "ScheduleTable.h"
+#include "core/Clock.h"
+#include "core/ScheduleTable.h"
 
 namespace tarvimo {
 
-const std::array<std::string_view, 7> kDayNamesMondayFirst = {
-    "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag", "Sonntag"};
+const std::array<std::string_view, 7> kDayNamesMondayFirst = {"Montag",  "Dienstag", "Mittwoch", "Donnerstag",
+                                                              "Freitag", "Samstag",  "Sonntag"};
 
 namespace {
 
@@ -24,7 +24,9 @@ constexpr std::array<TUnitKeyword, 5> kUnits = {{
     {"Monat", 43200, "Monate"},
 }};
 
-bool Contains(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
+bool Contains(std::string_view text, std::string_view word) {
+    return text.find(word) != std::string_view::npos;
+}
 
 // The index into kUnits of the strongest keyword the text contains, or -1. Searched
 // strongest first, so the search stops at the first hit.
@@ -50,7 +52,9 @@ int HexDigit(char c) {
 }
 
 // Weekday 1 Sunday .. 7 Saturday to the index Monday first.
-int MondayFirstIndex(int weekday) { return (weekday + 5) % 7; }
+int MondayFirstIndex(int weekday) {
+    return (weekday + 5) % 7;
+}
 
 }  // namespace
 
@@ -124,7 +128,8 @@ bool CycleAllowsToday(std::string_view cycleText, const TClock& clock) {
 
 TCycleParts DecomposeCycleText(std::string_view cycleText) {
     TCycleParts parts;
-    for (std::size_t d = 0; d < kDayNamesMondayFirst.size(); ++d) parts.days[d] = Contains(cycleText, kDayNamesMondayFirst[d]);
+    for (std::size_t d = 0; d < kDayNamesMondayFirst.size(); ++d)
+        parts.days[d] = Contains(cycleText, kDayNamesMondayFirst[d]);
     const int unit = StrongestUnit(cycleText);
     parts.unitText = unit < 0 ? "Minuten" : kUnits[static_cast<std::size_t>(unit)].unitText;
     const auto word = CountWord(cycleText);

@@ -1,4 +1,4 @@
-#include "DateTime.h"
+#include "core/DateTime.h"
 
 #include <cmath>
 
@@ -67,8 +67,12 @@ char* PutYear(char* out, std::int64_t year) {
 
 // ---- parsing ----------------------------------------------------------------
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 struct TScanner {
     std::string_view text;
@@ -190,7 +194,8 @@ int Digits2(const char* p) {
 // The texts the tick itself writes, "dd.mm.yyyy hh:mm" (never 00:00) and "dd.mm.yyyy"
 // on a day-month-year locale, read at fixed positions.
 std::optional<std::int64_t> ParseCanonical(std::string_view text, const TDateLocale& locale) {
-    if ((text.size() != 16 && text.size() != 10) || locale.order != TDateLocale::Order::DayMonthYear) return std::nullopt;
+    if ((text.size() != 16 && text.size() != 10) || locale.order != TDateLocale::Order::DayMonthYear)
+        return std::nullopt;
     const char* p = text.data();
     if (p[2] != locale.dateSeparator || p[5] != locale.dateSeparator) return std::nullopt;
     const int day = Digits2(p), month = Digits2(p + 3), century = Digits2(p + 6), yy = Digits2(p + 8);
@@ -204,7 +209,8 @@ std::optional<std::int64_t> ParseCanonical(std::string_view text, const TDateLoc
         if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || hour + minute == 0) return std::nullopt;
         msOfDay = (hour * 60 + minute) * kMillisecondsPerMinute;
     }
-    const std::int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpochOffsetDays;
+    const std::int64_t days =
+        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpochOffsetDays;
     return days * kMillisecondsPerDay + msOfDay;
 }
 
@@ -234,7 +240,9 @@ TScheduleDateTime FromMilliseconds(std::int64_t milliseconds) {
     return static_cast<double>(days) + static_cast<double>(rest) / static_cast<double>(kMillisecondsPerDay);
 }
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int DaysInMonth(int year, int month) {
     static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -270,7 +278,9 @@ TDateTimeParts DecodeMilliseconds(std::int64_t ms) {
     return parts;
 }
 
-TDateTimeParts DecodeDateTime(TScheduleDateTime value) { return DecodeMilliseconds(ToMilliseconds(value)); }
+TDateTimeParts DecodeDateTime(TScheduleDateTime value) {
+    return DecodeMilliseconds(ToMilliseconds(value));
+}
 
 std::size_t FormatDateTimeChars(char* out, TScheduleDateTime value, std::string_view timePattern,
                                 const TDateLocale& locale) {
@@ -305,23 +315,32 @@ std::size_t FormatMillisecondsChars(char* out, std::int64_t milliseconds, std::s
         switch (c) {
             case 'h':
             case 'H':
-                if (doubled) out = PutTwo(out, p.hour), ++i;
-                else if (p.hour >= 10) out = PutTwo(out, p.hour);
-                else *out++ = static_cast<char>('0' + p.hour);
+                if (doubled)
+                    out = PutTwo(out, p.hour), ++i;
+                else if (p.hour >= 10)
+                    out = PutTwo(out, p.hour);
+                else
+                    *out++ = static_cast<char>('0' + p.hour);
                 break;
             case 'm':
             case 'M':
             case 'n':
             case 'N':
-                if (doubled) out = PutTwo(out, p.minute), ++i;
-                else if (p.minute >= 10) out = PutTwo(out, p.minute);
-                else *out++ = static_cast<char>('0' + p.minute);
+                if (doubled)
+                    out = PutTwo(out, p.minute), ++i;
+                else if (p.minute >= 10)
+                    out = PutTwo(out, p.minute);
+                else
+                    *out++ = static_cast<char>('0' + p.minute);
                 break;
             case 's':
             case 'S':
-                if (doubled) out = PutTwo(out, p.second), ++i;
-                else if (p.second >= 10) out = PutTwo(out, p.second);
-                else *out++ = static_cast<char>('0' + p.second);
+                if (doubled)
+                    out = PutTwo(out, p.second), ++i;
+                else if (p.second >= 10)
+                    out = PutTwo(out, p.second);
+                else
+                    *out++ = static_cast<char>('0' + p.second);
                 break;
             case 'z':
             case 'Z':
@@ -340,7 +359,8 @@ std::size_t FormatMillisecondsChars(char* out, std::int64_t milliseconds, std::s
     return static_cast<std::size_t>(out - begin);
 }
 
-std::string FormatDateTimeText(TScheduleDateTime value, std::string_view timePattern, const TDateLocale& locale) {
+std::string FormatDateTimeText(TScheduleDateTime value, std::string_view timePattern,
+                               const TDateLocale& locale) {
     TDateTimeTextBuffer buffer;
     if (timePattern.size() <= TDateTimeTextBuffer::kMaxPattern) {
         FormatDateTimeInto(buffer, value, timePattern, locale);
@@ -356,8 +376,8 @@ void FormatDateTimeInto(TDateTimeTextBuffer& buffer, TScheduleDateTime value, st
     FormatMillisecondsInto(buffer, ToMilliseconds(value), timePattern, locale);
 }
 
-void FormatMillisecondsInto(TDateTimeTextBuffer& buffer, std::int64_t milliseconds, std::string_view timePattern,
-                            const TDateLocale& locale) {
+void FormatMillisecondsInto(TDateTimeTextBuffer& buffer, std::int64_t milliseconds,
+                            std::string_view timePattern, const TDateLocale& locale) {
     if (timePattern.size() > TDateTimeTextBuffer::kMaxPattern)
         timePattern = timePattern.substr(0, TDateTimeTextBuffer::kMaxPattern);
     buffer.size = FormatMillisecondsChars(buffer.data, milliseconds, timePattern, locale);

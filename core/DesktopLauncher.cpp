@@ -1,4 +1,4 @@
-#include "DesktopLauncher.h"
+#include "core/DesktopLauncher.h"
 
 #include <sys/stat.h>
 
@@ -9,13 +9,13 @@
 #include <cstring>
 #include <optional>
 
-#include "ChildProcess.h"
-#include "Clock.h"
-#include "Cp1252.h"
-#include "ExecutableLookup.h"
-#include "LaunchJournal.h"
-#include "MimeDefaults.h"
-#include "ScheduleTable.h"
+#include "core/ChildProcess.h"
+#include "core/Clock.h"
+#include "core/Cp1252.h"
+#include "core/ExecutableLookup.h"
+#include "core/LaunchRecorder.h"
+#include "core/MimeDefaults.h"
+#include "core/ScheduleTable.h"
 
 namespace tarvimo {
 
@@ -165,7 +165,7 @@ std::vector<std::string> SplitCommandLine(std::string_view parameters) {
     return words;
 }
 
-void TDesktopLauncher::SetJournal(std::shared_ptr<TLaunchJournal> journal, const TClock* clock,
+void TDesktopLauncher::SetJournal(std::shared_ptr<TLaunchRecorder> journal, const TClock* clock,
                                   TLaunchTrigger tickTrigger) {
     journal_ = std::move(journal);
     clock_ = clock;

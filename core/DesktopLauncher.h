@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "LaunchEvent.h"
-#include "Launcher.h"
+#include "core/LaunchEvent.h"
+#include "core/Launcher.h"
 
 namespace tarvimo {
 
 class TClock;
-class TLaunchJournal;
+class TLaunchRecorder;
 
 class TDesktopLauncher final : public TLauncher {
 public:
@@ -22,7 +22,7 @@ public:
     // `clock`; the tick's launches count as `tickTrigger`. With a journal a started
     // program's standard output and error are read and their ends kept; without one they
     // go to /dev/null. Either way they never reach ours.
-    void SetJournal(std::shared_ptr<TLaunchJournal> journal, const TClock* clock,
+    void SetJournal(std::shared_ptr<TLaunchRecorder> journal, const TClock* clock,
                     TLaunchTrigger tickTrigger = TLaunchTrigger::Tick);
 
     // False for a blank program text without trying anything. Cells are Windows-1252
@@ -47,7 +47,7 @@ private:
     bool Launch(TLaunchTrigger trigger, const TLaunchContext& context, std::string_view program,
                 std::string_view parameters);
 
-    std::shared_ptr<TLaunchJournal> journal_;
+    std::shared_ptr<TLaunchRecorder> journal_;
     const TClock* clock_ = nullptr;
     TLaunchTrigger tickTrigger_ = TLaunchTrigger::Tick;
 };

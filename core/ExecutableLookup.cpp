@@ -1,4 +1,4 @@
-#include "ExecutableLookup.h"
+#include "core/ExecutableLookup.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "LaunchEvent.h"
+#include "core/LaunchEvent.h"
 
 #include <array>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "DateTime.h"
+#include "core/DateTime.h"
 
 namespace tarvimo {
 

@@ -1,8 +1,8 @@
-#include "LocalZone.h"
+#include "core/LocalZone.h"
 
 #include <ctime>
 
-#include "DateTime.h"
+#include "core/DateTime.h"
 
 namespace tarvimo {
 

@@ -1,9 +1,9 @@
-#include "MimeDefaults.h"
+#include "core/MimeDefaults.h"
 
 #include <chrono>
 
-#include "ChildProcess.h"
-#include "ExecutableLookup.h"
+#include "core/ChildProcess.h"
+#include "core/ExecutableLookup.h"
 
 namespace tarvimo {
 

@@ -1,4 +1,4 @@
-#include "ScheduleTable.h"
+#include "core/ScheduleTable.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -6,7 +6,9 @@
 namespace tarvimo {
 
 namespace {
-bool IsTrimmedAway(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsTrimmedAway(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
 }  // namespace
 
 std::string_view TrimText(std::string_view text) {
@@ -22,7 +24,9 @@ void TTableRows::Reserve(std::size_t bytes, std::size_t cells) {
     cells_.reserve(cells);
 }
 
-void TTableRows::AddCell(std::string_view text) { cells_.push_back(bytes_.Add(text)); }
+void TTableRows::AddCell(std::string_view text) {
+    cells_.push_back(bytes_.Add(text));
+}
 
 void TTableRows::EndRow() {
     const std::size_t width = cells_.size() - rowStart_;
@@ -158,8 +162,10 @@ void TScheduleTable::SetColCount(int count) {
     for (int row = 0; row < rowCount_; ++row) {
         const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(Index(0, row));
         resized.insert(resized.end(), first, first + kept);
-        if (count > colCount_) resized.insert(resized.end(), static_cast<std::size_t>(count - colCount_), TCellStore::Empty());
-        else ReleaseCells(Index(count, row), static_cast<std::size_t>(colCount_ - count));
+        if (count > colCount_)
+            resized.insert(resized.end(), static_cast<std::size_t>(count - colCount_), TCellStore::Empty());
+        else
+            ReleaseCells(Index(count, row), static_cast<std::size_t>(colCount_ - count));
     }
     cells_ = std::move(resized);
     colCount_ = count;
@@ -170,8 +176,8 @@ void TScheduleTable::SetColCount(int count) {
 void TScheduleTable::InsertRow(int index) {
     RefuseWhileRead();
     index = std::clamp(index, 1, rowCount_);
-    cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(Index(0, index)), static_cast<std::size_t>(colCount_),
-                  TCellStore::Empty());
+    cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(Index(0, index)),
+                  static_cast<std::size_t>(colCount_), TCellStore::Empty());
     ++rowCount_;
     NotifyStructure();
 }
@@ -217,7 +223,8 @@ void TScheduleTable::ReorderRows(int first, const std::vector<int>& newOrder) {
     std::vector<bool> seen(newOrder.size(), false);
     for (int oldIndex : newOrder) {
         const int slot = oldIndex - first;
-        if (slot < 0 || slot >= static_cast<int>(newOrder.size()) || seen[static_cast<std::size_t>(slot)]) return;
+        if (slot < 0 || slot >= static_cast<int>(newOrder.size()) || seen[static_cast<std::size_t>(slot)])
+            return;
         seen[static_cast<std::size_t>(slot)] = true;
     }
     TCells moved;

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "CellStore.h"
+#include "core/CellStore.h"
 
 namespace tarvimo {
 
@@ -43,7 +43,9 @@ inline constexpr std::string_view kMarkerRunning = "*";
 
 // Characters 0..32 removed at both ends; "empty when trimmed" is TrimText(x).empty().
 std::string_view TrimText(std::string_view text);
-inline bool IsBlankText(std::string_view text) { return TrimText(text).empty(); }
+inline bool IsBlankText(std::string_view text) {
+    return TrimText(text).empty();
+}
 
 // Rows gathered for one TScheduleTable::ReplaceAll (a file load): the bytes go
 // straight into the store the table takes over, so each byte is copied once.
@@ -58,7 +60,6 @@ public:
 
     std::size_t RowCount() const { return rowCount_; }
     std::size_t WidestRow() const { return widest_; }
-
 
 private:
     friend class TScheduleTable;
@@ -158,7 +159,8 @@ private:
     // Throws while a TCellReader is alive (in the noexcept moves: terminates).
     void RefuseWhileRead() const;
     std::size_t Index(int col, int row) const {
-        return static_cast<std::size_t>(row) * static_cast<std::size_t>(colCount_) + static_cast<std::size_t>(col);
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(colCount_) +
+               static_cast<std::size_t>(col);
     }
     void ReleaseCells(std::size_t first, std::size_t count);
     void CompactIfWasteful();
@@ -193,7 +195,9 @@ private:
     const TScheduleTable& table_;
 };
 
-inline TScheduleTable::TCellReader TScheduleTable::ReadCells() const { return TCellReader(*this); }
+inline TScheduleTable::TCellReader TScheduleTable::ReadCells() const {
+    return TCellReader(*this);
+}
 
 // Where the tick and the run-at-once command find their columns: by caption when
 // row 0 holds all five known captions, by position otherwise.

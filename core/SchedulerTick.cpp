@@ -1,12 +1,12 @@
-#include "SchedulerTick.h"
+#include "core/SchedulerTick.h"
 
 #include <cstdlib>
 #include <string>
 
-#include "Clock.h"
-#include "Cycle.h"
-#include "Launcher.h"
-#include "ScheduleTable.h"
+#include "core/Clock.h"
+#include "core/Cycle.h"
+#include "core/Launcher.h"
+#include "core/ScheduleTable.h"
 
 namespace tarvimo {
 
@@ -30,7 +30,8 @@ std::string RowMessage(std::string_view head, int row, std::string_view tail = {
 }  // namespace
 
 TScheduleDateTime AddMinutes(TScheduleDateTime value, std::int32_t minutes) {
-    const long double sum = static_cast<long double>(value) + static_cast<long double>(minutes) / 60.0L / 24.0L;
+    const long double sum =
+        static_cast<long double>(value) + static_cast<long double>(minutes) / 60.0L / 24.0L;
     return FromMilliseconds(ToMilliseconds(static_cast<double>(sum)));
 }
 
@@ -48,14 +49,18 @@ TScheduleDateTime RollForward(TScheduleDateTime value, std::int32_t minutes, TSc
     return FromMilliseconds(RollForwardMilliseconds(valueMs, minutes, nowMs));
 }
 
-TSchedulerTick::TSchedulerTick(TScheduleTable& table, const TClock& clock, TLauncher& launcher, TStatusSink& status)
+TSchedulerTick::TSchedulerTick(TScheduleTable& table, const TClock& clock, TLauncher& launcher,
+                               TStatusSink& status)
     : table_(table), clock_(clock), launcher_(launcher), status_(status) {}
 
-std::int64_t TSchedulerTick::NowMs() const { return clock_.CurrentMilliseconds(); }
+std::int64_t TSchedulerTick::NowMs() const {
+    return clock_.CurrentMilliseconds();
+}
 
 // Whole cycles at once, but the clock is still read anew for every test, so a clock
 // that moved on meanwhile rolls the value further, as a cycle-by-cycle loop would.
-std::int64_t TSchedulerTick::RollForwardByClock(std::int64_t valueMs, std::int32_t minutes, std::int64_t nowMs) const {
+std::int64_t TSchedulerTick::RollForwardByClock(std::int64_t valueMs, std::int32_t minutes,
+                                                std::int64_t nowMs) const {
     while (nowMs >= valueMs) {
         valueMs = RollForwardMilliseconds(valueMs, minutes, nowMs);
         nowMs = NowMs();
@@ -98,14 +103,16 @@ bool TSchedulerTick::Tick() {
 // skipped stretch became due when the change happened, less than a minute ago.
 TSchedulerTick::TSkippedTime TSchedulerTick::SkippedSincePreviousTick(const TClockReading& now) const {
     if (!previous_ || now.utcOffsetSeconds <= previous_->utcOffsetSeconds) return {};
-    auto utc = [](const TClockReading& r) { return r.localMilliseconds - std::int64_t{r.utcOffsetSeconds} * 1000; };
+    auto utc = [](const TClockReading& r) {
+        return r.localMilliseconds - std::int64_t{r.utcOffsetSeconds} * 1000;
+    };
     const std::int64_t elapsed = utc(now) - utc(*previous_);
     if (elapsed < 0 || elapsed >= kMillisecondsPerMinute) return {};
     return {previous_->localMilliseconds, now.localMilliseconds};
 }
 
 TSchedulerTick::TRowState TSchedulerTick::ReadRow(int row, const TColumnMap& columns,
-                                                   const TSkippedTime& skipped) const {
+                                                  const TSkippedTime& skipped) const {
     TRowState state;
     const auto cells = table_.ReadCells();
     const std::string_view marker = cells.Cell(scMarker, row);
@@ -176,7 +183,8 @@ void TSchedulerTick::HandleRow(int row, TColumnMap& columns, const TSkippedTime&
 
         // Nested ticks or the user may have moved rows or columns meanwhile.
         columns = ResolveColumns(table_);
-        const int launchedRow = LocateLaunchedRow(row, columns.program, columns.nextRun, program, writtenNextRun);
+        const int launchedRow =
+            LocateLaunchedRow(row, columns.program, columns.nextRun, program, writtenNextRun);
         if (!started) ReportRow(kLaunchFailedHead, launchedRow > 0 ? launchedRow : row, kLaunchFailedTail);
         if (launchedRow <= 0) return;  // the row is gone
         table_.SetCell(scMarker, launchedRow, {});

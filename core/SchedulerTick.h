@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "Clock.h"
-#include "DateTime.h"
+#include "core/Clock.h"
+#include "core/DateTime.h"
 
 namespace tarvimo {
 

@@ -1,12 +1,12 @@
-#include "UpcomingRuns.h"
+#include "core/UpcomingRuns.h"
 
 #include <cstdint>
 #include <limits>
 #include <numeric>
 #include <queue>
 
-#include "Cycle.h"
-#include "LocalZone.h"
+#include "core/Cycle.h"
+#include "core/LocalZone.h"
 
 namespace tarvimo {
 

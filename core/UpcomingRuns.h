@@ -18,8 +18,8 @@
 #include <optional>
 #include <vector>
 
-#include "DateTime.h"
-#include "ScheduleTable.h"
+#include "core/DateTime.h"
+#include "core/ScheduleTable.h"
 
 namespace tarvimo {
 

@@ -1,4 +1,4 @@
-#include "FileAccess.h"
+#include "storage/FileAccess.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,7 +15,7 @@
 #include <cstring>
 #include <thread>
 
-#include "FileReplace.h"
+#include "storage/FileReplace.h"
 
 namespace tarvimo {
 

@@ -1,6 +1,6 @@
-#include "FileError.h"
+#include "storage/FileError.h"
 
-#include "FileText.h"
+#include "storage/FileText.h"
 
 namespace tarvimo {
 

@@ -1,4 +1,4 @@
-#include "FileReplace.h"
+#include "storage/FileReplace.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,10 +7,10 @@
 
 #include <cerrno>
 
-#include "FileAccess.h"
-#include "FileError.h"
-#include "FileText.h"
-#include "SaveRecovery.h"
+#include "storage/FileAccess.h"
+#include "storage/FileError.h"
+#include "storage/FileText.h"
+#include "storage/SaveRecovery.h"
 
 namespace tarvimo {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "FileVersion.h"
+#include "storage/FileVersion.h"
 
 namespace tarvimo {
 

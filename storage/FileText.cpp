@@ -1,4 +1,4 @@
-#include "FileText.h"
+#include "storage/FileText.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "FileVersion.h"
+#include "storage/FileVersion.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "LegacyImport.h"
+#include "storage/LegacyImport.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,8 +55,8 @@ bool ImportLegacySchedule(TScheduleTable& table, const std::string& fileName) {
                              [&](char* record) {
                                  std::size_t got = 0;
                                  while (got < kLegacyRecordSize) {
-                                     const ssize_t n =
-                                         ::pread(fd, record + got, kLegacyRecordSize - got, offset + static_cast<off_t>(got));
+                                     const ssize_t n = ::pread(fd, record + got, kLegacyRecordSize - got,
+                                                               offset + static_cast<off_t>(got));
                                      if (n < 0 && errno == EINTR) continue;
                                      if (n <= 0) return false;  // an error, or the file shrank
                                      got += static_cast<std::size_t>(n);

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "ScheduleTable.h"
+#include "core/ScheduleTable.h"
 
 namespace tarvimo {
 

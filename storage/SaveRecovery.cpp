@@ -1,4 +1,4 @@
-#include "SaveRecovery.h"
+#include "storage/SaveRecovery.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "FileAccess.h"
-#include "FileError.h"
-#include "FileText.h"
-#include "FileVersion.h"
+#include "storage/FileAccess.h"
+#include "storage/FileError.h"
+#include "storage/FileText.h"
+#include "storage/FileVersion.h"
 
 namespace tarvimo {
 

@@ -1,4 +1,4 @@
-#include "ScheduleFile.h"
+#include "storage/ScheduleFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,8 +14,8 @@
 #include <thread>
 #include <utility>
 
-#include "FileAccess.h"
-#include "FileText.h"
+#include "storage/FileAccess.h"
+#include "storage/FileText.h"
 
 namespace tarvimo {
 
@@ -106,7 +106,8 @@ void LoadDelimitedFile(TScheduleTable& table, const std::string& fileName, char 
     LoadDelimitedFile(table, fileName, delimiter, nullptr);
 }
 
-void LoadDelimitedFile(TScheduleTable& table, const std::string& fileName, char delimiter, TLoadReport* report) {
+void LoadDelimitedFile(TScheduleTable& table, const std::string& fileName, char delimiter,
+                       TLoadReport* report) {
     table.Clear();
 
     struct stat info {};
@@ -221,8 +222,12 @@ void SaveDelimitedFile(const TScheduleTable& table, const std::string& fileName,
     ReplaceFileBytes(fileName, std::string_view(formatted.data(), formatted.size()), options);
 }
 
-std::string ScheduleFilePath() { return ProgramPlaces().scheduleFile; }
+std::string ScheduleFilePath() {
+    return ProgramPlaces().scheduleFile;
+}
 
-std::string LegacyScheduleFilePath() { return ProgramPlaces().legacyScheduleFile; }
+std::string LegacyScheduleFilePath() {
+    return ProgramPlaces().legacyScheduleFile;
+}
 
 }  // namespace tarvimo

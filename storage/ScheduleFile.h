@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "FileError.h"
-#include "FileReplace.h"
-#include "FileVersion.h"
-#include "ProgramPlaces.h"
-#include "ScheduleTable.h"
+#include "core/ScheduleTable.h"
+#include "storage/FileError.h"
+#include "storage/FileReplace.h"
+#include "storage/FileVersion.h"
+#include "storage/ProgramPlaces.h"
 
 namespace tarvimo {
 
@@ -47,7 +47,8 @@ struct TLoadReport {
 };
 
 // The same, telling what the load saw in `report` (when not null).
-void LoadDelimitedFile(TScheduleTable& table, const std::string& fileName, char delimiter, TLoadReport* report);
+void LoadDelimitedFile(TScheduleTable& table, const std::string& fileName, char delimiter,
+                       TLoadReport* report);
 
 // Writes the whole table. Throws TFileError on failure, the previous file intact; how the
 // file is replaced is in FileReplace.h. Leaves Modified alone: the callers clear it after

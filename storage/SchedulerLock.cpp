@@ -1,4 +1,4 @@
-#include "SchedulerLock.h"
+#include "storage/SchedulerLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ProgramPlaces.h"
+#include "storage/ProgramPlaces.h"
 
 namespace tarvimo {
 

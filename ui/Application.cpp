@@ -1,4 +1,4 @@
-#include "Application.h"
+#include "ui/Application.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,9 +9,9 @@
 #include <atomic>
 #include <csignal>
 
-#include "BuildInfo.h"
-#include "MessageBoxes.h"
-#include "ProgramPlaces.h"
+#include "core/BuildInfo.h"
+#include "storage/ProgramPlaces.h"
+#include "ui/MessageBoxes.h"
 
 namespace {
 

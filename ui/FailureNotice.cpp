@@ -1,4 +1,4 @@
-#include "FailureNotice.h"
+#include "ui/FailureNotice.h"
 
 #include <QSystemTrayIcon>
 #include <QVariantMap>

@@ -1,4 +1,4 @@
-#include "HTMLhelpRouter.h"
+#include "ui/HTMLhelpRouter.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -6,8 +6,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include "MimeDefaults.h"
-#include "ProgramPlaces.h"
+#include "core/MimeDefaults.h"
+#include "storage/ProgramPlaces.h"
 
 bool TDesktopHelpOpener::OpenDocument(const QString& fileName, const QString& directory) {
     // xdg-open hands a file without an application to a text-mode browser or to

@@ -1,17 +1,17 @@
-#include "LaunchHistory.h"
+#include "ui/LaunchHistory.h"
 
 #include <QMetaObject>
 #include <QPointer>
 #include <thread>
 #include <vector>
 
-#include "Clock.h"
-#include "Cp1252.h"
-#include "JournalFile.h"
-#include "LaunchJournal.h"
-#include "LaunchSummary.h"
-#include "ScheduleTable.h"
-#include "UpcomingRuns.h"
+#include "core/Clock.h"
+#include "core/Cp1252.h"
+#include "core/ScheduleTable.h"
+#include "core/UpcomingRuns.h"
+#include "journal/JournalFile.h"
+#include "journal/LaunchJournal.h"
+#include "journal/LaunchSummary.h"
 
 using namespace tarvimo;
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "LaunchEvent.h"
+#include "core/LaunchEvent.h"
 
 namespace tarvimo {
 class TClock;

@@ -1,4 +1,4 @@
-#include "MessageBoxes.h"
+#include "ui/MessageBoxes.h"
 
 #include <QPushButton>
 
@@ -55,7 +55,9 @@ void StopScript() {
     State().answers.clear();
 }
 
-bool Scripted() { return State().active; }
+bool Scripted() {
+    return State().active;
+}
 
 QList<TShownBox> TakeLog() {
     QList<TShownBox> log;

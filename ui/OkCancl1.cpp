@@ -1,4 +1,4 @@
-#include "OkCancl1.h"
+#include "ui/OkCancl1.h"
 
 #include <QFrame>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
-#include "ScheduleFileGuard.h"
+#include "ui/ScheduleFileGuard.h"
 
-#include "FileText.h"
-#include "SaveRecovery.h"
+#include "storage/FileText.h"
+#include "storage/SaveRecovery.h"
 
 namespace {
 

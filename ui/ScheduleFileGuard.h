@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "ScheduleFile.h"
+#include "storage/ScheduleFile.h"
 
 class TScheduleFileGuard {
 public:

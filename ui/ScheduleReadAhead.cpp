@@ -1,10 +1,10 @@
-#include "ScheduleReadAhead.h"
+#include "ui/ScheduleReadAhead.h"
 
 #include <system_error>
 #include <utility>
 
-#include "Application.h"
-#include "ScheduleFileGuard.h"
+#include "ui/Application.h"
+#include "ui/ScheduleFileGuard.h"
 
 TScheduleReadAhead::TScheduleReadAhead(std::string fileName) : fileName_(std::move(fileName)) {
     try {

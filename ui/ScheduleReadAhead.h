@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "ScheduleFile.h"
-#include "ScheduleTable.h"
+#include "core/ScheduleTable.h"
+#include "storage/ScheduleFile.h"
 
 class TScheduleReadAhead {
 public:

@@ -1,4 +1,4 @@
-#include "Systray.h"
+#include "ui/Systray.h"
 
 #include <QApplication>
 #include <QStyle>

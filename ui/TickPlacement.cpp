@@ -1,8 +1,8 @@
-#include "TickPlacement.h"
+#include "ui/TickPlacement.h"
 
 #include <QTimer>
 
-#include "Clock.h"
+#include "core/Clock.h"
 
 TTickPlacement::TTickPlacement(QTimer* timer, const tarvimo::TClock& clock)
     : QObject(timer), timer_(timer), clock_(clock) {

@@ -1,4 +1,4 @@
-#include "ToolbarPictures.h"
+#include "ui/ToolbarPictures.h"
 
 #include <QPixmap>
 

@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
 #include <sys/stat.h>
 
@@ -17,23 +17,23 @@
 #include <memory>
 #include <optional>
 
-#include "Application.h"
-#include "Cp1252.h"
-#include "DateTime.h"
-#include "FailureNotice.h"
-#include "JournalFile.h"
-#include "LaunchHistory.h"
-#include "LegacyImport.h"
-#include "MessageBoxes.h"
-#include "ScheduleFile.h"
-#include "ScheduleModel.h"
-#include "ScheduleReadAhead.h"
-#include "SortGrid.h"
-#include "Systray.h"
-#include "TickPlacement.h"
-#include "ToolbarPictures.h"
-#include "Unit2.h"
-#include "WindowPictures.h"
+#include "core/Cp1252.h"
+#include "core/DateTime.h"
+#include "journal/JournalFile.h"
+#include "storage/LegacyImport.h"
+#include "storage/ScheduleFile.h"
+#include "ui/Application.h"
+#include "ui/FailureNotice.h"
+#include "ui/LaunchHistory.h"
+#include "ui/MessageBoxes.h"
+#include "ui/ScheduleReadAhead.h"
+#include "ui/Systray.h"
+#include "ui/TickPlacement.h"
+#include "ui/ToolbarPictures.h"
+#include "ui/Unit2.h"
+#include "ui/WindowPictures.h"
+#include "ui/grid/ScheduleModel.h"
+#include "ui/grid/SortGrid.h"
 
 namespace {
 
@@ -74,8 +74,8 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget
 
 TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const tarvimo::TClock& clock,
                tarvimo::TLauncher& launcher, QWidget* parent)
-    : TForm1(std::make_unique<TScheduleReadAhead>(std::move(scheduleFileName)), std::move(legacyFileName), clock,
-             launcher, parent) {}
+    : TForm1(std::make_unique<TScheduleReadAhead>(std::move(scheduleFileName)), std::move(legacyFileName),
+             clock, launcher, parent) {}
 
 // The system clock and the desktop launcher are members, bound here before they are
 // built: nothing uses them before the body runs.
@@ -218,7 +218,9 @@ void TForm1::ConnectJournal() {
     desktopLauncher_.SetJournal(journal_, &clock_);
     LaunchHistory = new TLaunchHistory(journal_, clock_, this);
     FailureNotice = new TFailureNotice([this] { return Systray1->TrayIcon(); }, this);
-    LaunchHistory->OnFailure = [this](const QString& title, const QString& text) { FailureNotice->Show(title, text); };
+    LaunchHistory->OnFailure = [this](const QString& title, const QString& text) {
+        FailureNotice->Show(title, text);
+    };
     LaunchHistory->OnJournalFailure = [this](const QString& reason) {
         journalReport_ = QStringLiteral("Startprotokoll kann nicht geschrieben werden: ") + reason;
         journalReportShown_ = false;

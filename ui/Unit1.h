@@ -11,14 +11,14 @@
 #include <memory>
 #include <string>
 
-#include "Clock.h"
-#include "DesktopLauncher.h"
-#include "LaunchJournal.h"
-#include "HTMLhelpRouter.h"
-#include "ScheduleFileGuard.h"
-#include "ScheduleTable.h"
-#include "SchedulerLock.h"
-#include "SchedulerTick.h"
+#include "core/Clock.h"
+#include "core/DesktopLauncher.h"
+#include "core/ScheduleTable.h"
+#include "core/SchedulerTick.h"
+#include "journal/LaunchJournal.h"
+#include "storage/SchedulerLock.h"
+#include "ui/HTMLhelpRouter.h"
+#include "ui/ScheduleFileGuard.h"
 
 class QLabel;
 class TFailureNotice;
@@ -43,7 +43,8 @@ public:
            tarvimo::TLauncher& launcher, QWidget* parent = nullptr);
     // The schedule whose read began before the window (the program's start), the older
     // record file, the system's clock and the desktop's launcher.
-    TForm1(std::unique_ptr<TScheduleReadAhead> reading, std::string legacyFileName, QWidget* parent = nullptr);
+    TForm1(std::unique_ptr<TScheduleReadAhead> reading, std::string legacyFileName,
+           QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Components, named as everywhere in the program (also their object names).
@@ -125,8 +126,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    TForm1(std::unique_ptr<TScheduleReadAhead> reading, std::string legacyFileName, const tarvimo::TClock& clock,
-           tarvimo::TLauncher& launcher, QWidget* parent);
+    TForm1(std::unique_ptr<TScheduleReadAhead> reading, std::string legacyFileName,
+           const tarvimo::TClock& clock, tarvimo::TLauncher& launcher, QWidget* parent);
 
     class TStatusPanels;
 

@@ -1,4 +1,4 @@
-#include "Unit2.h"
+#include "ui/Unit2.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "Cp1252.h"
-#include "UpDown.h"
+#include "core/Cp1252.h"
+#include "ui/UpDown.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "Cycle.h"
-#include "OkCancl1.h"
+#include "core/Cycle.h"
+#include "ui/OkCancl1.h"
 
 class QCheckBox;
 class QComboBox;

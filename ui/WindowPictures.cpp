@@ -1,9 +1,9 @@
-#include "WindowPictures.h"
+#include "ui/WindowPictures.h"
 
 #include <QBitmap>
 #include <QColor>
 
-#include "BuildInfo.h"
+#include "core/BuildInfo.h"
 
 QIcon ApplicationIcon() {
     QIcon drawn(QStringLiteral(":/images/MAINICON.xpm"));

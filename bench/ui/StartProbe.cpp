@@ -5,23 +5,22 @@
 //
 // Usage: start_probe <schedule file>          start, paint, exit
 //        start_probe --load <schedule file>   print how long reading the file takes here
+#include <time.h>
+
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWindow>
-
-#include <time.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "Application.h"
-#include "ScheduleFile.h"
-#include "ScheduleReadAhead.h"
-#include "ScheduleTable.h"
-#include "Unit1.h"
-#include "WindowPictures.h"
+#include "core/ScheduleTable.h"
+#include "storage/ScheduleFile.h"
+#include "ui/Application.h"
+#include "ui/ScheduleReadAhead.h"
+#include "ui/Unit1.h"
+#include "ui/WindowPictures.h"
 
 namespace {
 

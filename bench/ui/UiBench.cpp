@@ -9,21 +9,22 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "MessageBoxes.h"
-#include "ScheduleFile.h"
-#include "ScheduleModel.h"
-#include "ScheduleTable.h"
-#include "SortGrid.h"
-#include "Unit1.h"
+#include "core/ScheduleTable.h"
+#include "storage/ScheduleFile.h"
+#include "ui/MessageBoxes.h"
+#include "ui/Unit1.h"
+#include "ui/grid/ScheduleModel.h"
+#include "ui/grid/SortGrid.h"
 
 namespace {
 
-double Milliseconds(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
+double Milliseconds(const QElapsedTimer& timer) {
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
 
 // Hands the memory freed by earlier runs back to the system. A started program has
 // never touched the pages its table lands in, and on a machine where a page's first
@@ -34,8 +35,8 @@ void ColdMemory() {
 }
 
 void MakeSchedule(const QString& fileName, int rows) {
-    const std::string command = std::string("python3 '") + TARVIMO_MAKE_SCHEDULE + "' " + std::to_string(rows) + " > '" +
-                                fileName.toStdString() + "'";
+    const std::string command = std::string("python3 '") + TARVIMO_MAKE_SCHEDULE + "' " +
+                                std::to_string(rows) + " > '" + fileName.toStdString() + "'";
     if (std::system(command.c_str()) != 0) {
         std::fprintf(stderr, "cannot make the schedule\n");
         std::exit(1);
@@ -97,7 +98,8 @@ int main(int argc, char** argv) {
             const double reload = Milliseconds(timer);
             model.EndBulkChange();
             if (run == 2) std::printf("load into the model          %8.1f ms\n", reload);
-            if (run == 2) std::printf("measuring every cell         %8.1f ms\n", Milliseconds(timer) - reload);
+            if (run == 2)
+                std::printf("measuring every cell         %8.1f ms\n", Milliseconds(timer) - reload);
             ColdMemory();
             timer.restart();
             TSortGrid grid;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "BuildInfo.h"
-#include "CliProcess.h"
+#include "core/BuildInfo.h"
+#include "tests/cli/CliProcess.h"
 
 using namespace tarvimo::test;
 namespace fs = std::filesystem;

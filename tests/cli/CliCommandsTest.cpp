@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "CliProcess.h"
+#include "tests/cli/CliProcess.h"
 
 using namespace tarvimo::test;
 namespace fs = std::filesystem;
@@ -196,7 +196,8 @@ TEST(CliNext, SkippedRunsAtTheMomentTheTickMakesThemAndAutumnRunsOnce) {
               "29.03.2026 03:15\t1\tviertel\t/bin/q\n"
               "29.03.2026 03:30\t1\tviertel\t/bin/q\n");
 
-    WriteBytes(file, ScheduleBytes({{"", "viertel", "/bin/q", "25.10.2026 02:15", AllDays("15 Minuten"), ""}}));
+    WriteBytes(file,
+               ScheduleBytes({{"", "viertel", "/bin/q", "25.10.2026 02:15", AllDays("15 Minuten"), ""}}));
     result = RunCli({"next", "--file", file, "--from", "25.10.2026 02:00", "--count", "5"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out,

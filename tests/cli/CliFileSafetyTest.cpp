@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "CliProcess.h"
-#include "SaveRecovery.h"
+#include "storage/SaveRecovery.h"
+#include "tests/cli/CliProcess.h"
 
 using namespace tarvimo::test;
 namespace fs = std::filesystem;

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "CliProcess.h"
+#include "tests/cli/CliProcess.h"
 
 using namespace tarvimo::test;
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "CliProcess.h"
+#include "tests/cli/CliProcess.h"
 
 using namespace tarvimo::test;
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "CliProcess.h"
+#include "tests/cli/CliProcess.h"
 
 using namespace tarvimo::test;
 
@@ -259,8 +259,8 @@ TEST(CliTick, WriteKeepsTheFilesOtherBytes) {
 // 02:30 launches and moves the next run a whole cycle on; a tick when 02:30 shows again
 // finds it in the future, for every cycle unit, and launches nothing.
 TEST(CliTick, TheRepeatedAutumnHourLaunchesNothingTwice) {
-    for (const char* cycle : {"15 Minuten Sonntag", "1 Stunde Sonntag", "1 Tag Sonntag", "1 Woche Sonntag",
-                              "1 Monat Sonntag"}) {
+    for (const char* cycle :
+         {"15 Minuten Sonntag", "1 Stunde Sonntag", "1 Tag Sonntag", "1 Woche Sonntag", "1 Monat Sonntag"}) {
         TTempDir dir;
         const std::string file = dir / "Tarvimo.cfg";
         WriteBytes(file, ScheduleBytes({Row("", "/bin/prog", "25.10.2026 02:30", cycle)}));
@@ -270,7 +270,8 @@ TEST(CliTick, TheRepeatedAutumnHourLaunchesNothingTwice) {
         for (const char* again : {"25.10.2026 02:30:00", "25.10.2026 02:30:59"}) {
             const TCliResult second = RunCli({"tick", "--at", again, "--write", "--file", file});
             ASSERT_EQ(second.status, 0) << second.err;
-            EXPECT_EQ(second.out.find("launch"), std::string::npos) << cycle << " at " << again << ": " << second.out;
+            EXPECT_EQ(second.out.find("launch"), std::string::npos)
+                << cycle << " at " << again << ": " << second.out;
         }
     }
 }

@@ -1,6 +1,6 @@
-#include "Cp1252.h"
-
 #include <gtest/gtest.h>
+
+#include "core/Cp1252.h"
 
 using namespace tarvimo;
 
@@ -13,9 +13,20 @@ TEST(Cp1252, AllBytesRoundTrip) {
 }
 
 TEST(Cp1252, KnownCodePoints) {
-    struct Case { unsigned char byte; char32_t cp; };
-    for (Case c : {Case{0xFC, 0xFC}, {0x80, 0x20AC}, {0x9F, 0x178}, {0x81, 0x81}, {0x8D, 0x8D},
-                   {0x8F, 0x8F}, {0x90, 0x90}, {0x9D, 0x9D}, {0x96, 0x2013}, {0x41, 0x41}}) {
+    struct Case {
+        unsigned char byte;
+        char32_t cp;
+    };
+    for (Case c : {Case{0xFC, 0xFC},
+                   {0x80, 0x20AC},
+                   {0x9F, 0x178},
+                   {0x81, 0x81},
+                   {0x8D, 0x8D},
+                   {0x8F, 0x8F},
+                   {0x90, 0x90},
+                   {0x9D, 0x9D},
+                   {0x96, 0x2013},
+                   {0x41, 0x41}}) {
         EXPECT_EQ(Cp1252ToCodePoint(c.byte), c.cp) << int(c.byte);
         EXPECT_EQ(CodePointToCp1252(c.cp), c.byte) << int(c.byte);
     }
@@ -25,7 +36,10 @@ TEST(Cp1252, KnownCodePoints) {
 
 TEST(Cp1252, UnmappableAndInvalidUtf8BecomeQuestionMarks) {
     bool lossless = true;
-    EXPECT_EQ(Utf8ToCp1252("a\xE2\x86\x92" "b", &lossless), "a?b");  // U+2192 arrow
+    EXPECT_EQ(Utf8ToCp1252("a\xE2\x86\x92"
+                           "b",
+                           &lossless),
+              "a?b");  // U+2192 arrow
     EXPECT_FALSE(lossless);
     EXPECT_EQ(Utf8ToCp1252("\xC3", &lossless), "?");
     EXPECT_EQ(Utf8ToCp1252("\xC0\x80"), "??") << "overlong encodings are rejected";

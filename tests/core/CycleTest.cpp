@@ -1,7 +1,7 @@
-#include "Clock.h"
-#include "Cycle.h"
-
 #include <gtest/gtest.h>
+
+#include "core/Clock.h"
+#include "core/Cycle.h"
 
 using namespace tarvimo;
 
@@ -28,7 +28,8 @@ struct CycleCase {
 
 TEST(Cycle, WorkedExamples) {
     for (const CycleCase& c : {
-             CycleCase{"2 Stunden Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag", 120, "2", "Stunden", kAll},
+             CycleCase{"2 Stunden Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag", 120, "2",
+                       "Stunden", kAll},
              {"1 Stunde Montag Freitag", 60, "1", "Stunden", kMonFri},
              {"30 Minuten Samstag Sonntag", 30, "30", "Minuten", kSatSun},
              {"1 Tag Montag Dienstag Mittwoch Donnerstag Freitag", 1440, "1", "Tage", kWorkdays},
@@ -48,7 +49,7 @@ TEST(Cycle, WorkedExamples) {
              {"$A Minuten", 10, "$A", "Minuten", kNone},
              {"3 Minuten Sonntag", 3, "3", "Minuten", kSun},
              {"5 Sekunden", 5, "5", "Minuten", kNone},
-             {"2 stunden montag", 2, "2", "Minuten", kNone},  // case-sensitive
+             {"2 stunden montag", 2, "2", "Minuten", kNone},           // case-sensitive
              {"2\tStunden Montag", 0, "2\tStunden", "Stunden", kMon},  // only the space separates
              {"4 Tage Woche", 40320, "4", "Wochen", kNone},  // the stronger keyword wins wherever it stands
              {"49710 Monate", 49710 * 43200, "49710", "Monate", kNone},
@@ -75,16 +76,41 @@ TEST(Cycle, CountWordReadAsThePlatformDoes) {
         std::optional<std::int32_t> value;
     };
     for (const Case& c : {
-             Case{"12", 12}, {"+12", 12}, {"-12", -12}, {"007", 7},
-             {"$A", 10}, {"$a", 10}, {"xff", 255}, {"Xff", 255}, {"0x10", 16}, {"0X10", 16}, {"-$10", -16},
+             Case{"12", 12},
+             {"+12", 12},
+             {"-12", -12},
+             {"007", 7},
+             {"$A", 10},
+             {"$a", 10},
+             {"xff", 255},
+             {"Xff", 255},
+             {"0x10", 16},
+             {"0X10", 16},
+             {"-$10", -16},
              {"+0x7FFFFFFF", 2147483647},
-             {"$80000000", INT32_MIN}, {"$FFFFFFFF", -1}, {"-$FFFFFFFF", 1}, {"$000000001", 1},
+             {"$80000000", INT32_MIN},
+             {"$FFFFFFFF", -1},
+             {"-$FFFFFFFF", 1},
+             {"$000000001", 1},
              {"$100000000", std::nullopt},
-             {"2147483647", 2147483647}, {"-2147483648", INT32_MIN},
-             {"2147483648", std::nullopt}, {"-2147483649", std::nullopt}, {"99999999999999999999", std::nullopt},
-             {"", std::nullopt}, {"+", std::nullopt}, {"-", std::nullopt}, {"$", std::nullopt}, {"0x", std::nullopt},
-             {"1.5", std::nullopt}, {"1,0", std::nullopt}, {"12a", std::nullopt}, {"$G", std::nullopt},
-             {"++1", std::nullopt}, {" 1", std::nullopt}, {"1e3", std::nullopt}, {"0b1", std::nullopt},
+             {"2147483647", 2147483647},
+             {"-2147483648", INT32_MIN},
+             {"2147483648", std::nullopt},
+             {"-2147483649", std::nullopt},
+             {"99999999999999999999", std::nullopt},
+             {"", std::nullopt},
+             {"+", std::nullopt},
+             {"-", std::nullopt},
+             {"$", std::nullopt},
+             {"0x", std::nullopt},
+             {"1.5", std::nullopt},
+             {"1,0", std::nullopt},
+             {"12a", std::nullopt},
+             {"$G", std::nullopt},
+             {"++1", std::nullopt},
+             {" 1", std::nullopt},
+             {"1e3", std::nullopt},
+             {"0b1", std::nullopt},
          }) {
         EXPECT_EQ(ParseCountWord(c.word), c.value) << '"' << c.word << '"';
     }
@@ -92,8 +118,10 @@ TEST(Cycle, CountWordReadAsThePlatformDoes) {
 
 TEST(Cycle, AllowsTheWeekdayOfTheClock) {
     const std::string text = "2 Stunden Montag Mittwoch Sonntag";
-    const bool expected[8] = {false, true, true, false, true, false, false, false};  // index: 1 Sunday .. 7 Saturday
-    for (int weekday = 1; weekday <= 7; ++weekday) EXPECT_EQ(CycleAllowsWeekday(text, weekday), expected[weekday]) << weekday;
+    const bool expected[8] = {false, true,  true,  false,
+                              true,  false, false, false};  // index: 1 Sunday .. 7 Saturday
+    for (int weekday = 1; weekday <= 7; ++weekday)
+        EXPECT_EQ(CycleAllowsWeekday(text, weekday), expected[weekday]) << weekday;
     EXPECT_FALSE(CycleAllowsWeekday(text, 0));
     EXPECT_FALSE(CycleAllowsWeekday(text, 8));
 
@@ -112,14 +140,16 @@ TEST(Cycle, ComposeExamples) {
         const char* text;
     };
     for (const Case& c : {
-             Case{"2", "Stunden", kAll, "2 Stunden Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag"},
+             Case{"2", "Stunden", kAll,
+                  "2 Stunden Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag"},
              {"1", "Stunden", kMonFri, "1 Stunde Montag Freitag"},
              {"1", "Tage", kSun, "1 Tag Sonntag"},
              {"1", "Monate", kNone, "1 Monat"},
              {"12", "Minuten", kSatSun, "12 Minuten Samstag Sonntag"},
              {"01", "Stunden", kMon, "01 Stunden Montag"},
              {"1", "", kNone, "1 "},
-             {" 1 ", "Wochen", kNone, " 1  Woche"},  // trimmed "1" takes the singular, the text stays untrimmed
+             {" 1 ", "Wochen", kNone,
+              " 1  Woche"},  // trimmed "1" takes the singular, the text stays untrimmed
              {"zwei", "Stunden", kMon, "zwei Stunden Montag"},
          }) {
         EXPECT_EQ(ComposeCycleText({c.count, c.unit, c.days}), c.text);

@@ -1,6 +1,3 @@
-#include "Clock.h"
-#include "DateTime.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +5,9 @@
 #include <random>
 #include <string>
 #include <utility>
+
+#include "core/Clock.h"
+#include "core/DateTime.h"
 
 using namespace tarvimo;
 
@@ -22,14 +22,16 @@ std::int64_t Ms(int year, int month, int day, int hour = 0, int minute = 0, int 
 
 TEST(DateTime, MillisecondsRoundTripAndCanonicalValue) {
     std::mt19937_64 rng(20041214);
-    std::uniform_int_distribution<std::int64_t> any(-700'000 * kMillisecondsPerDay, 3'000'000 * kMillisecondsPerDay);
+    std::uniform_int_distribution<std::int64_t> any(-700'000 * kMillisecondsPerDay,
+                                                    3'000'000 * kMillisecondsPerDay);
     for (int i = 0; i < 200'000; ++i) {
         const std::int64_t n = any(rng);
         ASSERT_EQ(ToMilliseconds(FromMilliseconds(n)), n) << n;
     }
     EXPECT_EQ(FromMilliseconds(38335LL * kMillisecondsPerDay + 43'200'000), 38335.5);
     EXPECT_EQ(FromMilliseconds(-64'800'000), -0.75) << "before day 0 the scale runs on linearly";
-    EXPECT_EQ(ToMilliseconds(38335.5 + 0.4 / kMillisecondsPerDay), 38335LL * kMillisecondsPerDay + 43'200'000);
+    EXPECT_EQ(ToMilliseconds(38335.5 + 0.4 / kMillisecondsPerDay),
+              38335LL * kMillisecondsPerDay + 43'200'000);
     EXPECT_EQ(ToMilliseconds(std::nan("")), 0);
 }
 
@@ -67,12 +69,13 @@ TEST(DateTime, FormatExamples) {
              FormatCase{38335.5, "hh:mm", "14.12.2004 12:00"},
              {38336.0, "hh:mm", "15.12.2004"},
              {0.5, "hh:mm", "30.12.1899 12:00"},
-             {38335.999999999, "hh:mm", "15.12.2004"},  // 0.09 ms before midnight rounds up
+             {38335.999999999, "hh:mm", "15.12.2004"},       // 0.09 ms before midnight rounds up
              {38335.99999999, "hh:mm", "14.12.2004 23:59"},  // 0.9 ms before: 23:59:59.999
              {t130509, "hh:mm", "14.12.2004 13:05"},
              {t130509, "hh.mm.ss", "14.12.2004 13.05.09"},
              {38336.0, "hh.mm.ss", "15.12.2004"},
-             {FromMilliseconds(Ms(2004, 12, 14, 0, 0, 30)), "hh:mm", "14.12.2004 00:00"},  // seconds keep the time
+             {FromMilliseconds(Ms(2004, 12, 14, 0, 0, 30)), "hh:mm",
+              "14.12.2004 00:00"},  // seconds keep the time
              {FromMilliseconds(Ms(2004, 1, 2, 3, 4, 5, 6)), "h:n:s.zzz", "02.01.2004 3:4:5.006"},
          }) {
         EXPECT_EQ(FormatDateTimeText(c.value, c.pattern), c.text) << c.value << " " << c.pattern;
@@ -162,7 +165,8 @@ TEST(DateTime, CanonicalNextRunTextsAreExactlyTheFormattedOnes) {
     std::uniform_int_distribution<std::int64_t> any(Ms(1, 1, 1), Ms(9999, 12, 31, 23, 59, 59, 999));
     for (int i = 0; i < 100'000; ++i) {
         std::int64_t ms = any(rng);
-        if (i % 2 == 0) ms -= ((ms % kMillisecondsPerMinute) + kMillisecondsPerMinute) % kMillisecondsPerMinute;
+        if (i % 2 == 0)
+            ms -= ((ms % kMillisecondsPerMinute) + kMillisecondsPerMinute) % kMillisecondsPerMinute;
         const std::string text = FormatDateTimeText(FromMilliseconds(ms), "hh:mm");
         const auto canonical = ParseCanonicalNextRunText(text);
         if (!canonical) {
@@ -172,9 +176,9 @@ TEST(DateTime, CanonicalNextRunTextsAreExactlyTheFormattedOnes) {
         ASSERT_EQ(FormatDateTimeText(FromMilliseconds(*canonical), "hh:mm"), text);
         ASSERT_EQ(*canonical, ToMilliseconds(*ParseDateTimeText(text)));
     }
-    for (const char* text : {"1.2.2005 09:00", "14.12.2004 00:00", "14.12.2004  9:00", "14.12.2004 9:00 ",
-                             "31.02.2005 10:00", "14.12.2004 24:00", "14-12-2004 10:00", "14.12.2004 10.00",
-                             "00.12.2004", "14.12.0000"}) {
+    for (const char* text :
+         {"1.2.2005 09:00", "14.12.2004 00:00", "14.12.2004  9:00", "14.12.2004 9:00 ", "31.02.2005 10:00",
+          "14.12.2004 24:00", "14-12-2004 10:00", "14.12.2004 10.00", "00.12.2004", "14.12.0000"}) {
         EXPECT_FALSE(ParseCanonicalNextRunText(text)) << text;
     }
 }
@@ -195,7 +199,8 @@ TEST(DateTime, FormatIntoBufferMatchesString) {
     FormatDateTimeInto(buffer, 38335.5, "hh:mm");
     EXPECT_EQ(buffer.view(), "14.12.2004 12:00");
     const std::string longPattern(200, 'h');
-    EXPECT_EQ(FormatDateTimeText(38335.5, longPattern).size(), 11u + 200u) << "long patterns are not cut in text form";
+    EXPECT_EQ(FormatDateTimeText(38335.5, longPattern).size(), 11u + 200u)
+        << "long patterns are not cut in text form";
 }
 
 TEST(SystemClock, AgreesWithTheLocalTimeOfTheSystem) {
@@ -206,8 +211,8 @@ TEST(SystemClock, AgreesWithTheLocalTimeOfTheSystem) {
     const int weekday = clock.CurrentWeekday();
     std::tm local{};
     localtime_r(&before, &local);
-    const std::int64_t expected = Ms(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                                     local.tm_min, local.tm_sec);
+    const std::int64_t expected =
+        Ms(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     EXPECT_GE(ms, expected);
     EXPECT_LT(ms, expected + 2000);
     EXPECT_GE(ToMilliseconds(value), ms);
@@ -242,7 +247,8 @@ TEST(SystemClock, ReadsInTheZoneOfTzWithItsOffset) {
     EXPECT_EQ(india.utcOffsetSeconds, 5 * 3600 + 30 * 60);
     const std::int64_t epoch = 25569 * kMillisecondsPerDay;
     for (auto [reading, before] : {std::pair{utc, utcBefore}, std::pair{india, indiaBefore}}) {
-        const std::int64_t utcMs = reading.localMilliseconds - std::int64_t{reading.utcOffsetSeconds} * 1000 - epoch;
+        const std::int64_t utcMs =
+            reading.localMilliseconds - std::int64_t{reading.utcOffsetSeconds} * 1000 - epoch;
         EXPECT_GE(utcMs, std::int64_t{before} * 1000);
         EXPECT_LT(utcMs, std::int64_t{before} * 1000 + 2000);
     }

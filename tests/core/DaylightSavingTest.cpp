@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "Clock.h"
-#include "Launcher.h"
-#include "LocalZone.h"
-#include "ScheduleTable.h"
-#include "SchedulerTick.h"
-#include "UpcomingRuns.h"
+#include "core/Clock.h"
+#include "core/Launcher.h"
+#include "core/LocalZone.h"
+#include "core/ScheduleTable.h"
+#include "core/SchedulerTick.h"
+#include "core/UpcomingRuns.h"
 
 using namespace tarvimo;
 

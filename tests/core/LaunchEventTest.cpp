@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "DateTime.h"
-#include "LaunchEvent.h"
+#include "core/DateTime.h"
+#include "core/LaunchEvent.h"
 
 using namespace tarvimo;
 

@@ -1,4 +1,4 @@
-#include "ScheduleTable.h"
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <numeric>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "core/ScheduleTable.h"
 
 using namespace tarvimo;
 
@@ -87,7 +87,9 @@ TEST(ScheduleTable, ObserverHearsOnlyRealChanges) {
 }
 
 TEST(ScheduleTable, TrimRemovesControlCharactersAndBlanksOnly) {
-    EXPECT_EQ(TrimText(" \t\x01" "a b\r\n "), "a b");
+    EXPECT_EQ(TrimText(" \t\x01"
+                       "a b\r\n "),
+              "a b");
     EXPECT_TRUE(IsBlankText(std::string("\0 \x1f", 3)));
     EXPECT_EQ(TrimText("\xA0x\xA0"), "\xA0x\xA0") << "a non-breaking space (0xA0) is not trimmed";
 }
@@ -111,7 +113,8 @@ struct TReference {
     std::vector<std::vector<std::string>> rows;
     int cols;
 
-    TReference(int c, int r) : rows(static_cast<std::size_t>(r), std::vector<std::string>(static_cast<std::size_t>(c))), cols(c) {}
+    TReference(int c, int r)
+        : rows(static_cast<std::size_t>(r), std::vector<std::string>(static_cast<std::size_t>(c))), cols(c) {}
     static void Rotate(auto& items, int from, int to) {
         auto first = items.begin();
         if (from < to)
@@ -126,7 +129,8 @@ void ExpectSame(const TScheduleTable& table, const TReference& reference, int st
     ASSERT_EQ(table.ColCount(), reference.cols) << "step " << step;
     for (int r = 0; r < table.RowCount(); ++r)
         for (int c = 0; c < table.ColCount(); ++c)
-            ASSERT_EQ(table.GetCell(c, r), reference.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])
+            ASSERT_EQ(table.GetCell(c, r),
+                      reference.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])
                 << "step " << step << " cell " << c << "," << r;
 }
 
@@ -145,78 +149,80 @@ TEST(ScheduleTable, BehavesLikeRowsOfStringsUnderRandomEdits) {
         const int cols = table.ColCount();
         const int col = pick(cols), row = pick(rows);
         switch (pick(12)) {
-        case 0:
-        case 1:
-        case 2: {
-            std::string text(static_cast<std::size_t>(pick(40)), static_cast<char>('a' + pick(26)));
-            if (pick(8) == 0) text.assign(5000, 'L');  // longer than a first chunk
-            table.SetCell(col, row, text);
-            reference.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = text;
-            break;
-        }
-        case 3: {  // a cell copied from another cell of the same table
-            const int fromCol = pick(cols), fromRow = pick(rows);
-            table.SetCell(col, row, table.GetCell(fromCol, fromRow));
-            reference.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] =
-                reference.rows[static_cast<std::size_t>(fromRow)][static_cast<std::size_t>(fromCol)];
-            break;
-        }
-        case 4: {
-            const int index = 1 + pick(rows);
-            table.InsertRow(index);
-            reference.rows.insert(reference.rows.begin() + index, std::vector<std::string>(static_cast<std::size_t>(cols)));
-            break;
-        }
-        case 5:
-            if (rows > 1) {
-                table.DeleteRow(row);
-                reference.rows.erase(reference.rows.begin() + row);
+            case 0:
+            case 1:
+            case 2: {
+                std::string text(static_cast<std::size_t>(pick(40)), static_cast<char>('a' + pick(26)));
+                if (pick(8) == 0) text.assign(5000, 'L');  // longer than a first chunk
+                table.SetCell(col, row, text);
+                reference.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = text;
+                break;
             }
-            break;
-        case 6: {
-            const int to = pick(rows);
-            table.MoveRow(row, to);
-            if (row != to) TReference::Rotate(reference.rows, row, to);
-            break;
-        }
-        case 7: {
-            const int to = pick(cols);
-            table.MoveColumn(col, to);
-            if (col != to)
-                for (auto& r : reference.rows) TReference::Rotate(r, col, to);
-            break;
-        }
-        case 8: {
-            std::vector<int> order(static_cast<std::size_t>(rows - 1));
-            std::iota(order.begin(), order.end(), 1);
-            std::shuffle(order.begin(), order.end(), random);
-            table.ReorderRows(1, order);
-            std::vector<std::vector<std::string>> moved;
-            for (int old : order) moved.push_back(reference.rows[static_cast<std::size_t>(old)]);
-            std::copy(moved.begin(), moved.end(), reference.rows.begin() + 1);
-            break;
-        }
-        case 9: {
-            const int count = 1 + pick(8);
-            table.SetRowCount(count);
-            reference.rows.resize(static_cast<std::size_t>(count), std::vector<std::string>(static_cast<std::size_t>(cols)));
-            break;
-        }
-        case 10: {
-            const int count = 1 + pick(8);
-            table.SetColCount(count);
-            reference.cols = count;
-            for (auto& r : reference.rows) r.resize(static_cast<std::size_t>(count));
-            break;
-        }
-        case 11: {  // a copy is independent of its original, and a move carries everything
-            TScheduleTable copy = table;
-            table.SetCell(0, 0, "changed");
-            table = std::move(copy);
-            EXPECT_EQ(copy.RowCount(), 1);
-            EXPECT_EQ(copy.GetCell(0, 0), "");
-            break;
-        }
+            case 3: {  // a cell copied from another cell of the same table
+                const int fromCol = pick(cols), fromRow = pick(rows);
+                table.SetCell(col, row, table.GetCell(fromCol, fromRow));
+                reference.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] =
+                    reference.rows[static_cast<std::size_t>(fromRow)][static_cast<std::size_t>(fromCol)];
+                break;
+            }
+            case 4: {
+                const int index = 1 + pick(rows);
+                table.InsertRow(index);
+                reference.rows.insert(reference.rows.begin() + index,
+                                      std::vector<std::string>(static_cast<std::size_t>(cols)));
+                break;
+            }
+            case 5:
+                if (rows > 1) {
+                    table.DeleteRow(row);
+                    reference.rows.erase(reference.rows.begin() + row);
+                }
+                break;
+            case 6: {
+                const int to = pick(rows);
+                table.MoveRow(row, to);
+                if (row != to) TReference::Rotate(reference.rows, row, to);
+                break;
+            }
+            case 7: {
+                const int to = pick(cols);
+                table.MoveColumn(col, to);
+                if (col != to)
+                    for (auto& r : reference.rows) TReference::Rotate(r, col, to);
+                break;
+            }
+            case 8: {
+                std::vector<int> order(static_cast<std::size_t>(rows - 1));
+                std::iota(order.begin(), order.end(), 1);
+                std::shuffle(order.begin(), order.end(), random);
+                table.ReorderRows(1, order);
+                std::vector<std::vector<std::string>> moved;
+                for (int old : order) moved.push_back(reference.rows[static_cast<std::size_t>(old)]);
+                std::copy(moved.begin(), moved.end(), reference.rows.begin() + 1);
+                break;
+            }
+            case 9: {
+                const int count = 1 + pick(8);
+                table.SetRowCount(count);
+                reference.rows.resize(static_cast<std::size_t>(count),
+                                      std::vector<std::string>(static_cast<std::size_t>(cols)));
+                break;
+            }
+            case 10: {
+                const int count = 1 + pick(8);
+                table.SetColCount(count);
+                reference.cols = count;
+                for (auto& r : reference.rows) r.resize(static_cast<std::size_t>(count));
+                break;
+            }
+            case 11: {  // a copy is independent of its original, and a move carries everything
+                TScheduleTable copy = table;
+                table.SetCell(0, 0, "changed");
+                table = std::move(copy);
+                EXPECT_EQ(copy.RowCount(), 1);
+                EXPECT_EQ(copy.GetCell(0, 0), "");
+                break;
+            }
         }
         ExpectSame(table, reference, step);
         if (HasFatalFailure()) return;
@@ -236,8 +242,8 @@ TEST(ScheduleTable, RewritingCellsForeverHoldsBoundedMemory) {
 
 TEST(ScheduleTable, ReplaceAllPadsShortRowsCutsLongOnesAndNotifiesOnce) {
     TTableRows rows;
-    for (std::vector<std::string_view> row : std::vector<std::vector<std::string_view>>{
-             {"a", "b"}, {}, {"c", "d", "e", "f"}, {"g", "h", "i"}}) {
+    for (std::vector<std::string_view> row :
+         std::vector<std::vector<std::string_view>>{{"a", "b"}, {}, {"c", "d", "e", "f"}, {"g", "h", "i"}}) {
         for (std::string_view cell : row) rows.AddCell(cell);
         rows.EndRow();
     }
@@ -252,7 +258,8 @@ TEST(ScheduleTable, ReplaceAllPadsShortRowsCutsLongOnesAndNotifiesOnce) {
     EXPECT_EQ(structure, 1);
     EXPECT_EQ(cells, 0);
     EXPECT_TRUE(table.Modified());
-    const std::vector<std::vector<std::string>> expected{{"a", "b", ""}, {"", "", ""}, {"c", "d", "e"}, {"g", "h", "i"}};
+    const std::vector<std::vector<std::string>> expected{
+        {"a", "b", ""}, {"", "", ""}, {"c", "d", "e"}, {"g", "h", "i"}};
     ASSERT_EQ(table.RowCount(), 4);
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 3; ++c) EXPECT_EQ(table.GetCell(c, r), expected[r][c]) << c << "," << r;

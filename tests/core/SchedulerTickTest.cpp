@@ -1,16 +1,16 @@
-#include "Clock.h"
-#include "Cycle.h"
-#include "Launcher.h"
-#include "ScheduleTable.h"
-#include "SchedulerTick.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
-#include <stdexcept>
 #include <random>
+#include <stdexcept>
 #include <vector>
+
+#include "core/Clock.h"
+#include "core/Cycle.h"
+#include "core/Launcher.h"
+#include "core/ScheduleTable.h"
+#include "core/SchedulerTick.h"
 
 using namespace tarvimo;
 
@@ -319,7 +319,8 @@ TEST_F(TickTest, MovedColumnsAreFoundByCaption) {
     EXPECT_EQ(launcher.launches[0].program, "/bin/prog");
     EXPECT_EQ(launcher.launches[0].parameters, "-x");
     EXPECT_EQ(table.GetCell(table.FindColumnByCaption(kCaptionNextRun), row), "14.12.2004 14:05");
-    EXPECT_EQ(table.GetCell(table.FindColumnByCaption(kCaptionCycle), row), std::string("1 Stunde ") + kAllDays);
+    EXPECT_EQ(table.GetCell(table.FindColumnByCaption(kCaptionCycle), row),
+              std::string("1 Stunde ") + kAllDays);
 }
 
 TEST_F(TickTest, WithoutTheFiveCaptionsColumnsAreTakenByPosition) {
@@ -340,7 +341,8 @@ TEST_F(TickTest, NestedTickDuringLaunchSkipsTheRunningRow) {
     launcher.during = [&] {
         if (nested++ == 0) {
             EXPECT_TRUE(tick.Tick());  // a timer message handled inside the launch
-            EXPECT_EQ(table.GetCell(scMarker, first), "*") << "the outer row stays marked during the nested tick";
+            EXPECT_EQ(table.GetCell(scMarker, first), "*")
+                << "the outer row stays marked during the nested tick";
         }
     };
     tick.Tick();
@@ -409,7 +411,8 @@ TEST(AddMinutes, RoundsToTheMillisecond) {
 TEST(RollForward, EqualsTheCycleByCycleLoop) {
     std::mt19937_64 rng(20041214);
     const std::int64_t now0 = Ms(2004, 12, 14, 13, 5, 9, 450);
-    const std::int32_t cycles[] = {1, 2, 5, 45, 60, 90, 120, 1440, 10080, 43200, 7 * 43200, 1234567, 2147483647};
+    const std::int32_t cycles[] = {1,    2,     5,     45,        60,      90,        120,
+                                   1440, 10080, 43200, 7 * 43200, 1234567, 2147483647};
     std::uniform_int_distribution<std::size_t> pickCycle(0, std::size(cycles) - 1);
     std::uniform_int_distribution<std::int32_t> smallCycle(1, 100'000);
     std::uniform_real_distribution<double> logCycles(0.0, std::log(1e6));
@@ -422,13 +425,20 @@ TEST(RollForward, EqualsTheCycleByCycleLoop) {
         std::int64_t nowMs = now0 + static_cast<std::int64_t>(rng() % 1000);
         // Whole cycles behind (log-uniform up to a million) plus part of one; some cases
         // land exactly on now, some lie a little ahead.
-        const std::int64_t maxCycles = 300LL * 366 * kMillisecondsPerDay / step;  // back to about 1700 at most
-        std::int64_t behind = std::min(static_cast<std::int64_t>(std::exp(logCycles(rng))), maxCycles) * step +
-                              static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(step));
+        const std::int64_t maxCycles =
+            300LL * 366 * kMillisecondsPerDay / step;  // back to about 1700 at most
+        std::int64_t behind =
+            std::min(static_cast<std::int64_t>(std::exp(logCycles(rng))), maxCycles) * step +
+            static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(step));
         switch (coin(rng)) {
-            case 0: behind = behind / step * step, nowMs = now0; break;
-            case 1: behind = -static_cast<std::int64_t>(rng() % 100'000); break;
-            default: break;
+            case 0:
+                behind = behind / step * step, nowMs = now0;
+                break;
+            case 1:
+                behind = -static_cast<std::int64_t>(rng() % 100'000);
+                break;
+            default:
+                break;
         }
         const std::int64_t valueMs = now0 - behind;
         if (valueMs <= 0) continue;

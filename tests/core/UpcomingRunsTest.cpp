@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "Clock.h"
-#include "Launcher.h"
-#include "ScheduleTable.h"
-#include "SchedulerTick.h"
-#include "UpcomingRuns.h"
+#include "core/Clock.h"
+#include "core/Launcher.h"
+#include "core/ScheduleTable.h"
+#include "core/SchedulerTick.h"
+#include "core/UpcomingRuns.h"
 
 using namespace tarvimo;
 

@@ -35,7 +35,7 @@ inline std::string Escaped(std::string_view bytes) {
 #ifdef TARVIMO_FUZZ_DATE_TEXT
 #include <optional>
 
-#include "DateTime.h"
+#include "core/DateTime.h"
 
 namespace tarvimo::fuzz {
 
@@ -55,7 +55,7 @@ inline bool IsNextRunText(std::string_view text, std::optional<double>& parsed) 
 }  // namespace tarvimo::fuzz
 #endif
 
-#define FUZZ_CHECK(cond, detail)                                    \
-    do {                                                            \
-        if (!(cond)) ::tarvimo::fuzz::Fail(#cond, (detail));        \
+#define FUZZ_CHECK(cond, detail)                             \
+    do {                                                     \
+        if (!(cond)) ::tarvimo::fuzz::Fail(#cond, (detail)); \
     } while (0)

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "Clock.h"
-#include "Cycle.h"
-#include "FuzzCheck.h"
-#include "ScheduleTable.h"
+#include "core/Clock.h"
+#include "core/Cycle.h"
+#include "core/ScheduleTable.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 using namespace tarvimo;
 using tarvimo::fuzz::Escaped;
@@ -46,9 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool hasCountWord = trimmed.find(' ') != std::string_view::npos;
     const std::string detail = "'" + Escaped(text) + "' composes as '" + Escaped(composed) + "'";
     if (hasCountWord) {
-        FUZZ_CHECK(CycleMinutes(composed) == minutes,
-                   detail + ": minutes " + std::to_string(minutes) + " became " +
-                       std::to_string(CycleMinutes(composed)));
+        FUZZ_CHECK(CycleMinutes(composed) == minutes, detail + ": minutes " + std::to_string(minutes) +
+                                                          " became " +
+                                                          std::to_string(CycleMinutes(composed)));
         FUZZ_CHECK(DaysOf(composed) == days, detail + ": weekdays " + days + " became " + DaysOf(composed));
         FUZZ_CHECK(parts.countText == trimmed.substr(0, trimmed.find(' ')), detail + ": count text");
     } else {

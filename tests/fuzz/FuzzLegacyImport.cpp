@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "FuzzCheck.h"
-#include "FuzzTempDir.h"
-#include "LegacyImport.h"
-#include "ScheduleTable.h"
+#include "core/ScheduleTable.h"
+#include "storage/LegacyImport.h"
+#include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzTempDir.h"
 
 using namespace tarvimo;
 
@@ -45,9 +45,9 @@ void CheckImport(std::string_view file, const std::string& path, int rowsBefore)
 
     const int records = static_cast<int>(file.size() / kRecordSize);
     const int expectedRows = records == 0 ? rowsBefore : rowsBefore + records - 1;
-    FUZZ_CHECK(table.RowCount() == expectedRows,
-               std::to_string(records) + " records into " + std::to_string(rowsBefore) + " rows gave " +
-                   std::to_string(table.RowCount()) + " rows");
+    FUZZ_CHECK(table.RowCount() == expectedRows, std::to_string(records) + " records into " +
+                                                     std::to_string(rowsBefore) + " rows gave " +
+                                                     std::to_string(table.RowCount()) + " rows");
 
     static constexpr int kColumnOfField[4] = {scProgram, scDescription, scNextRun, scCycle};
     for (int row = 0; row < table.RowCount(); ++row) {
@@ -63,8 +63,8 @@ void CheckImport(std::string_view file, const std::string& path, int rowsBefore)
             }
             FUZZ_CHECK(table.GetCell(col, row) == expected,
                        "cell (" + std::to_string(col) + ", " + std::to_string(row) + ") after importing " +
-                           std::to_string(records) + " records into " + std::to_string(rowsBefore) + " rows: '" +
-                           tarvimo::fuzz::Escaped(table.GetCell(col, row)) + "', expected '" +
+                           std::to_string(records) + " records into " + std::to_string(rowsBefore) +
+                           " rows: '" + tarvimo::fuzz::Escaped(table.GetCell(col, row)) + "', expected '" +
                            tarvimo::fuzz::Escaped(expected) + "'");
         }
     }

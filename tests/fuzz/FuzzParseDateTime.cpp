@@ -10,8 +10,8 @@
 #include <string_view>
 
 #define TARVIMO_FUZZ_DATE_TEXT
-#include "DateTime.h"
-#include "FuzzCheck.h"
+#include "core/DateTime.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 using namespace tarvimo;
 using tarvimo::fuzz::Escaped;
@@ -26,8 +26,9 @@ constexpr double kEnd = kLastDay + 86399.0 / 86400.0;
 void CheckRoundTrip(TScheduleDateTime value, const std::string& origin) {
     const std::string text = FormatDateTimeText(value, "hh:mm");
     std::optional<TScheduleDateTime> back;
-    FUZZ_CHECK(tarvimo::fuzz::IsNextRunText(text, back),
-               origin + " formats as '" + Escaped(text) + "', which does not parse back to the minute it shows");
+    FUZZ_CHECK(
+        tarvimo::fuzz::IsNextRunText(text, back),
+        origin + " formats as '" + Escaped(text) + "', which does not parse back to the minute it shows");
     // The text drops seconds only: it lies at most one minute from the value.
     const TDateTimeParts parts = DecodeDateTime(value);
     const TDateTimeParts backParts = DecodeDateTime(*back);

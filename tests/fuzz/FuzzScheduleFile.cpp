@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "FuzzCheck.h"
-#include "FuzzTempDir.h"
-#include "ScheduleFile.h"
-#include "ScheduleTable.h"
+#include "core/ScheduleTable.h"
+#include "storage/ScheduleFile.h"
+#include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzTempDir.h"
 
 using namespace tarvimo;
 using tarvimo::fuzz::Escaped;
@@ -49,12 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!loaded.Modified(), "a load left Modified set");
     for (int row = 0; row < loaded.RowCount(); ++row)
         for (int col = 0; col < loaded.ColCount(); ++col)
-            FUZZ_CHECK(loaded.GetCell(col, row).find_first_of(std::string_view("\t\r\n\0", 4)) == std::string::npos,
-                       "loaded " + Where(loaded, col, row));
+            FUZZ_CHECK(
+                loaded.GetCell(col, row).find_first_of(std::string_view("\t\r\n\0", 4)) == std::string::npos,
+                "loaded " + Where(loaded, col, row));
 
     SaveDelimitedFile(loaded, path, kScheduleDelimiter);
     const std::string saved = ReadAll(path);
-    FUZZ_CHECK(saved == FormatDelimitedText(loaded, kScheduleDelimiter), "the saved bytes differ from the formatted text");
+    FUZZ_CHECK(saved == FormatDelimitedText(loaded, kScheduleDelimiter),
+               "the saved bytes differ from the formatted text");
 
     TScheduleTable reloaded(3, 5);
     reloaded.SetModified(true);
@@ -64,8 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    std::to_string(reloaded.RowCount()) + "x" + std::to_string(reloaded.ColCount()));
     for (int row = 0; row < loaded.RowCount(); ++row)
         for (int col = 0; col < loaded.ColCount(); ++col)
-            FUZZ_CHECK(reloaded.GetCell(col, row) == loaded.GetCell(col, row),
-                       Where(loaded, col, row) + " reloaded as '" + Escaped(reloaded.GetCell(col, row)) + "'");
+            FUZZ_CHECK(
+                reloaded.GetCell(col, row) == loaded.GetCell(col, row),
+                Where(loaded, col, row) + " reloaded as '" + Escaped(reloaded.GetCell(col, row)) + "'");
 
     SaveDelimitedFile(reloaded, path, kScheduleDelimiter);
     FUZZ_CHECK(ReadAll(path) == saved, "a second save wrote other bytes");

@@ -13,21 +13,21 @@
 #include <string_view>
 #include <vector>
 
-#include "Clock.h"
+#include "core/Clock.h"
 #define TARVIMO_FUZZ_DATE_TEXT
-#include "DateTime.h"
-#include "FuzzCheck.h"
-#include "Launcher.h"
-#include "ScheduleTable.h"
-#include "SchedulerTick.h"
+#include "core/DateTime.h"
+#include "core/Launcher.h"
+#include "core/ScheduleTable.h"
+#include "core/SchedulerTick.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 using namespace tarvimo;
 using tarvimo::fuzz::Escaped;
 
 namespace {
 
-constexpr std::int64_t kFirstClockMs = kMillisecondsPerDay;             // 31.12.1899
-constexpr std::int64_t kLastClockMs = 2958465 * kMillisecondsPerDay;    // 31.12.9999
+constexpr std::int64_t kFirstClockMs = kMillisecondsPerDay;           // 31.12.1899
+constexpr std::int64_t kLastClockMs = 2958465 * kMillisecondsPerDay;  // 31.12.9999
 
 std::uint64_t Hash(std::string_view bytes) {
     std::uint64_t h = 1469598103934665603ULL;
@@ -65,7 +65,8 @@ public:
 
     bool LaunchProgram(std::string_view program, std::string_view parameters) override {
         FUZZ_CHECK(!IsBlankText(program), "launched a blank program");
-        FUZZ_CHECK(parameters == TrimText(parameters), "parameters not trimmed: '" + Escaped(parameters) + "'");
+        FUZZ_CHECK(parameters == TrimText(parameters),
+                   "parameters not trimmed: '" + Escaped(parameters) + "'");
         ++launches;
         const bool nest = (bits_ >> (launches % 64)) & 1;
         if (nest && tick != nullptr && depth_ == 0) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "ChildProcess.h"
+#include "core/ChildProcess.h"
 
 using namespace tarvimo;
 namespace fs = std::filesystem;

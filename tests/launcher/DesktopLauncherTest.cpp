@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "DesktopLauncher.h"
-#include "GenericDesktop.h"
+#include "core/DesktopLauncher.h"
+#include "tests/support/GenericDesktop.h"
 
 using namespace tarvimo;
 namespace fs = std::filesystem;

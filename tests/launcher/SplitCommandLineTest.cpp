@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "DesktopLauncher.h"
+#include "core/DesktopLauncher.h"
 
 using namespace tarvimo;
 

@@ -1,12 +1,10 @@
-#include "LegacyImport.h"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <gtest/gtest.h>
-
-#include "ScheduleFile.h"
-#include "StorageTestFiles.h"
-#include "TableCells.h"
+#include "storage/LegacyImport.h"
+#include "storage/ScheduleFile.h"
+#include "tests/storage/StorageTestFiles.h"
+#include "tests/storage/TableCells.h"
 
 namespace tarvimo {
 namespace {
@@ -41,7 +39,8 @@ std::string RecordsBytes(const std::vector<Record>& records) {
 }
 
 const Record kBackup{"/usr/bin/sicherung", "Sicherung", "15.01.2024 08:30", "1 Tag Montag Mittwoch Freitag"};
-const Record kReport{"/home/anna/Bericht f\xFCr M\xE4rz.ods", "Bericht", "01.02.2024 07:00", "1 Monat Montag"};
+const Record kReport{"/home/anna/Bericht f\xFCr M\xE4rz.ods", "Bericht", "01.02.2024 07:00",
+                     "1 Monat Montag"};
 const Record kLong{std::string(255, 'P'), "", "", std::string(255, 'Z')};
 
 // The table the window starts with: captions and one empty row.
@@ -53,7 +52,8 @@ TScheduleTable StartTable() {
 
 const std::vector<std::string>& kCaptions = test::kCaptionRow;
 
-std::vector<std::string> RowOf(const Record& record, const std::string& marker = "", const std::string& parameters = "") {
+std::vector<std::string> RowOf(const Record& record, const std::string& marker = "",
+                               const std::string& parameters = "") {
     return {marker, record.description, record.program, record.nextRun, record.cycle, parameters};
 }
 
@@ -76,7 +76,8 @@ TEST(LegacyImportTest, ExistingRowsKeepMarkerAndParametersAndZeroLengthFieldsEmp
     TScheduleTable table(6, 4);
     table.WriteCaptions();
     for (int row = 1; row <= 3; ++row)
-        for (int col = 0; col < 6; ++col) table.SetCell(col, row, "alt" + std::to_string(row) + std::to_string(col));
+        for (int col = 0; col < 6; ++col)
+            table.SetCell(col, row, "alt" + std::to_string(row) + std::to_string(col));
     table.SetCell(scMarker, 1, "#");
 
     EXPECT_TRUE(ImportLegacySchedule(table, dir / "Scheduler.cfg"));
@@ -94,7 +95,9 @@ struct SizeCase {
     int importedRecords;
 };
 
-void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LegacyFileSize : public ::testing::TestWithParam<SizeCase> {};
 
@@ -127,9 +130,10 @@ TEST(LegacyImportTest, TableOfOneRowGetsTheRowsAndColumnsItNeeds) {
     ASSERT_EQ(table.RowCount(), 1);
 
     EXPECT_TRUE(ImportLegacySchedule(table, dir / "Scheduler.cfg"));
-    EXPECT_EQ(CellsOf(table), (Rows{{"", "", "", "", ""},
-                                    {"", kBackup.description, kBackup.program, kBackup.nextRun, kBackup.cycle},
-                                    {"", kReport.description, kReport.program, kReport.nextRun, kReport.cycle}}));
+    EXPECT_EQ(CellsOf(table),
+              (Rows{{"", "", "", "", ""},
+                    {"", kBackup.description, kBackup.program, kBackup.nextRun, kBackup.cycle},
+                    {"", kReport.description, kReport.program, kReport.nextRun, kReport.cycle}}));
 }
 
 TEST(LegacyImportTest, EveryStartImportsAgainAndTheFileIsNeverWritten) {
@@ -147,7 +151,8 @@ TEST(LegacyImportTest, EveryStartImportsAgainAndTheFileIsNeverWritten) {
     TScheduleTable second;  // the next start
     LoadDelimitedFile(second, dir / "Tarvimo.cfg", '\t');
     ASSERT_TRUE(ImportLegacySchedule(second, legacy));
-    EXPECT_EQ(CellsOf(second), (Rows{kCaptions, RowOf(kBackup), RowOf(kReport), std::vector<std::string>(6)}));
+    EXPECT_EQ(CellsOf(second),
+              (Rows{kCaptions, RowOf(kBackup), RowOf(kReport), std::vector<std::string>(6)}));
 
     struct stat after {};
     ASSERT_EQ(::stat(legacy.c_str(), &after), 0);
@@ -170,7 +175,8 @@ TEST(LegacyImportTest, FileThatCannotBeOpenedForReadAndWriteIsNotImported) {
     const std::string result = test::RunUnprivileged([&] {
         TScheduleTable table = StartTable();
         const bool imported = ImportLegacySchedule(table, dir / "Scheduler.cfg");
-        return std::string(imported ? "imported" : "refused") + (CellsOf(table) == CellsOf(StartTable()) ? " unchanged" : " changed");
+        return std::string(imported ? "imported" : "refused") +
+               (CellsOf(table) == CellsOf(StartTable()) ? " unchanged" : " changed");
     });
     EXPECT_EQ(result, "refused unchanged");
 }

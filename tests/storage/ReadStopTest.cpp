@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "ScheduleFile.h"
-#include "StorageTestFiles.h"
+#include "storage/ScheduleFile.h"
+#include "tests/storage/StorageTestFiles.h"
 
 using namespace tarvimo;
 using test::ReadBytes;

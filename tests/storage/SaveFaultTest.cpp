@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -33,12 +34,10 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "SaveRecovery.h"
-#include "ScheduleFile.h"
-#include "ScheduleTable.h"
-#include "StorageTestFiles.h"
+#include "core/ScheduleTable.h"
+#include "storage/SaveRecovery.h"
+#include "storage/ScheduleFile.h"
+#include "tests/storage/StorageTestFiles.h"
 
 using namespace tarvimo;
 using test::TaggedSchedule;
@@ -53,7 +52,7 @@ enum class TFaultCall { None, Write, Fsync, Close, Rename, KillInWrite };
 
 struct TFault {
     TFaultCall call = TFaultCall::None;
-    int skip = 0;           // matching calls that still pass before the one that fails
+    int skip = 0;  // matching calls that still pass before the one that fails
     int error = EIO;
     std::size_t chunk = 0;  // when not 0: every write puts at most this many bytes, no failure
     int hits = 0;           // calls that failed or were cut
@@ -211,12 +210,13 @@ void LimitFileSize(rlim_t bytes) {
 }
 
 TEST_F(SaveFaultTest, DiskFullPartWayKeepsTheOldFile) {
-    for (const std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{4096}, newBytes_.size() / 2,
-                                    newBytes_.size() - 1}) {
+    for (const std::size_t limit :
+         {std::size_t{0}, std::size_t{1}, std::size_t{4096}, newBytes_.size() / 2, newBytes_.size() - 1}) {
         SCOPED_TRACE("file size limit " + std::to_string(limit));
         EXPECT_EQ(SaveInChild([&] { LimitFileSize(limit); }), kFileError);
         EXPECT_EQ(FileState(), "old");
-        EXPECT_EQ(DirectoryEntries(dir_), std::vector<std::string>{"Tarvimo.cfg"}) << "a failed save left files behind";
+        EXPECT_EQ(DirectoryEntries(dir_), std::vector<std::string>{"Tarvimo.cfg"})
+            << "a failed save left files behind";
     }
     // Exactly enough room: the save goes through.
     EXPECT_EQ(SaveInChild([&] { LimitFileSize(newBytes_.size()); }), kSaved);
@@ -383,7 +383,8 @@ TEST_F(SaveFaultTest, TwoSaversAndAReaderSeeWholeFiles) {
         std::atomic<int> failures[2];
         std::atomic<bool> stop;
     };
-    void* shared = ::mmap(nullptr, sizeof(TCounts), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* shared =
+        ::mmap(nullptr, sizeof(TCounts), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(shared, MAP_FAILED);
     auto* counts = new (shared) TCounts{};
 
@@ -422,7 +423,8 @@ TEST_F(SaveFaultTest, TwoSaversAndAReaderSeeWholeFiles) {
                 LoadDelimitedFile(loaded, path_, kScheduleDelimiter);
                 ++loads;
                 const std::string bytes = FormatDelimitedText(loaded, kScheduleDelimiter);
-                if (bytes != oldBytes_ && bytes != newBytes_) badRead = "a load of " + std::to_string(bytes.size()) + " bytes";
+                if (bytes != oldBytes_ && bytes != newBytes_)
+                    badRead = "a load of " + std::to_string(bytes.size()) + " bytes";
             } catch (const TFileError&) {
                 ++loadFailures;
             }
@@ -436,8 +438,8 @@ TEST_F(SaveFaultTest, TwoSaversAndAReaderSeeWholeFiles) {
     EXPECT_GT(counts->saves[1].load(), 0);
     EXPECT_GT(loads, 0);
     RecordProperty("reads", reads);
-    std::printf("%d reads, %d loads (%d failed), saves %d + %d (%d + %d failed)\n", reads, loads, loadFailures,
-                counts->saves[0].load(), counts->saves[1].load(), counts->failures[0].load(),
+    std::printf("%d reads, %d loads (%d failed), saves %d + %d (%d + %d failed)\n", reads, loads,
+                loadFailures, counts->saves[0].load(), counts->saves[1].load(), counts->failures[0].load(),
                 counts->failures[1].load());
     ::munmap(shared, sizeof(TCounts));
 }

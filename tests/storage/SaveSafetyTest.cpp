@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "SaveRecovery.h"
-#include "ScheduleFile.h"
-#include "StorageTestFiles.h"
+#include "storage/SaveRecovery.h"
+#include "storage/ScheduleFile.h"
+#include "tests/storage/StorageTestFiles.h"
 
 using namespace tarvimo;
 using test::ReadBytes;

@@ -1,19 +1,17 @@
-#include "ScheduleFile.h"
-
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include "StorageTestFiles.h"
-#include "TableCells.h"
+#include "storage/ScheduleFile.h"
+#include "tests/storage/StorageTestFiles.h"
+#include "tests/storage/TableCells.h"
 
 namespace tarvimo {
 namespace {
@@ -33,17 +31,21 @@ const std::string kHeaderLine = "\tBeschreibung\tProgramm\tAusf\xFChrung\tZyklus
 
 const Rows kExampleRows = {
     test::kCaptionRow,
-    {"", "Sicherung", "D:\\Werkzeuge\\sicherung.bat", "15.01.2024 08:30", "1 Tag Montag Mittwoch Freitag", "/q"},
+    {"", "Sicherung", "D:\\Werkzeuge\\sicherung.bat", "15.01.2024 08:30", "1 Tag Montag Mittwoch Freitag",
+     "/q"},
     {"#", "Bericht", "D:\\Berichte\\monat.xls", "01.02.2024 07:00",
      "1 Monat Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag", ""},
 };
 
-std::string ExampleFixture() { return ReadBytes(std::string(TARVIMO_STORAGE_FIXTURES) + "/example.cfg"); }
+std::string ExampleFixture() {
+    return ReadBytes(std::string(TARVIMO_STORAGE_FIXTURES) + "/example.cfg");
+}
 
 TEST(ScheduleFileTest, ExampleTableSavesAsTheFixtureByteForByte) {
     const std::string fixture = ExampleFixture();
     std::vector<std::size_t> lengths;
-    for (std::size_t start = 0, end; (end = fixture.find("\r\n", start)) != std::string::npos; start = end + 2)
+    for (std::size_t start = 0, end; (end = fixture.find("\r\n", start)) != std::string::npos;
+         start = end + 2)
         lengths.push_back(end + 2 - start);
     ASSERT_THAT(lengths, ElementsAre(52u, 89u, 119u));
 
@@ -87,7 +89,9 @@ TEST(ScheduleFileTest, SaveThenLoadGivesBackTheTable) {
     const std::vector<Rows> tables = {
         kExampleRows,
         {{"", "Beschreibung"}, {"#", " Leerzeichen  "}},
-        {{"a", "b", "c", "d", "e", "f", "g"}, {"*", "", "", "", "", "", "\xE4\xF6\xFC\xDF\x80\xFF"}, {"", "", "", "", "", "", ""}},
+        {{"a", "b", "c", "d", "e", "f", "g"},
+         {"*", "", "", "", "", "", "\xE4\xF6\xFC\xDF\x80\xFF"},
+         {"", "", "", "", "", "", ""}},
     };
     TTempDir dir;
     for (const auto& rows : tables) {
@@ -121,7 +125,9 @@ struct LoadCase {
     Rows rows;
 };
 
-void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LoadEdgeCase : public ::testing::TestWithParam<LoadCase> {};
 
@@ -142,10 +148,8 @@ const std::vector<std::string> E2(2), E3(3);
 INSTANTIATE_TEST_SUITE_P(
     ScheduleFileTest, LoadEdgeCase,
     ::testing::Values(
-        LoadCase{"ZeroBytes", "", {E2}},
-        LoadCase{"OnlyTheHeader", kHeaderLine, {test::kCaptionRow}},
-        LoadCase{"OneEmptyLine", "\r\n", {E2}},
-        LoadCase{"LfAlone", "a\tb\nc\n", {{"a", "b"}, {"c", ""}}},
+        LoadCase{"ZeroBytes", "", {E2}}, LoadCase{"OnlyTheHeader", kHeaderLine, {test::kCaptionRow}},
+        LoadCase{"OneEmptyLine", "\r\n", {E2}}, LoadCase{"LfAlone", "a\tb\nc\n", {{"a", "b"}, {"c", ""}}},
         LoadCase{"CrAlone", "a\tb\rc\r", {{"a", "b"}, {"c", ""}}},
         LoadCase{"LastLineWithoutEnd", "a\r\nb", {{"a", ""}, {"b", ""}}},
         LoadCase{"LfCrIsTwoEnds", "a\n\rb\r\n", {{"a", ""}, E2, {"b", ""}}},
@@ -161,11 +165,19 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"SingleFieldLinesStillTwoColumns", "x\r\ny\r\n", {{"x", ""}, {"y", ""}}},
         LoadCase{"BytesAboveAsciiUnchanged", "\xFC\t\x80\xFF\r\n", {{"\xFC", "\x80\xFF"}}},
         // The file is read in pieces of 256 KiB: line ends, long lines and a NUL across them.
-        LoadCase{"CrLfAcrossPieces", std::string(262143, 'x') + "\r\nb\r\n", {{std::string(262143, 'x'), ""}, {"b", ""}}},
-        LoadCase{"LfCrAcrossPieces", std::string(262143, 'x') + "\n\rb", {{std::string(262143, 'x'), ""}, E2, {"b", ""}}},
-        LoadCase{"CrAloneAtPieceEnd", std::string(262143, 'x') + "\rb\r", {{std::string(262143, 'x'), ""}, {"b", ""}}},
-        LoadCase{"LineLongerThanAPiece", std::string(600000, 'y') + "\tz\r\n", {{std::string(600000, 'y'), "z"}}},
-        LoadCase{"NulInALaterPiece", std::string(300000, 'x') + "\r\nq\0r\r\ns\r\n"s,
+        LoadCase{"CrLfAcrossPieces",
+                 std::string(262143, 'x') + "\r\nb\r\n",
+                 {{std::string(262143, 'x'), ""}, {"b", ""}}},
+        LoadCase{"LfCrAcrossPieces",
+                 std::string(262143, 'x') + "\n\rb",
+                 {{std::string(262143, 'x'), ""}, E2, {"b", ""}}},
+        LoadCase{"CrAloneAtPieceEnd",
+                 std::string(262143, 'x') + "\rb\r",
+                 {{std::string(262143, 'x'), ""}, {"b", ""}}},
+        LoadCase{
+            "LineLongerThanAPiece", std::string(600000, 'y') + "\tz\r\n", {{std::string(600000, 'y'), "z"}}},
+        LoadCase{"NulInALaterPiece",
+                 std::string(300000, 'x') + "\r\nq\0r\r\ns\r\n"s,
                  {{std::string(300000, 'x'), ""}, {"q", ""}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -177,7 +189,8 @@ TEST(ScheduleFileTest, DelimiterOrLineEndInACellSplitsItOnTheNextLoad) {
     table.SetCell(1, 2, "oben\r\nunten");
     table.SetCell(5, 2, "Q");
     SaveDelimitedFile(table, dir / "Tarvimo.cfg", '\t');
-    EXPECT_EQ(ReadBytes(dir / "Tarvimo.cfg"), "\t\t\t\t\t\r\n\tlinks\trechts\tP\t\t\t\r\n\toben\r\nunten\t\t\t\tQ\r\n");
+    EXPECT_EQ(ReadBytes(dir / "Tarvimo.cfg"),
+              "\t\t\t\t\t\r\n\tlinks\trechts\tP\t\t\t\r\n\toben\r\nunten\t\t\t\tQ\r\n");
 
     LoadDelimitedFile(table, dir / "Tarvimo.cfg", '\t');
     EXPECT_EQ(CellsOf(table), (Rows{std::vector<std::string>(7),
@@ -232,8 +245,10 @@ TEST(ScheduleFileTest, ErrorTextIsUtf8WhateverThePathHolds) {
         SaveDelimitedFile(TableOf(kExampleRows), path, '\t');
         FAIL() << "a missing directory must raise";
     } catch (const TFileError& e) {
-        EXPECT_EQ(std::string(e.what()), "Datei \"" + dir.Path() + "/fehlt-\xEF\xBF\xBD-\xC3\xBC/Tarvimo.cfg\" kann nicht erstellt werden. " +
-                                             std::strerror(ENOENT));
+        EXPECT_EQ(std::string(e.what()),
+                  "Datei \"" + dir.Path() +
+                      "/fehlt-\xEF\xBF\xBD-\xC3\xBC/Tarvimo.cfg\" kann nicht erstellt werden. " +
+                      std::strerror(ENOENT));
     }
 }
 
@@ -265,7 +280,9 @@ struct SaveCase {
     bool inPlace;  // a successful save kept the file's inode
 };
 
-void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SaveCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SaveFailureCase : public ::testing::TestWithParam<SaveCase> {};
 
@@ -277,7 +294,9 @@ TEST_P(SaveFailureCase, OldFileStaysIntactOnEveryFailure) {
     const std::string oldBytes = ExampleFixture();
     // About 20 KB, well above the size limit of the cases that fail part-way.
     Rows rows = kExampleRows;
-    for (int i = 0; i < 300; ++i) rows.push_back({"", "Aufgabe " + std::to_string(i), "/bin/true", "01.01.2030 10:00", "1 Tag Montag", "-v"});
+    for (int i = 0; i < 300; ++i)
+        rows.push_back(
+            {"", "Aufgabe " + std::to_string(i), "/bin/true", "01.01.2030 10:00", "1 Tag Montag", "-v"});
     const TScheduleTable table = TableOf(rows);
     const std::string newBytes = FormatDelimitedText(table, '\t');
 
@@ -336,10 +355,12 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"ReadOnlyFileIsNotReplaced", true, 0444, 0755, 0, Outcome::CannotCreate, false},
         SaveCase{"ReadOnlyFileInReadOnlyDirectory", true, 0444, 0555, 0, Outcome::CannotCreate, false},
         SaveCase{"DirectoryWithoutWritePermission", false, 0, 0555, 0, Outcome::CannotCreate, false},
-        SaveCase{"DirectoryWithoutWritePermissionWritableFileInPlace", true, 0644, 0555, 0, Outcome::Saved, true},
+        SaveCase{"DirectoryWithoutWritePermissionWritableFileInPlace", true, 0644, 0555, 0, Outcome::Saved,
+                 true},
         SaveCase{"WriteFailsPartWay", true, 0644, 0755, 8192, Outcome::WriteError, false},
         SaveCase{"WriteFailsPartWayWithoutOldFile", false, 0, 0755, 8192, Outcome::WriteError, false},
-        SaveCase{"WriteFailsPartWayInPlaceOldBytesPutBack", true, 0644, 0555, 8192, Outcome::WriteError, false}),
+        SaveCase{"WriteFailsPartWayInPlaceOldBytesPutBack", true, 0644, 0555, 8192, Outcome::WriteError,
+                 false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScheduleFileTest, FileHeldLockedElsewhereFailsLikeAFileInUse) {
@@ -411,7 +432,8 @@ TEST(ScheduleFileTest, ConcurrentSavesNeverInterleaveAndLoadsSeeWholeFiles) {
                 running = true;
             }
     }
-    for (int status : statuses) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "every save succeeded";
+    for (int status : statuses)
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "every save succeeded";
     EXPECT_GT(loads, 0);
     EXPECT_EQ(wrong, 0);
     const std::string final = ReadBytes(path);
@@ -429,7 +451,8 @@ TEST(ScheduleFileTest, ScheduleFileLiesBesideTheExecutableWhateverTheWorkingDire
     const std::string legacy = LegacyScheduleFilePath();
     ASSERT_EQ(::chdir(cwd), 0);
 
-    struct stat expected {}, actual {};
+    struct stat expected {
+    }, actual{};
     ASSERT_EQ(::stat(binaryDir.c_str(), &expected), 0);
     ASSERT_EQ(::stat(executableDir.c_str(), &actual), 0);
     EXPECT_EQ(actual.st_ino, expected.st_ino);
@@ -461,9 +484,9 @@ TEST(ScheduleFileTest, PiecesOfTheReadCutLinesAnywhereAndLoseNothing) {
     ASSERT_EQ(table.RowCount(), 20000);
     ASSERT_EQ(table.ColCount(), 6);
     for (int row = 0; row < table.RowCount(); ++row) {
-        const std::string expected = "Zeile " + std::to_string(row) + "|prog|14.12.2004 13:05|1 Tag|parameter " +
-                                     std::string(static_cast<std::size_t>(row % 37), 'x') + "|" +
-                                     (row == 10000 ? "extra" : "") + "|";
+        const std::string expected =
+            "Zeile " + std::to_string(row) + "|prog|14.12.2004 13:05|1 Tag|parameter " +
+            std::string(static_cast<std::size_t>(row % 37), 'x') + "|" + (row == 10000 ? "extra" : "") + "|";
         std::string joined;
         for (int col = 0; col < 6; ++col) joined.append(table.GetCell(col, row)).append("|");
         ASSERT_EQ(joined, expected) << "row " << row;

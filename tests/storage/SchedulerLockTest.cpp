@@ -10,9 +10,9 @@
 #include <fstream>
 #include <string>
 
-#include "ScheduleFile.h"
-#include "SchedulerLock.h"
-#include "StorageTestFiles.h"
+#include "storage/ScheduleFile.h"
+#include "storage/SchedulerLock.h"
+#include "tests/storage/StorageTestFiles.h"
 
 using namespace tarvimo;
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "StorageTestFiles.h"
+#include "tests/storage/StorageTestFiles.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -75,7 +75,8 @@ TScheduleTable TaggedSchedule(char tag, int dataRows) {
     table.WriteCaptions();
     for (int row = 1; row <= dataRows; ++row) {
         table.SetCell(scMarker, row, row % 20 == 0 ? "#" : "");
-        table.SetCell(scDescription, row, std::string("Aufgabe ") + tag + std::to_string(row) + " f\xFCr B\xFCro");
+        table.SetCell(scDescription, row,
+                      std::string("Aufgabe ") + tag + std::to_string(row) + " f\xFCr B\xFCro");
         table.SetCell(scProgram, row, "/bin/true");
         table.SetCell(scNextRun, row, "14.12.2004 13:05");
         table.SetCell(scCycle, row, "2 Stunden Montag Dienstag Mittwoch Donnerstag Freitag");

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ScheduleTable.h"
+#include "core/ScheduleTable.h"
 
 namespace tarvimo::test {
 

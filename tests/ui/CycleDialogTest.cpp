@@ -14,9 +14,9 @@
 #include <optional>
 #include <string>
 
-#include "FormFixture.h"
-#include "Unit2.h"
-#include "UpDown.h"
+#include "tests/ui/FormFixture.h"
+#include "ui/Unit2.h"
+#include "ui/UpDown.h"
 
 Q_DECLARE_METATYPE(std::string)
 

@@ -7,7 +7,7 @@
 #include <QtTest>
 #include <cstdlib>
 
-#include "FailureNotice.h"
+#include "ui/FailureNotice.h"
 
 class TRecordingNotifications : public QObject {
     Q_OBJECT

@@ -9,11 +9,11 @@
 #include <iterator>
 #include <memory>
 
-#include "FormFixture.h"
-#include "MessageBoxes.h"
-#include "ScheduleModel.h"
-#include "SortGrid.h"
-#include "Unit1.h"
+#include "tests/ui/FormFixture.h"
+#include "ui/MessageBoxes.h"
+#include "ui/Unit1.h"
+#include "ui/grid/ScheduleModel.h"
+#include "ui/grid/SortGrid.h"
 
 namespace {
 

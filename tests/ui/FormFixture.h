@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "Clock.h"
-#include "DesktopLauncher.h"
-#include "ScheduleModel.h"
-#include "SortGrid.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "core/Clock.h"
+#include "core/DesktopLauncher.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/grid/ScheduleModel.h"
+#include "ui/grid/SortGrid.h"
 
 inline const char* const kHeader = "\tBeschreibung\tProgramm\tAusf\xFChrung\tZyklus\tParameter\r\n";
 

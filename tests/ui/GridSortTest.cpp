@@ -1,7 +1,7 @@
 // The header sort's column kinds and orders.
 #include <QtTest>
 
-#include "GridSort.h"
+#include "ui/grid/GridSort.h"
 
 class GridSortTest : public QObject {
     Q_OBJECT
@@ -16,13 +16,12 @@ void GridSortTest::kinds_data() {
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QList<int>>("descending");
-    QTest::newRow("numbers with decimal comma") << QStringList{"10", "9,5", "-3", "1e2"} << int(TSortKind::skNumber)
-                                                << QList<int>{3, 0, 1, 2};
-    QTest::newRow("dot is no decimal separator") << QStringList{"1.5", "x"} << int(TSortKind::skText)
-                                                 << QList<int>{1, 0};
-    QTest::newRow("date-times by value")
-        << QStringList{"02.01.2005 10:00", "01.02.2004 10:00", "15.12.2004"} << int(TSortKind::skDateTime)
-        << QList<int>{0, 2, 1};
+    QTest::newRow("numbers with decimal comma")
+        << QStringList{"10", "9,5", "-3", "1e2"} << int(TSortKind::skNumber) << QList<int>{3, 0, 1, 2};
+    QTest::newRow("dot is no decimal separator")
+        << QStringList{"1.5", "x"} << int(TSortKind::skText) << QList<int>{1, 0};
+    QTest::newRow("date-times by value") << QStringList{"02.01.2005 10:00", "01.02.2004 10:00", "15.12.2004"}
+                                         << int(TSortKind::skDateTime) << QList<int>{0, 2, 1};
     QTest::newRow("one empty cell makes text")
         << QStringList{"02.01.2005 10:00", "", "15.12.2004"} << int(TSortKind::skText) << QList<int>{2, 0, 1};
     QTest::newRow("times") << QStringList{"9:05", "13:00:10", "13:00"} << int(TSortKind::skDateTime)

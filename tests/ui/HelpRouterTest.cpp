@@ -6,7 +6,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "HTMLhelpRouter.h"
+#include "ui/HTMLhelpRouter.h"
 
 namespace {
 

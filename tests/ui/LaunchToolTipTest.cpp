@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "FormFixture.h"
-#include "LaunchHistory.h"
-#include "LaunchJournal.h"
-#include "ScheduleModel.h"
-#include "SortGrid.h"
-#include "Unit1.h"
+#include "journal/LaunchJournal.h"
+#include "tests/ui/FormFixture.h"
+#include "ui/LaunchHistory.h"
+#include "ui/Unit1.h"
+#include "ui/grid/ScheduleModel.h"
+#include "ui/grid/SortGrid.h"
 
 using namespace tarvimo;
 

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "FormFixture.h"
-#include "MessageBoxes.h"
-#include "SaveRecovery.h"
-#include "Unit1.h"
+#include "storage/SaveRecovery.h"
+#include "tests/ui/FormFixture.h"
+#include "ui/MessageBoxes.h"
+#include "ui/Unit1.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QtTest>
 #include <random>
 
-#include "ScheduleModel.h"
+#include "ui/grid/ScheduleModel.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QtTest>
 #include <memory>
 
-#include "ScheduleModel.h"
-#include "SortGrid.h"
+#include "ui/grid/ScheduleModel.h"
+#include "ui/grid/SortGrid.h"
 
 namespace {
 

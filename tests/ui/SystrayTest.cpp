@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <QtTest>
 
-#include "Systray.h"
+#include "ui/Systray.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "Clock.h"
-#include "TickPlacement.h"
+#include "core/Clock.h"
+#include "ui/TickPlacement.h"
 
 class TickPlacementTest : public QObject {
     Q_OBJECT

@@ -14,13 +14,13 @@
 #include <iterator>
 #include <memory>
 
-#include "FormFixture.h"
-#include "MessageBoxes.h"
-#include "ScheduleModel.h"
-#include "SchedulerLock.h"
-#include "SortGrid.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "storage/SchedulerLock.h"
+#include "tests/ui/FormFixture.h"
+#include "ui/MessageBoxes.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/grid/ScheduleModel.h"
+#include "ui/grid/SortGrid.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QPixmap>
 #include <QtTest>
 
-#include "ToolbarPictures.h"
-#include "WindowPictures.h"
+#include "ui/ToolbarPictures.h"
+#include "ui/WindowPictures.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ColumnWidths.h"
+#include "ui/grid/ColumnWidths.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -9,9 +9,9 @@
 #include <system_error>
 #include <thread>
 
-#include "Cp1252.h"
-#include "ScheduleModel.h"
-#include "ScheduleTable.h"
+#include "core/Cp1252.h"
+#include "core/ScheduleTable.h"
+#include "ui/grid/ScheduleModel.h"
 
 namespace {
 
@@ -98,7 +98,8 @@ int TColumnTextWidths::TextWidth(std::string_view bytes) const {
         }
         if (i < bytes.size()) even += shortCost_[static_cast<unsigned char>(bytes[i])];
         if (((even | odd) >> kWholeMarkShift) != 0)
-            return std::min(kMaxWidth, QFontMetrics(font_).horizontalAdvance(TScheduleModel::BytesToText(bytes)));
+            return std::min(kMaxWidth,
+                            QFontMetrics(font_).horizontalAdvance(TScheduleModel::BytesToText(bytes)));
         sum = static_cast<std::int64_t>((even & kAdvanceBits) + (odd & kAdvanceBits));
     } else {
         // At most 2^21 per byte: no text in memory can make the sum overflow. In a longer

@@ -1,9 +1,9 @@
-#include "GridDelegate.h"
+#include "ui/grid/GridDelegate.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 
-#include "SortGrid.h"
+#include "ui/grid/SortGrid.h"
 
 namespace {
 bool IsMaskPlaceholder(QChar c) {

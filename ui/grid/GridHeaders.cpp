@@ -1,9 +1,9 @@
-#include "GridHeaders.h"
+#include "ui/grid/GridHeaders.h"
 
 #include <QPainter>
 #include <QStyleOptionHeader>
 
-#include "SortGrid.h"
+#include "ui/grid/SortGrid.h"
 
 TGridHeader::TGridHeader(Qt::Orientation orientation, TSortGrid* grid)
     : QHeaderView(orientation, grid), grid_(grid) {}

@@ -1,4 +1,4 @@
-#include "GridSort.h"
+#include "ui/grid/GridSort.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "DateTime.h"
+#include "core/DateTime.h"
 
 enum class TSortKind { skNumber, skDateTime, skTime, skText };
 

@@ -1,11 +1,11 @@
-#include "ScheduleModel.h"
+#include "ui/grid/ScheduleModel.h"
 
 #include <QTimer>
 #include <algorithm>
 #include <array>
 #include <numeric>
 
-#include "Cp1252.h"
+#include "core/Cp1252.h"
 
 namespace {
 

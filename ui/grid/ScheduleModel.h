@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <functional>
 
-#include "ColumnWidths.h"
-#include "GridModel.h"
-#include "ScheduleTable.h"
+#include "core/ScheduleTable.h"
+#include "ui/grid/ColumnWidths.h"
+#include "ui/grid/GridModel.h"
 
 class TScheduleModel final : public TGridModel {
     Q_OBJECT

@@ -1,13 +1,13 @@
-#include "SortGrid.h"
+#include "ui/grid/SortGrid.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "GridDelegate.h"
-#include "GridHeaders.h"
-#include "GridSort.h"
+#include "ui/grid/GridDelegate.h"
+#include "ui/grid/GridHeaders.h"
+#include "ui/grid/GridSort.h"
 
 namespace {
 

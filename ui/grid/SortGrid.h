@@ -16,8 +16,8 @@
 #include <QTableView>
 #include <functional>
 
-#include "DateTime.h"
-#include "GridModel.h"
+#include "core/DateTime.h"
+#include "ui/grid/GridModel.h"
 
 class QAbstractButton;
 class QLineEdit;

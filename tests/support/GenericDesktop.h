@@ -37,9 +37,10 @@ public:
         Set("BROWSER", nullptr);
 
         Write(dir / "viewer", viewerScript, 0755);
-        Write(dir / "data/applications/tarvimo-betrachter.desktop",
-              "[Desktop Entry]\nType=Application\nName=Betrachter\nExec=" + (dir / "viewer").string() + " %f\n",
-              0644);
+        Write(
+            dir / "data/applications/tarvimo-betrachter.desktop",
+            "[Desktop Entry]\nType=Application\nName=Betrachter\nExec=" + (dir / "viewer").string() + " %f\n",
+            0644);
         std::string defaults = "[Default Applications]\n";
         for (const std::string& type : defaultsFor) defaults += type + "=tarvimo-betrachter.desktop\n";
         Write(dir / "config/mimeapps.list", defaults, 0644);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "DateTime.h"
-#include "LaunchSummary.h"
+#include "core/DateTime.h"
+#include "journal/LaunchSummary.h"
 
 using namespace tarvimo;
 

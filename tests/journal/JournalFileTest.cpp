@@ -10,8 +10,8 @@
 #include <map>
 #include <string>
 
-#include "JournalFile.h"
-#include "ProgramPlaces.h"
+#include "journal/JournalFile.h"
+#include "storage/ProgramPlaces.h"
 
 using namespace tarvimo;
 namespace fs = std::filesystem;

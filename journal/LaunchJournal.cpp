@@ -1,4 +1,4 @@
-#include "LaunchJournal.h"
+#include "journal/LaunchJournal.h"
 
 #include <pthread.h>
 

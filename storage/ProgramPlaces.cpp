@@ -1,4 +1,4 @@
-#include "ProgramPlaces.h"
+#include "storage/ProgramPlaces.h"
 
 #include <limits.h>
 #include <pwd.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "BuildInfo.h"
+#include "core/BuildInfo.h"
 
 namespace tarvimo {
 

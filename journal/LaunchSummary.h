@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "LaunchEvent.h"
-#include "UpcomingRuns.h"
+#include "core/LaunchEvent.h"
+#include "core/UpcomingRuns.h"
 
 namespace tarvimo {
 

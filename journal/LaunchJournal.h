@@ -11,12 +11,13 @@
 #include <string>
 #include <thread>
 
-#include "JournalFile.h"
-#include "LaunchEvent.h"
+#include "core/LaunchEvent.h"
+#include "core/LaunchRecorder.h"
+#include "journal/JournalFile.h"
 
 namespace tarvimo {
 
-class TLaunchJournal {
+class TLaunchJournal final : public TLaunchRecorder {
 public:
     // Every event, after its line was written (or not): on the journal's thread.
     using TEventListener = std::function<void(const TLaunchEvent&)>;
@@ -30,7 +31,7 @@ public:
     TLaunchJournal(const TLaunchJournal&) = delete;
     TLaunchJournal& operator=(const TLaunchJournal&) = delete;
 
-    void Record(TLaunchEvent event);
+    void Record(TLaunchEvent event) override;
 
     // Set before the first Record, or cleared (empty) by a listener going away.
     void SetEventListener(TEventListener listener);

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "ProgramPlaces.h"
+#include "storage/ProgramPlaces.h"
 
 namespace tarvimo {
 namespace {

@@ -1,9 +1,9 @@
-#include "LaunchSummary.h"
+#include "journal/LaunchSummary.h"
 
 #include <cstdio>
 
-#include "Cp1252.h"
-#include "DateTime.h"
+#include "core/Cp1252.h"
+#include "core/DateTime.h"
 
 namespace tarvimo {
 

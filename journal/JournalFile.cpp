@@ -1,4 +1,4 @@
-#include "JournalFile.h"
+#include "journal/JournalFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ProgramPlaces.h"
+#include "storage/ProgramPlaces.h"
 
 namespace tarvimo {
 

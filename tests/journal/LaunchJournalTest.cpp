@@ -20,12 +20,12 @@
 #include <thread>
 #include <vector>
 
-#include "ChildWatcher.h"
-#include "Clock.h"
-#include "DesktopLauncher.h"
-#include "GenericDesktop.h"
-#include "JournalFile.h"
-#include "LaunchJournal.h"
+#include "core/ChildWatcher.h"
+#include "core/Clock.h"
+#include "core/DesktopLauncher.h"
+#include "journal/JournalFile.h"
+#include "journal/LaunchJournal.h"
+#include "tests/support/GenericDesktop.h"
 
 using namespace tarvimo;
 namespace fs = std::filesystem;
@@ -96,7 +96,8 @@ TEST_F(LaunchJournalTest, ProgramWritingBothStreamsEndsWithItsStatusDurationAndT
               "sleep 0.3\n"
               "printf 'Ende\\tmit Tab\\n'\n"
               "exit 3\n");
-    const TLaunchContext context{4, ToMilliseconds(clock_.CurrentDateTime()) - 500, "T\xE4gliche Sicherung", false};
+    const TLaunchContext context{4, ToMilliseconds(clock_.CurrentDateTime()) - 500, "T\xE4gliche Sicherung",
+                                 false};
     ASSERT_TRUE(launcher_.LaunchRow(context, script.string(), "erster"));
 
     const auto ends = WaitForEvents(TLaunchEventKind::Ended);
