@@ -87,13 +87,15 @@ bool TSchedulerTick::Tick() {
     const TClockReading start = clock_.CurrentReading();
     status_.SetStatusText(0, FormatDateTimeText(FromMilliseconds(start.localMilliseconds), kClockPattern));
     // Taken before any launch: a tick nested in one compares with this one.
-    const TSkippedTime skipped = SkippedSincePreviousTick(start);
+    const TTickStart tickStart{start.localMilliseconds,
+                               DecodeDateTime(FromMilliseconds(start.localMilliseconds)).weekday,
+                               SkippedSincePreviousTick(start)};
     previous_ = start;
 
     const int dataRows = table_.RowCount() - 1;
     if (dataRows <= 0) return true;
     TColumnMap columns = ResolveColumns(table_);
-    for (int row = 1; row <= dataRows; ++row) HandleRow(row, columns, skipped);
+    for (int row = 1; row <= dataRows; ++row) HandleRow(row, columns, tickStart);
     return true;
 }
 
@@ -112,7 +114,7 @@ TSchedulerTick::TSkippedTime TSchedulerTick::SkippedSincePreviousTick(const TClo
 }
 
 TSchedulerTick::TRowState TSchedulerTick::ReadRow(int row, const TColumnMap& columns,
-                                                  const TSkippedTime& skipped) const {
+                                                  const TTickStart& start) const {
     TRowState state;
     const auto cells = table_.ReadCells();
     const std::string_view marker = cells.Cell(scMarker, row);
@@ -151,15 +153,21 @@ TSchedulerTick::TRowState TSchedulerTick::ReadRow(int row, const TColumnMap& col
     // Each test reads the clock anew; the weekday is the clock's, not the value's.
     const std::int64_t valueMs = state.parsedMs;
     state.due = valueMs <= NowMs() &&
-                (skipped.Holds(valueMs) || std::llabs(valueMs - NowMs()) < kMillisecondsPerMinute) &&
+                (start.skipped.Holds(valueMs) || std::llabs(valueMs - NowMs()) < kMillisecondsPerMinute) &&
                 CycleAllowsToday(cycleText, clock_);
+    // Launches before this row may have taken longer than the window; what was due
+    // when the tick began, on the weekday it began, starts all the same (unless the
+    // clock was set back meanwhile, which would start it again once the clock is there).
+    if (!state.due)
+        state.due =
+            start.DueAt(valueMs) && valueMs <= NowMs() && CycleAllowsWeekday(cycleText, start.weekday);
     if (!state.due) state.nowMs = NowMs();  // nothing is written before the roll-forward test
     if (state.due || state.nowMs >= valueMs) state.minutes = CycleMinutes(cycleText);
     return state;
 }
 
-void TSchedulerTick::HandleRow(int row, TColumnMap& columns, const TSkippedTime& skipped) {
-    const TRowState state = ReadRow(row, columns, skipped);
+void TSchedulerTick::HandleRow(int row, TColumnMap& columns, const TTickStart& start) {
+    const TRowState state = ReadRow(row, columns, start);
     if (!state.message.empty()) status_.SetStatusText(1, state.message);
     if (!state.runs) return;
 

@@ -57,6 +57,17 @@ private:
     };
     TSkippedTime SkippedSincePreviousTick(const TClockReading& now) const;
 
+    // The tick's own start. A row due then still starts when the launches before it
+    // carried the clock past its minute: slow launching must not drop rows.
+    struct TTickStart {
+        std::int64_t ms = 0;
+        int weekday = 0;
+        TSkippedTime skipped;
+        bool DueAt(std::int64_t valueMs) const {
+            return valueMs <= ms && (skipped.Holds(valueMs) || ms - valueMs < kMillisecondsPerMinute);
+        }
+    };
+
     // What a row asks of the tick, read before anything in the table changes.
     struct TRowState {
         bool runs = false;  // a valid next run and cycle: the tick may move it
@@ -67,8 +78,8 @@ private:
         std::int32_t minutes = 0;  // the cycle, worked out only when the value moves
         std::string message;       // a report for the status bar
     };
-    TRowState ReadRow(int row, const TColumnMap& columns, const TSkippedTime& skipped) const;
-    void HandleRow(int row, TColumnMap& columns, const TSkippedTime& skipped);
+    TRowState ReadRow(int row, const TColumnMap& columns, const TTickStart& start) const;
+    void HandleRow(int row, TColumnMap& columns, const TTickStart& start);
     std::int64_t NowMs() const;
     // Rolls while the clock (nowMs first, then read anew) is not earlier than the value.
     std::int64_t RollForwardByClock(std::int64_t valueMs, std::int32_t minutes, std::int64_t nowMs) const;

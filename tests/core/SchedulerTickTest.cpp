@@ -309,6 +309,35 @@ TEST_F(TickTest, ClockIsReadAgainAfterALongLaunch) {
     EXPECT_EQ(NextRun(row), "14.12.2004 13:09");
 }
 
+// Rows due when the tick began still start when the launches before them take longer
+// than the one-minute window; a row already stale at the start stays missed.
+TEST_F(TickTest, SlowLaunchesDoNotDropRowsDueAtTheTicksStart) {
+    clock.Set(At(2004, 12, 14, 23, 59, 55));  // a Tuesday
+    const std::string hourly = std::string("1 Stunde ") + kAllDays;
+    const int stale = AddRow("14.12.2004 23:58:50", hourly, "/bin/stale");
+    std::vector<int> due;
+    for (const char* program : {"/bin/a", "/bin/b", "/bin/c", "/bin/d"})
+        due.push_back(AddRow("14.12.2004 23:59:30", hourly, program));
+    // Allowed on Tuesday only; the launches before it carry the clock into Wednesday.
+    const int lastMinute = AddRow("14.12.2004 23:59:50", "1 Stunde Dienstag", "/bin/tuesday");
+    launcher.during = [&] { clock.AdvanceMilliseconds(40'000); };  // each launch takes 40 s
+    tick.Tick();
+
+    std::vector<std::string> started;
+    for (const Launch& launch : launcher.launches) started.push_back(launch.program);
+    EXPECT_EQ(started, (std::vector<std::string>{"/bin/a", "/bin/b", "/bin/c", "/bin/d", "/bin/tuesday"}));
+    for (int row : due) {
+        EXPECT_EQ(table.GetCell(scMarker, row), "");
+        EXPECT_EQ(NextRun(row), "15.12.2004 00:59");  // one cycle on
+    }
+    EXPECT_EQ(NextRun(lastMinute), "15.12.2004 00:59");
+    EXPECT_EQ(NextRun(stale), "15.12.2004 00:58");
+
+    launcher.during = nullptr;
+    tick.Tick();
+    EXPECT_EQ(launcher.launches.size(), 5u) << "nothing starts twice";
+}
+
 TEST_F(TickTest, MovedColumnsAreFoundByCaption) {
     clock.Set(At(2004, 12, 14, 13, 5, 0, 100));
     const int row = AddRow("14.12.2004 13:05", std::string("1 Stunde ") + kAllDays, "/bin/prog", "-x");
