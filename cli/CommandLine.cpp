@@ -1,8 +1,8 @@
 #include "cli/CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
-#include <vector>
 
 #include "cli/CliError.h"
 #include "cli/DateTimeArgument.h"
@@ -11,31 +11,35 @@ namespace tarvimo::cli {
 
 namespace {
 
-struct TCommandName {
+// An option: its name, the placeholder of its value in the usage text (empty: a switch that
+// takes no value) and what it does to the options once the command is known.
+struct TOption {
+    std::string_view name;
+    std::string_view value;
+    void (*apply)(TCliOptions& options, const std::string& value);
+};
+
+// An option a command takes. A required one is shown without brackets in the usage text and
+// names the reason given when it is missing.
+struct TOptionUse {
+    std::string_view name;
+    std::string_view missing = {};  // empty: the option may be left out
+};
+
+// A command: the word that names it, the options it takes (in the order the usage text shows
+// them), the words it takes after it and what it is for.
+struct TCommandSpec {
     std::string_view name;
     TCommand command;
+    bool takesFile = false;                // works on a schedule file: takes --file
+    std::vector<TOptionUse> options = {};  // besides --file, in the order the usage text shows them
+    std::string_view words = {};           // the words after the command, for the usage text
+    std::size_t maxWords = 0;
+    void (*word)(TCliOptions& options, std::string_view word) = nullptr;  // null: kept as given
+    void (*complete)(const TCliOptions& options) = nullptr;               // null: nothing more to check
+    std::string_view label = {};  // in the usage text, when not the name with its words and options
+    std::string_view help = {};   // lines of the usage text, indented there
 };
-constexpr TCommandName kCommands[] = {
-    {"tick", TCommand::Tick}, {"next", TCommand::Next}, {"check", TCommand::Check},
-    {"run", TCommand::Run},   {"help", TCommand::Help}, {"autostart", TCommand::Autostart},
-    {"log", TCommand::Log},
-};
-
-// Options that take a value, and the commands that accept them.
-bool TakesValue(std::string_view option) {
-    return option == "--file" || option == "--at" || option == "--launch-result" || option == "--from" ||
-           option == "--count" || option == "--row";
-}
-
-bool Accepts(TCommand command, std::string_view option) {
-    if (option == "--file") return command != TCommand::Help && command != TCommand::Autostart;
-    if (option == "--at" || option == "--launch-result" || option == "--write")
-        return command == TCommand::Tick;
-    if (option == "--from") return command == TCommand::Next;
-    if (option == "--count") return command == TCommand::Next || command == TCommand::Log;
-    if (option == "--row" || option == "--failed") return command == TCommand::Log;
-    return false;
-}
 
 TScheduleDateTime DateTimeValue(std::string_view option, const std::string& value) {
     const auto parsed = ParseDateTimeArgument(value);
@@ -46,18 +50,143 @@ TScheduleDateTime DateTimeValue(std::string_view option, const std::string& valu
     return *parsed;
 }
 
+template <typename TNumber>
+bool WholeNumber(const std::string& text, TNumber& number) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+const std::vector<TOption>& Options() {
+    static const std::vector<TOption> options = {
+        {"--file", "PATH",
+         [](TCliOptions& o, const std::string& v) {
+             if (v.empty()) throw TUsageError("--file needs a file name");
+             o.file = v;
+         }},
+        {"--at", "\"DD.MM.YYYY hh:mm:ss[.zzz]\"",
+         [](TCliOptions& o, const std::string& v) { o.at = DateTimeValue("--at", v); }},
+        {"--launch-result", "ok|fail",
+         [](TCliOptions& o, const std::string& v) {
+             if (v != "ok" && v != "fail") throw TUsageError("--launch-result is ok or fail");
+             o.launchSucceeds = v == "ok";
+         }},
+        {"--write", "", [](TCliOptions& o, const std::string&) { o.write = true; }},
+        {"--from", "\"DD.MM.YYYY hh:mm[:ss]\"",
+         [](TCliOptions& o, const std::string& v) { o.from = DateTimeValue("--from", v); }},
+        {"--count", "N",
+         [](TCliOptions& o, const std::string& v) {
+             std::size_t count = 0;
+             if (!WholeNumber(v, count) || count < 1 || count > 1'000'000)
+                 throw TUsageError("--count wants a whole number from 1 to 1000000, not \"" + v + "\"");
+             o.count = count;
+         }},
+        {"--row", "N",
+         [](TCliOptions& o, const std::string& v) {
+             if (!WholeNumber(v, o.row) || o.row < 1)
+                 throw TUsageError("--row wants a row number from 1 on, not \"" + v + "\"");
+         }},
+        {"--failed", "", [](TCliOptions& o, const std::string&) { o.failedOnly = true; }},
+    };
+    return options;
+}
+
+void AutostartWord(TCliOptions& options, std::string_view word) {
+    if (word == "on")
+        options.autostart = TAutostartAction::On;
+    else if (word == "off")
+        options.autostart = TAutostartAction::Off;
+    else if (word == "status")
+        options.autostart = TAutostartAction::Status;
+    else
+        throw TUsageError("autostart wants on, off or status, not \"" + std::string(word) + "\"");
+}
+
+const std::vector<TCommandSpec>& Commands() {
+    static const std::vector<TCommandSpec> commands = {
+        {.name = "tick",
+         .command = TCommand::Tick,
+         .takesFile = true,
+         .options = {{"--at", "tick needs --at \"DD.MM.YYYY hh:mm:ss\""}, {"--launch-result"}, {"--write"}},
+         .help = "One tick of the scheduler with the clock at that local time; nothing is\n"
+                 "started, launches are listed. Prints tab-separated lines: panel0 and the\n"
+                 "clock text, panel1 and the message text, then per launch: launch, row,\n"
+                 "program, parameters. --write saves the table the tick left."},
+        {.name = "next",
+         .command = TCommand::Next,
+         .takesFile = true,
+         .options = {{"--from"}, {"--count"}},
+         .help = "The next N launches (default 10) from now or from --from, in time order:\n"
+                 "date and time, row, description, program."},
+        {.name = "check",
+         .command = TCommand::Check,
+         .takesFile = true,
+         .help = "Lists every row that will not run, and why. Exit status 1 when any."},
+        {.name = "run",
+         .command = TCommand::Run,
+         .takesFile = true,
+         .help = "Ticks every second and starts due programs, logging to standard output.\n"
+                 "Reads the file again when it changes; saves moved next runs back to it.\n"
+                 "Stops on SIGINT or SIGTERM. Refuses to start while another scheduler\n"
+                 "ticks the same file. Every launch goes into the launch journal, and the\n"
+                 "end of every started program is logged too."},
+        {.name = "log",
+         .command = TCommand::Log,
+         .takesFile = true,
+         .options = {{"--count"}, {"--row"}, {"--failed"}},
+         .help = "The last N events (default 10) of the launch journal, oldest first: time,\n"
+                 "event, trigger, row, description, program, parameters, outcome, duration\n"
+                 "in ms, and the end of the program's standard output and error. --row keeps\n"
+                 "one row's events, --failed the failed starts and unsuccessful ends."},
+        {.name = "autostart",
+         .command = TCommand::Autostart,
+         .words = "on|off|status",
+         .maxWords = 1,
+         .word = AutostartWord,
+         .complete =
+             [](const TCliOptions& o) {
+                 if (o.arguments.empty()) throw TUsageError("autostart wants on, off or status");
+             },
+         .help = "Writes, removes or shows the login autostart entry\n"
+                 "($XDG_CONFIG_HOME/autostart/, ~/.config/autostart/), which starts the\n"
+                 "window minimised into the notification area (tarvimo /m)."},
+        // --version and --help are read before anything else; they stand here for the usage text.
+        {.name = "--version", .command = TCommand::Version, .help = "The version."},
+        {.name = "help", .command = TCommand::Help, .label = "help, --help, -h", .help = "This text."},
+    };
+    return commands;
+}
+
+const TOption* FindOption(std::string_view name) {
+    for (const TOption& option : Options()) {
+        if (option.name == name) return &option;
+    }
+    return nullptr;
+}
+
+const TCommandSpec* FindCommand(std::string_view name) {
+    for (const TCommandSpec& command : Commands()) {
+        if (command.name == name) return &command;
+    }
+    return nullptr;
+}
+
+bool Takes(const TCommandSpec& command, std::string_view option) {
+    if (option == "--file") return command.takesFile;
+    return std::any_of(command.options.begin(), command.options.end(),
+                       [&](const TOptionUse& use) { return use.name == option; });
+}
+
+struct TGivenOption {
+    const TOption* option;
+    std::string value;
+};
+
 }  // namespace
 
 TCliOptions ParseCommandLine(int argc, const char* const* argv) {
     TCliOptions options;
-    bool haveCommand = false;
-    bool haveAt = false;
-    bool haveAction = false;
-    struct TPending {
-        std::string_view option;
-        std::string value;
-    };
-    std::vector<TPending> pending;
+    const TCommandSpec* command = nullptr;
+    std::vector<TGivenOption> given;
 
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -70,136 +199,96 @@ TCliOptions ParseCommandLine(int argc, const char* const* argv) {
             return options;
         }
         if (arg.size() >= 2 && arg.substr(0, 2) == "--") {
-            std::string_view option = arg;
+            std::string_view name = arg;
             std::string value;
             bool hasValue = false;
             if (const auto eq = arg.find('='); eq != std::string_view::npos) {
-                option = arg.substr(0, eq);
+                name = arg.substr(0, eq);
                 value = std::string(arg.substr(eq + 1));
                 hasValue = true;
             }
-            const bool known = TakesValue(option) || option == "--write" || option == "--failed";
-            if (!known) throw TUsageError("unknown option " + std::string(option));
-            for (const auto& earlier : pending) {
-                if (earlier.option == option) throw TUsageError(std::string(option) + " given twice");
+            const TOption* option = FindOption(name);
+            if (!option) throw TUsageError("unknown option " + std::string(name));
+            for (const auto& earlier : given) {
+                if (earlier.option == option) throw TUsageError(std::string(name) + " given twice");
             }
-            if (TakesValue(option)) {
+            if (!option->value.empty()) {
                 if (!hasValue) {
-                    if (i + 1 >= argc) throw TUsageError(std::string(option) + " needs a value");
+                    if (i + 1 >= argc) throw TUsageError(std::string(name) + " needs a value");
                     value = argv[++i];
                 }
             } else if (hasValue) {
-                throw TUsageError(std::string(option) + " takes no value");
+                throw TUsageError(std::string(name) + " takes no value");
             }
-            pending.push_back({option, value});
+            given.push_back({option, value});
             continue;
         }
-        if (haveCommand && options.command == TCommand::Autostart && !haveAction) {
-            if (arg == "on")
-                options.autostart = TAutostartAction::On;
-            else if (arg == "off")
-                options.autostart = TAutostartAction::Off;
-            else if (arg == "status")
-                options.autostart = TAutostartAction::Status;
-            else
-                throw TUsageError("autostart wants on, off or status, not \"" + std::string(arg) + "\"");
-            haveAction = true;
+        if (command) {
+            if (options.arguments.size() >= command->maxWords)
+                throw TUsageError("unexpected argument \"" + std::string(arg) + "\"");
+            if (command->word) command->word(options, arg);
+            options.arguments.emplace_back(arg);
             continue;
         }
-        if (haveCommand) throw TUsageError("unexpected argument \"" + std::string(arg) + "\"");
-        bool found = false;
-        for (const auto& entry : kCommands) {
-            if (entry.name == arg) {
-                options.command = entry.command;
-                found = true;
-            }
-        }
-        if (!found) throw TUsageError("unknown command \"" + std::string(arg) + "\"");
-        haveCommand = true;
+        command = FindCommand(arg);
+        if (!command || command->name.substr(0, 2) == "--")
+            throw TUsageError("unknown command \"" + std::string(arg) + "\"");
+        options.command = command->command;
     }
-    if (!haveCommand) throw TUsageError("no command given");
-    if (options.command == TCommand::Autostart && !haveAction)
-        throw TUsageError("autostart wants on, off or status");
+    if (!command) throw TUsageError("no command given");
+    if (command->complete) command->complete(options);
 
-    // Options are checked against the command once it is known, wherever it stood.
-    for (const auto& [option, value] : pending) {
-        if (!Accepts(options.command, option)) {
-            throw TUsageError(std::string(option) + " does not go with this command");
-        }
-        if (option == "--file") {
-            if (value.empty()) throw TUsageError("--file needs a file name");
-            options.file = value;
-        } else if (option == "--at") {
-            options.at = DateTimeValue(option, value);
-            haveAt = true;
-        } else if (option == "--launch-result") {
-            if (value != "ok" && value != "fail") throw TUsageError("--launch-result is ok or fail");
-            options.launchSucceeds = value == "ok";
-        } else if (option == "--write") {
-            options.write = true;
-        } else if (option == "--failed") {
-            options.failedOnly = true;
-        } else if (option == "--row") {
-            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), options.row);
-            if (ec != std::errc() || end != value.data() + value.size() || options.row < 1) {
-                throw TUsageError("--row wants a row number from 1 on, not \"" + value + "\"");
-            }
-        } else if (option == "--from") {
-            options.from = DateTimeValue(option, value);
-        } else if (option == "--count") {
-            std::size_t count = 0;
-            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), count);
-            if (ec != std::errc() || end != value.data() + value.size() || count < 1 || count > 1'000'000) {
-                throw TUsageError("--count wants a whole number from 1 to 1000000, not \"" + value + "\"");
-            }
-            options.count = count;
-        }
+    // Options are checked against the command once it is known, wherever they stood.
+    for (const auto& [option, value] : given) {
+        if (!Takes(*command, option->name))
+            throw TUsageError(std::string(option->name) + " does not go with this command");
+        option->apply(options, value);
     }
-    if (options.command == TCommand::Tick && !haveAt)
-        throw TUsageError("tick needs --at \"DD.MM.YYYY hh:mm:ss\"");
+    for (const TOptionUse& use : command->options) {
+        const bool present = std::any_of(given.begin(), given.end(),
+                                         [&](const TGivenOption& g) { return g.option->name == use.name; });
+        if (!use.missing.empty() && !present) throw TUsageError(std::string(use.missing));
+    }
     return options;
 }
 
-const char* UsageText() {
-    return "Usage: tarvimo-cli COMMAND [--file PATH] [OPTIONS]\n"
-           "\n"
-           "The schedule without a window. The schedule file is \"Tarvimo.cfg\" beside this\n"
-           "executable, or in $XDG_CONFIG_HOME/tarvimo/ (~/.config/tarvimo/) when installed,\n"
-           "the same file the window uses, unless --file names another.\n"
-           "\n"
-           "Commands:\n"
-           "  tick --at \"DD.MM.YYYY hh:mm:ss[.zzz]\" [--launch-result ok|fail] [--write]\n"
-           "      One tick of the scheduler with the clock at that local time; nothing is\n"
-           "      started, launches are listed. Prints tab-separated lines: panel0 and the\n"
-           "      clock text, panel1 and the message text, then per launch: launch, row,\n"
-           "      program, parameters. --write saves the table the tick left.\n"
-           "  next [--from \"DD.MM.YYYY hh:mm[:ss]\"] [--count N]\n"
-           "      The next N launches (default 10) from now or from --from, in time order:\n"
-           "      date and time, row, description, program.\n"
-           "  check\n"
-           "      Lists every row that will not run, and why. Exit status 1 when any.\n"
-           "  run\n"
-           "      Ticks every second and starts due programs, logging to standard output.\n"
-           "      Reads the file again when it changes; saves moved next runs back to it.\n"
-           "      Stops on SIGINT or SIGTERM. Refuses to start while another scheduler\n"
-           "      ticks the same file. Every launch goes into the launch journal, and the\n"
-           "      end of every started program is logged too.\n"
-           "  log [--count N] [--row N] [--failed]\n"
-           "      The last N events (default 10) of the launch journal, oldest first: time,\n"
-           "      event, trigger, row, description, program, parameters, outcome, duration\n"
-           "      in ms, and the end of the program's standard output and error. --row keeps\n"
-           "      one row's events, --failed the failed starts and unsuccessful ends.\n"
-           "  autostart on|off|status\n"
-           "      Writes, removes or shows the login autostart entry\n"
-           "      ($XDG_CONFIG_HOME/autostart/, ~/.config/autostart/), which starts the\n"
-           "      window minimised into the notification area (tarvimo /m).\n"
-           "  --version\n"
-           "      The version.\n"
-           "  help, --help, -h\n"
-           "      This text.\n"
-           "\n"
-           "Exit status: 0 success, 1 check found problems, 2 bad usage or a file that cannot\n"
-           "be read or written.\n";
+std::string UsageText() {
+    std::string text =
+        "Usage: tarvimo-cli COMMAND [--file PATH] [OPTIONS]\n"
+        "\n"
+        "The schedule without a window. The schedule file is \"Tarvimo.cfg\" beside this\n"
+        "executable, or in $XDG_CONFIG_HOME/tarvimo/ (~/.config/tarvimo/) when installed,\n"
+        "the same file the window uses, unless --file names another.\n"
+        "\n"
+        "Commands:\n";
+    for (const TCommandSpec& command : Commands()) {
+        text += "  ";
+        if (!command.label.empty()) {
+            text += command.label;
+        } else {
+            text += command.name;
+            if (!command.words.empty()) text += " " + std::string(command.words);
+            for (const TOptionUse& use : command.options) {
+                const TOption& option = *FindOption(use.name);
+                std::string shown(option.name);
+                if (!option.value.empty()) shown += " " + std::string(option.value);
+                text += use.missing.empty() ? " [" + shown + "]" : " " + shown;
+            }
+        }
+        text += "\n";
+        for (std::size_t begin = 0; begin < command.help.size();) {
+            const std::size_t end = std::min(command.help.find('\n', begin), command.help.size());
+            text += "      ";
+            text += command.help.substr(begin, end - begin);
+            text += "\n";
+            begin = end + 1;
+        }
+    }
+    text +=
+        "\n"
+        "Exit status: 0 success, 1 check found problems, 2 bad usage or a file that cannot\n"
+        "be read or written.\n";
+    return text;
 }
 
 }  // namespace tarvimo::cli

@@ -1,9 +1,12 @@
 #pragma once
-// The command line of tarvimo-cli: one subcommand and its options.
+// The command line of tarvimo-cli: one subcommand, its words and its options. Every command and
+// option is a row of the tables in CommandLine.cpp, which also write the usage text: a new
+// option is one row there, a field here and its name in the commands that take it.
 
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/DateTime.h"
 
@@ -15,7 +18,8 @@ enum class TAutostartAction { On, Off, Status };
 
 struct TCliOptions {
     TCommand command = TCommand::Help;
-    std::string file;  // empty: the program's own "Tarvimo.cfg" (ProgramPlaces.h)
+    std::vector<std::string> arguments;  // the words after the command, as given
+    std::string file;                    // empty: the program's own "Tarvimo.cfg" (ProgramPlaces.h)
     // tick
     TScheduleDateTime at = 0;
     bool launchSucceeds = true;
@@ -33,6 +37,6 @@ struct TCliOptions {
 // Throws TUsageError with a one-line reason.
 TCliOptions ParseCommandLine(int argc, const char* const* argv);
 
-const char* UsageText();
+std::string UsageText();
 
 }  // namespace tarvimo::cli

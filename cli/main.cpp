@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
         const TCliOptions options = ParseCommandLine(argc, argv);
         switch (options.command) {
             case TCommand::Help:
-                std::fputs(UsageText(), stdout);
+                std::fputs(UsageText().c_str(), stdout);
                 return kExitOk;
             case TCommand::Version:
                 std::printf("tarvimo-cli %s\n", tarvimo::kProgramVersion);
