@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "cli/TickWatch.h"
 #include "core/Clock.h"
 #include "core/Cp1252.h"
+#include "core/DesktopLauncher.h"
 #include "core/SchedulerTick.h"
 #include "core/UpcomingRuns.h"
 
@@ -104,6 +106,19 @@ int RunCheckCommand(const TCliOptions& options) {
         if (!problem) continue;
         if (plan == rpNoProgram && RowIsEmpty(table, row)) continue;  // an unused line, not a mistake
         findings.push_back({row, problem->before + std::to_string(row) + problem->after});
+    }
+
+    // What the window asks about when a program cell is left; each text is looked at once.
+    std::map<std::string, std::optional<std::string>> programProblems;
+    for (int row = 1; row < table.RowCount(); ++row) {
+        const TRowPlan plan = PlanRow(table, columns, row);
+        if (plan == rpSwitchedOff || plan == rpNoProgram) continue;
+        const std::string program = table.GetCell(columns.program, row);
+        auto [known, fresh] = programProblems.try_emplace(program);
+        if (fresh) known->second = WhyProgramCannotStart(program);
+        if (known->second)
+            findings.push_back({row, "Konnte Programm in Zeile " + std::to_string(row) +
+                                         " nicht starten: " + *known->second});
     }
 
     std::stable_sort(findings.begin(), findings.end(),

@@ -43,6 +43,10 @@ bool IsExistingRegularFile(const std::string& path) {
     return path.find('\0') == std::string::npos && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+constexpr const char* kNoOpener =
+    "Kein \xD6"
+    "ffner des Desktops (xdg-open) gefunden";
+
 // How a start went: the child to watch, or why there is none (Windows-1252 words).
 struct TStart {
     bool started = false;
@@ -81,9 +85,7 @@ TStart OpenWithDesktop(const std::string& target) {
     start.viaOpener = true;
     const auto xdgOpen = FindExecutable("xdg-open");
     if (!xdgOpen) {
-        start.reason =
-            "Kein \xD6"
-            "ffner des Desktops (xdg-open) gefunden";
+        start.reason = kNoOpener;
         return start;
     }
     // xdg-open takes a leading '-' for an option and refuses it.
@@ -95,36 +97,59 @@ TStart OpenWithDesktop(const std::string& target) {
     return start;
 }
 
-TStart Start(std::string_view program, std::string_view parameters, bool capture) {
-    // Blanks around the program text stay: they are part of the name the user wrote.
-    const std::string name = Cp1252ToUtf8(program);
-    if (IsOpenableUrl(name)) return OpenWithDesktop(name);
+// How a program text would be started, decided before anything runs: the launch and
+// the question whether it could start share this one decision.
+struct TStartPlan {
+    enum class TWay { None, Exec, Opener } way = TWay::None;
+    std::string path;    // Exec: the file to exec
+    std::string reason;  // None: why nothing can start (Windows-1252)
+};
 
-    if (const auto path = FindExecutable(name)) {
-        TStart start;
-        start.parameters = Cp1252ToUtf8(parameters);
-        std::vector<std::string> argv{name};
-        for (std::string& word : SplitCommandLine(start.parameters)) argv.push_back(std::move(word));
-        const int rc = SpawnChild(*path, argv, capture, &start.child);
-        start.started = rc == 0;
-        if (!start.started) start.reason = SpawnFailureReason(rc, *path);
-        return start;
+TStartPlan PlanStart(const std::string& name) {
+    TStartPlan plan;
+    if (IsOpenableUrl(name)) {
+        plan.way = TStartPlan::TWay::Opener;
+        return plan;
     }
-
+    if (auto path = FindExecutable(name)) {
+        plan.way = TStartPlan::TWay::Exec;
+        plan.path = std::move(*path);
+        return plan;
+    }
     // A document opens only where the desktop has an application for it; the opener
     // itself would otherwise fall back to guessing a browser.
     struct stat st {};
-    TStart failed;
-    if (name.find('\0') != std::string::npos || stat(name.c_str(), &st) != 0) {
-        failed.reason = "Datei nicht gefunden";
+    if (name.find('\0') != std::string::npos) {
+        plan.reason = "Datei nicht gefunden";
+    } else if (stat(name.c_str(), &st) != 0) {
+        plan.reason = errno == EACCES ? "Keine Berechtigung" : "Datei nicht gefunden";
     } else if (S_ISDIR(st.st_mode)) {
-        failed.reason = "Ist ein Ordner";
+        plan.reason = "Ist ein Ordner";
     } else if (!S_ISREG(st.st_mode) || !DefaultApplicationFor(name)) {
-        failed.reason = "Kein Programm f\xFCr dieses Dokument";
+        plan.reason = "Kein Programm f\xFCr dieses Dokument";
     } else {
-        return OpenWithDesktop(name);
+        plan.way = TStartPlan::TWay::Opener;
     }
-    return failed;
+    return plan;
+}
+
+TStart Start(std::string_view program, std::string_view parameters, bool capture) {
+    // Blanks around the program text stay: they are part of the name the user wrote.
+    const std::string name = Cp1252ToUtf8(program);
+    const TStartPlan plan = PlanStart(name);
+    if (plan.way == TStartPlan::TWay::Opener) return OpenWithDesktop(name);
+    TStart start;
+    if (plan.way == TStartPlan::TWay::None) {
+        start.reason = plan.reason;
+        return start;
+    }
+    start.parameters = Cp1252ToUtf8(parameters);
+    std::vector<std::string> argv{name};
+    for (std::string& word : SplitCommandLine(start.parameters)) argv.push_back(std::move(word));
+    const int rc = SpawnChild(plan.path, argv, capture, &start.child);
+    start.started = rc == 0;
+    if (!start.started) start.reason = SpawnFailureReason(rc, plan.path);
+    return start;
 }
 
 }  // namespace
@@ -219,13 +244,37 @@ bool TDesktopLauncher::Launch(TLaunchTrigger trigger, const TLaunchContext& cont
     return true;
 }
 
+std::optional<std::string> WhyProgramCannotStart(std::string_view program) {
+    if (IsBlankText(program)) return "Kein Programm";
+    const std::string name = Cp1252ToUtf8(program);
+    const TStartPlan plan = PlanStart(name);
+    switch (plan.way) {
+        case TStartPlan::TWay::None:
+            return plan.reason;
+        case TStartPlan::TWay::Opener:
+            if (!FindExecutable("xdg-open")) return kNoOpener;
+            return std::nullopt;
+        case TStartPlan::TWay::Exec:
+            break;
+    }
+    // What the kernel would refuse at exec, in the words a failed exec gets.
+    switch (RunnableFormatProblem(plan.path)) {
+        case TFormatProblem::None:
+            return std::nullopt;
+        case TFormatProblem::Unreadable:
+            return SpawnFailureReason(EACCES, plan.path);
+        case TFormatProblem::NoFormat:
+            return SpawnFailureReason(ENOEXEC, plan.path);
+        case TFormatProblem::NoInterpreter:
+            return SpawnFailureReason(ENOENT, plan.path);
+    }
+    return std::nullopt;
+}
+
 bool TDesktopLauncher::IsExecutable(std::string_view fileText) {
-    if (IsBlankText(fileText)) return false;
-    const std::string name = Cp1252ToUtf8(fileText);
-    // A file we would exec counts only when the kernel can start it, so the answer
-    // agrees with what a launch of it would do.
-    if (const auto path = FindExecutable(name)) return HasRunnableFormat(*path);
-    return IsExistingRegularFile(name) && DefaultApplicationFor(name).has_value();
+    // A URL names no file that a program opens, however well the opener takes it.
+    if (IsOpenableUrl(Cp1252ToUtf8(fileText))) return false;
+    return !WhyProgramCannotStart(fileText);
 }
 
 }  // namespace tarvimo

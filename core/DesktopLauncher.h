@@ -4,6 +4,7 @@
 // the desktop's opener (xdg-open) as its one argument.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +35,9 @@ public:
     bool LaunchRow(const TLaunchContext& context, std::string_view program,
                    std::string_view parameters) override;
 
-    // True when the text names an executable, or an existing file whose MIME type has a
-    // default application on this desktop.
+    // True when the text names an executable the kernel can start, or an existing file
+    // whose MIME type has a default application on this desktop (WhyProgramCannotStart
+    // finds nothing); false for a URL, which names no file.
     bool IsExecutable(std::string_view fileText);
 
     // The run-at-once command's "open": the program with empty parameters.
@@ -51,6 +53,11 @@ private:
     const TClock* clock_ = nullptr;
     TLaunchTrigger tickTrigger_ = TLaunchTrigger::Tick;
 };
+
+// Why a launch of this program text (Windows-1252) would fail, in the words a failed
+// launch records ("Datei nicht gefunden", "Keine Berechtigung", ...), Windows-1252;
+// nullopt when it would start. Looks only: nothing is started.
+std::optional<std::string> WhyProgramCannotStart(std::string_view program);
 
 // The parameter string split into argument words as a command line is: blanks separate,
 // double or single quotes group, a backslash escapes a following quote or backslash and

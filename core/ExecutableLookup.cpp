@@ -52,8 +52,12 @@ std::optional<std::string> FindExecutable(const std::string& name) {
 }
 
 bool HasRunnableFormat(const std::string& path) {
+    return RunnableFormatProblem(path) == TFormatProblem::None;
+}
+
+TFormatProblem RunnableFormatProblem(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
+    if (fd < 0) return TFormatProblem::Unreadable;
     char head[256];
     ssize_t got = 0;
     while (got < static_cast<ssize_t>(sizeof head)) {
@@ -65,8 +69,8 @@ bool HasRunnableFormat(const std::string& path) {
     const std::string_view text(head, got > 0 ? static_cast<size_t>(got) : 0);
     if (text.starts_with("\x7F"
                          "ELF"))
-        return true;
-    if (!text.starts_with("#!")) return false;
+        return TFormatProblem::None;
+    if (!text.starts_with("#!")) return TFormatProblem::NoFormat;
     // The interpreter is the first word after "#!", ended by a blank or the line's end;
     // a CR stays part of it, as for the kernel (a script saved with CR LF does not start).
     size_t begin = 2;
@@ -75,9 +79,10 @@ bool HasRunnableFormat(const std::string& path) {
     while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n' &&
            text[end] != '\0')
         ++end;
-    if (end == begin) return false;
+    if (end == begin) return TFormatProblem::NoFormat;
     // The kernel takes this word as a path, never through PATH.
-    return IsExecutableFile(std::string(text.substr(begin, end - begin)));
+    return IsExecutableFile(std::string(text.substr(begin, end - begin))) ? TFormatProblem::None
+                                                                          : TFormatProblem::NoInterpreter;
 }
 
 }  // namespace tarvimo

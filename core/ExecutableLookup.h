@@ -19,4 +19,8 @@ std::optional<std::string> FindExecutable(const std::string& name);
 // (usual on vfat and NTFS mounts) is not.
 bool HasRunnableFormat(const std::string& path);
 
+// Why the kernel could not start the file, when HasRunnableFormat is false.
+enum class TFormatProblem { None, Unreadable, NoFormat, NoInterpreter };
+TFormatProblem RunnableFormatProblem(const std::string& path);
+
 }  // namespace tarvimo

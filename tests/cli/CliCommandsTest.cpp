@@ -239,14 +239,14 @@ TEST(CliCheck, ListsEveryRowThatWillNotRun) {
     TTempDir dir;
     const std::string file = dir / "Tarvimo.cfg";
     WriteBytes(file, ScheduleBytes({
-                         {"", "gut", "/bin/prog", "13.12.2004 10:00", AllDays("1 Tag"), ""},
-                         {"", "datum", "/bin/prog", "32.01.2005 10:00", AllDays("1 Tag"), ""},
-                         {"", "leer", "/bin/prog", "13.12.2004 10:00", " ", ""},
-                         {"", "zwei", "/bin/prog", "13.12.2004 10:00", "zwei Stunden Montag", ""},
-                         {"", "ohne Tag", "/bin/prog", "13.12.2004 10:00", "45 Minuten", ""},
-                         {"", "woche", "/bin/prog", "13.12.2004 10:00", "1 Woche Dienstag", ""},
+                         {"", "gut", "/bin/true", "13.12.2004 10:00", AllDays("1 Tag"), ""},
+                         {"", "datum", "/bin/true", "32.01.2005 10:00", AllDays("1 Tag"), ""},
+                         {"", "leer", "/bin/true", "13.12.2004 10:00", " ", ""},
+                         {"", "zwei", "/bin/true", "13.12.2004 10:00", "zwei Stunden Montag", ""},
+                         {"", "ohne Tag", "/bin/true", "13.12.2004 10:00", "45 Minuten", ""},
+                         {"", "woche", "/bin/true", "13.12.2004 10:00", "1 Woche Dienstag", ""},
                          {"", "kein Programm", "", "13.12.2004 10:00", AllDays("1 Tag"), ""},
-                         {"", "keine Zeit", "/bin/prog", "", AllDays("1 Tag"), ""},
+                         {"", "keine Zeit", "/bin/true", "", AllDays("1 Tag"), ""},
                          {"", "", "", "", "", ""},                     // an unused line is fine
                          {"#", "aus", "/bin/prog", "kaputt", "", ""},  // switched off: not looked at
                      }));
@@ -262,11 +262,42 @@ TEST(CliCheck, ListsEveryRowThatWillNotRun) {
               "Keine Ausf\xC3\xBChrungszeit in Zeile 8\n");
 }
 
+// What the window asks about when the cell is left, check lists with the launcher's reason.
+TEST(CliCheck, ListsProgramsThatCannotStartWithTheLaunchersReason) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    WriteBytes(dir / "daten.dat", "echo hallo\n");
+    WriteBytes(dir / "falscher-interpreter", "#!/nicht/da/sh\necho hallo\n");
+    for (const char* name : {"daten.dat", "falscher-interpreter"}) chmod((dir / name).c_str(), 0755);
+    fs::create_directories(dir / "ordner");
+    const std::string at = "13.12.2004 10:00", daily = AllDays("1 Tag");
+    WriteBytes(file, ScheduleBytes({
+                         {"", "fehlt", (dir / "fehlt").string(), at, daily, ""},
+                         {"", "ordner", (dir / "ordner").string(), at, daily, ""},
+                         {"", "daten", (dir / "daten.dat").string(), at, daily, ""},
+                         {"", "interpreter", (dir / "falscher-interpreter").string(), at, daily, ""},
+                         {"", "ohne Pfad", "tarvimo-gibt-es-nicht", at, daily, ""},
+                         {"", "gut", "true", at, daily, ""},
+                         {"", "datum und Programm", (dir / "fehlt").string(), "kaputt", daily, ""},
+                         {"#", "aus", (dir / "fehlt").string(), at, daily, ""},
+                     }));
+    const TCliResult result = RunCli({"check", "--file", file});
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.out,
+              "Konnte Programm in Zeile 1 nicht starten: Datei nicht gefunden\n"
+              "Konnte Programm in Zeile 2 nicht starten: Ist ein Ordner\n"
+              "Konnte Programm in Zeile 3 nicht starten: Kein ausf\xC3\xBChrbares Format\n"
+              "Konnte Programm in Zeile 4 nicht starten: Interpreter nicht gefunden\n"
+              "Konnte Programm in Zeile 5 nicht starten: Datei nicht gefunden\n"
+              "kaputtUng\xC3\xBCltiges Datum in Zeile 7\n"
+              "Konnte Programm in Zeile 7 nicht starten: Datei nicht gefunden\n");
+}
+
 TEST(CliCheck, CleanScheduleSucceedsSilently) {
     TTempDir dir;
     const std::string file = dir / "Tarvimo.cfg";
     const std::string original = ScheduleBytes(
-        {{"", "gut", "/bin/prog", "13.12.2004 10:00", AllDays("1 Tag"), ""}, {"", "", "", "", "", ""}});
+        {{"", "gut", "/bin/true", "13.12.2004 10:00", AllDays("1 Tag"), ""}, {"", "", "", "", "", ""}});
     WriteBytes(file, original);
     const TCliResult result = RunCli({"check", "--file", file});
     EXPECT_EQ(result.status, 0) << result.err;
