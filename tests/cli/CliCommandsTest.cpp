@@ -133,21 +133,17 @@ TEST(CliFiles, UnreadableFileFailsWithStatus2AndStaysUnchanged) {
     WriteBytes(file, original);
     ASSERT_EQ(chmod(file.c_str(), 0), 0);
 
-    // Root reads any file, so the program runs as an unprivileged user then, from a copy
-    // that user may execute, in a directory that user may enter.
+    // Root reads any file, so the program runs as an unprivileged user then, in a directory
+    // that user may enter.
     std::optional<TRunAs> runAs;
-    std::string executable = TARVIMO_CLI;
     if (geteuid() == 0) {
         const passwd* nobody = getpwnam("nobody");
         if (!nobody) GTEST_SKIP() << "no user \"nobody\" to drop root privileges to";
         runAs = TRunAs{nobody->pw_uid, nobody->pw_gid};
-        executable = dir / "tarvimo-cli";
-        fs::copy_file(TARVIMO_CLI, executable);
-        ASSERT_EQ(chmod(executable.c_str(), 0755), 0);
         ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
     }
     for (const auto& args : EveryCommand(file)) {
-        const TCliResult result = RunCli(args, runAs, executable);
+        const TCliResult result = RunCli(args, runAs);
         EXPECT_EQ(result.status, 2) << args[0] << ": " << result.err;
         EXPECT_EQ(result.out, "") << args[0];
         EXPECT_NE(result.err.find("Permission denied"), std::string::npos) << result.err;

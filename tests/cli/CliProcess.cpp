@@ -17,11 +17,32 @@
 
 namespace tarvimo::test {
 
+namespace {
+
+// A fresh folder under /tmp that every user may enter, holding a copy of `executable` that
+// every user may run.
+std::filesystem::path CopyForEveryone(const std::string& executable, std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::string pattern = "/tmp/tarvimo-cli-copy-XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+    folder = pattern;
+    const fs::path copy = folder / fs::path(executable).filename();
+    fs::copy_file(executable, copy);
+    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    return copy;
+}
+
+}  // namespace
+
 TCliProcess::TCliProcess(const std::vector<std::string>& args, std::optional<TRunAs> runAs,
                          const std::string& executable) {
+    const std::string program = runAs ? CopyForEveryone(executable, copyFolder_).string() : executable;
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    std::vector<std::string> words{executable};
+    std::vector<std::string> words{program};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
@@ -36,7 +57,7 @@ TCliProcess::TCliProcess(const std::vector<std::string>& args, std::optional<TRu
         dup2(in, 0);
         if (runAs && (setgroups(0, nullptr) != 0 || setgid(runAs->gid) != 0 || setuid(runAs->uid) != 0))
             _exit(126);
-        execv(executable.c_str(), argv.data());
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     close(out[1]);
@@ -52,6 +73,8 @@ TCliProcess::~TCliProcess() {
     }
     if (outFd_ >= 0) close(outFd_);
     if (errFd_ >= 0) close(errFd_);
+    std::error_code ignored;
+    if (!copyFolder_.empty()) std::filesystem::remove_all(copyFolder_, ignored);
 }
 
 bool TCliProcess::Pump(std::chrono::milliseconds wait) {

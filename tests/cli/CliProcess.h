@@ -28,7 +28,9 @@ struct TRunAs {
 class TCliProcess {
 public:
     // Starts `executable` (default: the built tarvimo-cli) with `args`, optionally as
-    // another user (needs root).
+    // another user (needs root). That user may not reach the build folder (a checkout in a
+    // home folder of mode 700), so it then runs a copy from a folder of its own that it may
+    // enter, removed with this object.
     explicit TCliProcess(const std::vector<std::string>& args, std::optional<TRunAs> runAs = std::nullopt,
                          const std::string& executable = TARVIMO_CLI);
     ~TCliProcess();  // kills a process still running
@@ -47,6 +49,7 @@ private:
     // Reads what is there, waiting at most `wait`. False when both streams are closed.
     bool Pump(std::chrono::milliseconds wait);
 
+    std::filesystem::path copyFolder_;
     pid_t pid_ = -1;
     int outFd_ = -1;
     int errFd_ = -1;

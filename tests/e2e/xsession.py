@@ -65,12 +65,16 @@ def program_session(bin_dir, schedule, prefix):
 
 
 def start_desktop(processes, extra_env=None):
-    """Xvfb and openbox; returns the environment that points programs at them."""
+    """Xvfb and openbox; returns the environment that points programs at them. Whatever the
+    caller's environment or extra_env say, programs started with it use this X server: a
+    QT_QPA_PLATFORM=offscreen or a Wayland display inherited from the caller would leave the
+    test waiting for a window that never comes."""
     xvfb, display = start_xvfb()
     processes.append(xvfb)
-    env = dict(os.environ, DISPLAY=display)
-    env.pop("QT_QPA_PLATFORM", None)
+    env = dict(os.environ)
     env.update(extra_env or {})
+    env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb", XDG_SESSION_TYPE="x11")
+    env.pop("WAYLAND_DISPLAY", None)
     # openbox is up once it owns the window manager selection of screen 0. Seen once: an
     # openbox that never took it; a second one is started before the run is given up.
     def owns_selection():
