@@ -105,7 +105,7 @@ struct TStartPlan {
     std::string reason;  // None: why nothing can start (Windows-1252)
 };
 
-TStartPlan PlanStart(const std::string& name) {
+TStartPlan PlanStart(const std::string& name, const TDocumentQuestion& hasApplication) {
     TStartPlan plan;
     if (IsOpenableUrl(name)) {
         plan.way = TStartPlan::TWay::Opener;
@@ -125,7 +125,7 @@ TStartPlan PlanStart(const std::string& name) {
         plan.reason = errno == EACCES ? "Keine Berechtigung" : "Datei nicht gefunden";
     } else if (S_ISDIR(st.st_mode)) {
         plan.reason = "Ist ein Ordner";
-    } else if (!S_ISREG(st.st_mode) || !DefaultApplicationFor(name)) {
+    } else if (!S_ISREG(st.st_mode) || !hasApplication(name)) {
         plan.reason = "Kein Programm f\xFCr dieses Dokument";
     } else {
         plan.way = TStartPlan::TWay::Opener;
@@ -136,7 +136,7 @@ TStartPlan PlanStart(const std::string& name) {
 TStart Start(std::string_view program, std::string_view parameters, bool capture) {
     // Blanks around the program text stay: they are part of the name the user wrote.
     const std::string name = Cp1252ToUtf8(program);
-    const TStartPlan plan = PlanStart(name);
+    const TStartPlan plan = PlanStart(name, HasDefaultApplication);
     if (plan.way == TStartPlan::TWay::Opener) return OpenWithDesktop(name);
     TStart start;
     if (plan.way == TStartPlan::TWay::None) {
@@ -244,10 +244,15 @@ bool TDesktopLauncher::Launch(TLaunchTrigger trigger, const TLaunchContext& cont
     return true;
 }
 
-std::optional<std::string> WhyProgramCannotStart(std::string_view program) {
+bool HasDefaultApplication(const std::string& path) {
+    return DefaultApplicationFor(path).has_value();
+}
+
+std::optional<std::string> WhyProgramCannotStart(std::string_view program,
+                                                 const TDocumentQuestion& hasApplication) {
     if (IsBlankText(program)) return "Kein Programm";
     const std::string name = Cp1252ToUtf8(program);
-    const TStartPlan plan = PlanStart(name);
+    const TStartPlan plan = PlanStart(name, hasApplication);
     switch (plan.way) {
         case TStartPlan::TWay::None:
             return plan.reason;
@@ -271,10 +276,10 @@ std::optional<std::string> WhyProgramCannotStart(std::string_view program) {
     return std::nullopt;
 }
 
-bool TDesktopLauncher::IsExecutable(std::string_view fileText) {
+bool TDesktopLauncher::IsExecutable(std::string_view fileText, const TDocumentQuestion& hasApplication) {
     // A URL names no file that a program opens, however well the opener takes it.
     if (IsOpenableUrl(Cp1252ToUtf8(fileText))) return false;
-    return !WhyProgramCannotStart(fileText);
+    return !WhyProgramCannotStart(fileText, hasApplication);
 }
 
 }  // namespace tarvimo

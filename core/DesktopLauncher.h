@@ -3,6 +3,7 @@
 // spawned directly with its argument words; any other existing file or a URL goes to
 // the desktop's opener (xdg-open) as its one argument.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,11 @@ namespace tarvimo {
 
 class TClock;
 class TLaunchRecorder;
+
+// Whether the desktop has an application for an existing document (a UTF-8 path).
+using TDocumentQuestion = std::function<bool(const std::string& path)>;
+// The desktop's own answer (MimeDefaults.h): may wait a couple of seconds for xdg-mime.
+bool HasDefaultApplication(const std::string& path);
 
 class TDesktopLauncher final : public TLauncher {
 public:
@@ -37,8 +43,10 @@ public:
 
     // True when the text names an executable the kernel can start, or an existing file
     // whose MIME type has a default application on this desktop (WhyProgramCannotStart
-    // finds nothing); false for a URL, which names no file.
-    bool IsExecutable(std::string_view fileText);
+    // finds nothing); false for a URL, which names no file. `hasApplication` answers for
+    // documents: a window passes one that never keeps its thread waiting.
+    bool IsExecutable(std::string_view fileText,
+                      const TDocumentQuestion& hasApplication = HasDefaultApplication);
 
     // The run-at-once command's "open": the program with empty parameters.
     bool RunAtOnce(std::string_view program, const TLaunchContext& context = {}) {
@@ -57,7 +65,8 @@ private:
 // Why a launch of this program text (Windows-1252) would fail, in the words a failed
 // launch records ("Datei nicht gefunden", "Keine Berechtigung", ...), Windows-1252;
 // nullopt when it would start. Looks only: nothing is started.
-std::optional<std::string> WhyProgramCannotStart(std::string_view program);
+std::optional<std::string> WhyProgramCannotStart(
+    std::string_view program, const TDocumentQuestion& hasApplication = HasDefaultApplication);
 
 // The parameter string split into argument words as a command line is: blanks separate,
 // double or single quotes group, a backslash escapes a following quote or backslash and

@@ -5,6 +5,7 @@
 
 #include <QLibraryInfo>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QTranslator>
 #include <atomic>
 #include <csignal>
@@ -16,12 +17,12 @@
 namespace {
 
 int termPipe[2] = {-1, -1};
-// Reads in progress; lock-free, so the signal handler may look at it.
-std::atomic<int> reading{0};
-static_assert(std::atomic<int>::is_always_lock_free);
+// Set by the event loop's first round; lock-free, so the signal handler may look at it.
+std::atomic<bool> eventLoopRunning{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void OnTerm(int) {
-    if (reading.load() > 0) ::_exit(0);
+    if (!eventLoopRunning.load()) ::_exit(0);
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(termPipe[1], &byte, 1);
 }
@@ -48,6 +49,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
         action.sa_flags = SA_RESTART;
         sigaction(SIGTERM, &action, nullptr);
     }
+    QTimer::singleShot(0, this, [] { eventLoopRunning.store(true); });
 }
 
 TApplication::~TApplication() {
@@ -57,14 +59,6 @@ TApplication::~TApplication() {
         if (fd >= 0) ::close(fd);
         fd = -1;
     }
-}
-
-TApplication::TReading::TReading() {
-    reading.fetch_add(1);
-}
-
-TApplication::TReading::~TReading() {
-    reading.fetch_sub(1);
 }
 
 void TApplication::LoadGermanTranslation() {

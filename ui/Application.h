@@ -1,7 +1,9 @@
 #pragma once
 // The application object: an error that escapes an event handler is shown in an error
 // box captioned with the title "Tarvimo" and the program goes on; SIGTERM arrives as an
-// ordinary event on the user-interface thread.
+// ordinary event on the user-interface thread once the event loop runs, and ends the
+// program at once before that: nothing can be unsaved while the window still starts, and
+// a large schedule file may keep it starting for a while.
 
 #include <QApplication>
 #include <exception>
@@ -22,16 +24,6 @@ public:
 
     // Loads the toolkit's German texts (Yes/No and the like).
     void LoadGermanTranslation();
-
-    // Held while the schedule file is read. A read holds nothing unsaved, and a large one
-    // may keep the event loop away for a while: SIGTERM ends the program at once then.
-    class TReading {
-    public:
-        TReading();
-        ~TReading();
-        TReading(const TReading&) = delete;
-        TReading& operator=(const TReading&) = delete;
-    };
 
 signals:
     // SIGTERM was received.

@@ -6,14 +6,14 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include "core/MimeDefaults.h"
 #include "storage/ProgramPlaces.h"
+#include "ui/DocumentApplications.h"
 
 bool TDesktopHelpOpener::OpenDocument(const QString& fileName, const QString& directory) {
     // xdg-open hands a file without an application to a text-mode browser or to
     // nothing at all; ask first, so the next help file gets its turn instead.
     QString path = QDir(directory).filePath(fileName);
-    if (!tarvimo::DefaultApplicationFor(path.toStdString())) return false;
+    if (!DesktopHasApplicationFor(path)) return false;
     return QProcess::startDetached("xdg-open", {fileName}, directory);
 }
 

@@ -1,9 +1,7 @@
 #include "ui/LaunchHistory.h"
 
 #include <QMetaObject>
-#include <QPointer>
-#include <thread>
-#include <vector>
+#include <QTimer>
 
 #include "core/Clock.h"
 #include "core/Cp1252.h"
@@ -52,25 +50,17 @@ TLaunchHistory::~TLaunchHistory() {
 
 void TLaunchHistory::LoadEarlier() {
     if (!journal_) return;
-    QPointer<TLaunchHistory> self(this);
-    std::thread([self, path = journal_->Path()] {
-        std::vector<TLaunchEvent> events;
-        for (const std::string& line : ReadJournalLines(path)) {
+    // A few megabytes at most, read once the window runs: its first frame does not wait
+    // for them. Events the journal reported meanwhile are newer and stay.
+    QTimer::singleShot(0, this, [this] {
+        for (const std::string& line : ReadJournalLines(journal_->Path())) {
             if (auto event = ParseJournalLine(line)) {
                 event->stdoutTail.clear();
                 event->stderrTail.clear();
-                events.push_back(std::move(*event));
+                Apply(*event, false);
             }
         }
-        if (events.empty()) return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, events = std::move(events)] {
-                if (!self) return;
-                for (const TLaunchEvent& event : events) self->Apply(event, false);
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    });
 }
 
 std::string TLaunchHistory::Key(std::string_view programUtf8, std::string_view descriptionUtf8) {

@@ -1,7 +1,7 @@
 #pragma once
 // What the window knows of past launches: the newest journal event of every row, kept in
-// memory as the journal reports them (and, once at start, read from the journal file on
-// another thread), so a tool tip never reads the file. A row is known by its program and
+// memory as the journal reports them (and, once at start, read from the journal file),
+// so a tool tip never reads the file. A row is known by its program and
 // description, which stay with it when rows are sorted or moved.
 
 #include <QObject>
@@ -29,8 +29,8 @@ public:
                    QObject* parent = nullptr);
     ~TLaunchHistory() override;
 
-    // Reads the newest events of the journal file on a thread of its own, so rows show
-    // launches made before this window started (by tarvimo-cli run, too).
+    // Reads the newest events of the journal file as soon as the event loop runs, so rows
+    // show launches made before this window started (by tarvimo-cli run, too).
     void LoadEarlier();
 
     // The newest event for a row's cells (Windows-1252, as the table holds them), or null.

@@ -23,10 +23,10 @@
 #include "storage/LegacyImport.h"
 #include "storage/ScheduleFile.h"
 #include "ui/Application.h"
+#include "ui/DocumentApplications.h"
 #include "ui/FailureNotice.h"
 #include "ui/LaunchHistory.h"
 #include "ui/MessageBoxes.h"
-#include "ui/ScheduleReadAhead.h"
 #include "ui/Systray.h"
 #include "ui/TickPlacement.h"
 #include "ui/ToolbarPictures.h"
@@ -65,24 +65,16 @@ private:
     TForm1& form_;
 };
 
-TForm1::TForm1(std::unique_ptr<TScheduleReadAhead> reading, std::string legacyFileName, QWidget* parent)
-    : TForm1(std::move(reading), std::move(legacyFileName), systemClock_, desktopLauncher_, parent) {}
-
 TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget* parent)
     : TForm1(std::move(scheduleFileName), std::move(legacyFileName), systemClock_, desktopLauncher_, parent) {
 }
 
-TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const tarvimo::TClock& clock,
-               tarvimo::TLauncher& launcher, QWidget* parent)
-    : TForm1(std::make_unique<TScheduleReadAhead>(std::move(scheduleFileName)), std::move(legacyFileName),
-             clock, launcher, parent) {}
-
 // The system clock and the desktop launcher are members, bound here before they are
 // built: nothing uses them before the body runs.
-TForm1::TForm1(std::unique_ptr<TScheduleReadAhead> reading, std::string legacyFileName,
-               const tarvimo::TClock& clock, tarvimo::TLauncher& launcher, QWidget* parent)
+TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const tarvimo::TClock& clock,
+               tarvimo::TLauncher& launcher, QWidget* parent)
     : QMainWindow(parent),
-      scheduleFileName_(reading->FileName()),
+      scheduleFileName_(std::move(scheduleFileName)),
       legacyFileName_(std::move(legacyFileName)),
       table_(tarvimo::kScheduleColumnCount, 2),
       clock_(clock),
@@ -100,7 +92,6 @@ TForm1::TForm1(std::unique_ptr<TScheduleReadAhead> reading, std::string legacyFi
 
     // Only one scheduler may tick a schedule file. The window starts even when another
     // process (tarvimo-cli run) holds it, and then waits its turn: see SchedulerLockHeld.
-    // The file is being read meanwhile, an interrupted save put right first.
     lock_.TryAcquire(scheduleFileName_);
     auto* client = new QWidget(this);
     auto* layout = new QVBoxLayout(client);
@@ -181,27 +172,36 @@ TForm1::TForm1(std::unique_ptr<TScheduleReadAhead> reading, std::string legacyFi
         this, &TForm1::cycleCellPressed, this,
         [this](int col, int row) { RunHandler([&] { EditCycleCell(col, row); }); }, Qt::QueuedConnection);
 
-    // The font's metrics are taken while the file may still be read; every cell is
-    // measured once, when the table is complete.
     model_ = new TScheduleModel(table_, this);
     model_->SetMeasureFont(cellFont);
-    model_->BeginBulkChange();
-    table_.WriteCaptions();
-    // No schedule yet, or none that can be read, leaves the captions and one empty row.
-    TScheduleReadAhead::TRead read = reading->Take();
-    const QString recovered = read.recovered;
-    if (read.loaded) {
-        table_.ReplaceAll(std::move(read.table));
-        fileGuard_.ReadEnded(read.report);
-    }
-    if (FileExists(legacyFileName_)) tarvimo::ImportLegacySchedule(table_, legacyFileName_);
-    model_->EndBulkChange();
+    LoadSchedule();
     StringGrid1->SetGridModel(model_);
     ShowColumnLimit();
     ConnectJournal();
     FormCreate();
     waitedForLock_ = !lock_.Held() && lock_.HeldElsewhere();
     if (!lock_.Held()) status_->SetStatusText(1, waitedForLock_ ? kSchedulerElsewhere : kNothingLockable);
+}
+
+// Every widget exists by now: the window only waits for the file itself. Every cell is
+// measured once, when the table is complete.
+void TForm1::LoadSchedule() {
+    model_->BeginBulkChange();
+    table_.WriteCaptions();
+    QString recovered;
+    try {
+        // The old bytes of a save killed half way go back before anything reads the file.
+        recovered = fileGuard_.RecoverAtStart();
+        tarvimo::TScheduleTable read(tarvimo::kScheduleColumnCount, 2);
+        tarvimo::TLoadReport report;
+        tarvimo::LoadDelimitedFile(read, scheduleFileName_, tarvimo::kScheduleDelimiter, &report);
+        table_.ReplaceAll(std::move(read));
+        fileGuard_.ReadEnded(report);
+    } catch (...) {
+        // No schedule yet, or none that can be read, leaves the captions and one empty row.
+    }
+    if (FileExists(legacyFileName_)) tarvimo::ImportLegacySchedule(table_, legacyFileName_);
+    model_->EndBulkChange();
     if (!recovered.isEmpty()) StatusBar1->showMessage(recovered, kFileNoticeMs);
     // Told once, as soon as the window runs: the table lacks the rest of the file.
     if (const QString stop = fileGuard_.ReadStopMessage(); !stop.isEmpty()) {
@@ -423,7 +423,6 @@ void TForm1::TakeOverSchedule() {
     tarvimo::TScheduleTable fresh(table_.ColCount(), 2);
     tarvimo::TLoadReport report;
     try {
-        const TApplication::TReading reading;
         tarvimo::LoadDelimitedFile(fresh, scheduleFileName_, tarvimo::kScheduleDelimiter, &report);
     } catch (const tarvimo::TFileError&) {
         return;
@@ -553,7 +552,10 @@ void TForm1::StringGrid1CellValidate(int col, int, QString& value, bool& valid) 
                                         QStringLiteral("Ung\u00fcltiges Datum \u00fcbernehmen ?"),
                                         TMessageBoxes::TIcon::None) == QMessageBox::Yes;
     }
-    if (CaptionIs(col, tarvimo::kCaptionProgram) && !desktopLauncher_.IsExecutable(bytes)) {
+    const auto hasApplication = [](const std::string& path) {
+        return DesktopHasApplicationFor(QString::fromStdString(path));
+    };
+    if (CaptionIs(col, tarvimo::kCaptionProgram) && !desktopLauncher_.IsExecutable(bytes, hasApplication)) {
         valid = TMessageBoxes::Question(
                     this, QStringLiteral("Ung\u00fcltiges Programm !"),
                     QStringLiteral("Programm nicht ausf\u00fchrbar. Trotzdem \u00fcbernehmen ?"),

@@ -28,7 +28,6 @@ class QTimer;
 class QToolButton;
 class TOKHelpBottomDlg;
 class TScheduleModel;
-class TScheduleReadAhead;
 class TSortGrid;
 class TSystray;
 
@@ -41,10 +40,6 @@ public:
     // The same with another clock and launcher (tests), which must outlive the window.
     TForm1(std::string scheduleFileName, std::string legacyFileName, const tarvimo::TClock& clock,
            tarvimo::TLauncher& launcher, QWidget* parent = nullptr);
-    // The schedule whose read began before the window (the program's start), the older
-    // record file, the system's clock and the desktop's launcher.
-    TForm1(std::unique_ptr<TScheduleReadAhead> reading, std::string legacyFileName,
-           QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Components, named as everywhere in the program (also their object names).
@@ -126,9 +121,6 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    TForm1(std::unique_ptr<TScheduleReadAhead> reading, std::string legacyFileName,
-           const tarvimo::TClock& clock, tarvimo::TLauncher& launcher, QWidget* parent);
-
     class TStatusPanels;
 
     void RemoveSystemMenuCommand(quint16 command);
@@ -138,6 +130,9 @@ private:
     void TakeOverSchedule();
     bool CaptionIs(int col, std::string_view caption) const;
     void ShowColumnLimit();
+    // Reads the schedule file (an interrupted save put right first) and the older record
+    // file into the table; the notes about the file go to the status bar.
+    void LoadSchedule();
     void ConnectJournal();
     // The journal cannot be written: said once in panel 1 where no tick message stands.
     void ShowJournalReport();

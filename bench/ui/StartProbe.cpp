@@ -18,7 +18,6 @@
 #include "core/ScheduleTable.h"
 #include "storage/ScheduleFile.h"
 #include "ui/Application.h"
-#include "ui/ScheduleReadAhead.h"
 #include "ui/Unit1.h"
 #include "ui/WindowPictures.h"
 
@@ -62,12 +61,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string schedule = argv[1];
-    auto reading = std::make_unique<TScheduleReadAhead>(schedule);
     TApplication application(argc, argv);
     application.LoadGermanTranslation();
     application.setWindowIcon(ApplicationIcon());
     // No legacy file: the probe measures the schedule file alone.
-    TForm1 form(std::move(reading), schedule + ".no-legacy-file");
+    TForm1 form(schedule, schedule + ".no-legacy-file");
     form.winId();  // the native window exists, so the filter sits on it before it is shown
     TExitAfterFirstFrame exitAfterFirstFrame;
     form.windowHandle()->installEventFilter(&exitAfterFirstFrame);

@@ -5,9 +5,6 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
-#include <exception>
-#include <system_error>
-#include <thread>
 
 #include "core/Cp1252.h"
 #include "core/ScheduleTable.h"
@@ -45,13 +42,6 @@ void TColumnTextWidths::TColumn::Add(int width) {
         countByWidth.resize(static_cast<std::size_t>(width) + 1, 0);
     ++countByWidth[static_cast<std::size_t>(width)];
     widest = std::max(widest, width);
-}
-
-void TColumnTextWidths::TColumn::Merge(const TColumn& other) {
-    if (other.countByWidth.size() > countByWidth.size()) countByWidth.resize(other.countByWidth.size(), 0);
-    for (std::size_t width = 0; width < other.countByWidth.size(); ++width)
-        countByWidth[width] += other.countByWidth[width];
-    widest = std::max(widest, other.widest);
 }
 
 void TColumnTextWidths::TColumn::Remove(int width) {
@@ -124,46 +114,17 @@ void TColumnTextWidths::Rebuild() {
         return;
     }
     cellWidths_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(colCount_), 0);
-    // Below this many cells a second thread costs more than it saves.
-    constexpr std::size_t kCellsWorthAThread = 100000;
-    const int half = rows / 2;
-    std::vector<TColumn> secondHalf(static_cast<std::size_t>(colCount_));
-    std::exception_ptr helperFailed;
-    std::thread helper;
-    if (cellWidths_.size() >= kCellsWorthAThread) {
-        try {
-            helper = std::thread([&]() noexcept {
-                try {
-                    MeasureRows(half, rows, secondHalf);
-                } catch (...) {
-                    helperFailed = std::current_exception();
-                }
-            });
-        } catch (const std::system_error&) {
-            // No thread to be had: this one measures everything.
-        }
-    }
-    try {
-        MeasureRows(0, helper.joinable() ? half : rows, columns_);
-    } catch (...) {
-        if (helper.joinable()) helper.join();
-        throw;
-    }
-    if (!helper.joinable()) return;
-    helper.join();
-    if (helperFailed) std::rethrow_exception(helperFailed);
-    for (int col = 0; col < colCount_; ++col)
-        columns_[static_cast<std::size_t>(col)].Merge(secondHalf[static_cast<std::size_t>(col)]);
+    MeasureAllRows();
 }
 
-void TColumnTextWidths::MeasureRows(int first, int last, std::vector<TColumn>& columns) {
+void TColumnTextWidths::MeasureAllRows() {
     const auto cells = table_.ReadCells();
-    std::size_t cell = CellIndex(0, first);
-    for (int row = first; row < last; ++row)
+    std::size_t cell = 0;
+    for (int row = 0, rows = RowCount(); row < rows; ++row)
         for (int col = 0; col < colCount_; ++col, ++cell) {
             const int width = TextWidth(cells.Cell(col, row));
             cellWidths_[cell] = static_cast<TCellWidth>(width);
-            columns[static_cast<std::size_t>(col)].Add(width);
+            columns_[static_cast<std::size_t>(col)].Add(width);
         }
 }
 

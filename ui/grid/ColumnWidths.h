@@ -6,9 +6,7 @@
 // width: a changed cell moves one count, and the widest width is the highest non-zero
 // count. Widths are the sum of per-byte advances in the grid's font with kerning off,
 // which is exactly what the font metrics give for such a font; short texts with control
-// or invisible characters are measured whole. Everything runs on the calling thread, but
-// for the measuring of a large table, whose second half one more thread takes: at the
-// start it is the longest step before the window shows.
+// or invisible characters are measured whole.
 
 #include <QFont>
 #include <array>
@@ -60,12 +58,10 @@ private:
         int widest = 0;
         void Add(int width);
         void Remove(int width);
-        // Adds the counts of another column.
-        void Merge(const TColumn& other);
     };
 
-    // Measures the rows [first, last) into `columns` (colCount_ of them).
-    void MeasureRows(int first, int last, std::vector<TColumn>& columns);
+    // Fills cellWidths_ (sized already) and columns_ (emptied) from the table.
+    void MeasureAllRows();
 
     std::size_t CellIndex(int col, int row) const {
         return static_cast<std::size_t>(row) * static_cast<std::size_t>(colCount_) +
