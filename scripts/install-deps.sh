@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   xdg-utils shared-mime-info desktop-file-utils file
   xvfb openbox trayer xdotool x11-utils imagemagick fonts-dejavu-core
+  qt6-wayland sway grim
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
   python3 procps tzdata
   dbus-daemon at-spi2-core python3-pyatspi

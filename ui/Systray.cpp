@@ -1,6 +1,7 @@
 #include "ui/Systray.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
@@ -9,26 +10,69 @@
 #ifdef TARVIMO_HAVE_QTDBUS
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #endif
 
 namespace {
 
+constexpr int kTrayCheckMs = 3000;
+
+// A StatusNotifierItem watcher with a host behind it: the question Qt asks.
 bool WatcherRegistered() {
 #ifdef TARVIMO_HAVE_QTDBUS
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || bus.interface() == nullptr) return false;
-    return bus.interface()->isServiceRegistered("org.kde.StatusNotifierWatcher").value();
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    if (!bus.isConnected() || bus.interface() == nullptr ||
+        !bus.interface()->isServiceRegistered(watcher).value())
+        return false;
+    QDBusMessage get = QDBusMessage::createMethodCall(watcher, QStringLiteral("/StatusNotifierWatcher"),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << watcher << QStringLiteral("IsStatusNotifierHostRegistered");
+    const QDBusMessage answer = bus.call(get, QDBus::Block, 1000);
+    return answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty() &&
+           answer.arguments().first().value<QDBusVariant>().variant().toBool();
 #else
     return false;
 #endif
+}
+
+bool NotificationAreaAvailable() {
+    if (WatcherRegistered()) return QSystemTrayIcon::isSystemTrayAvailable();
+    return QGuiApplication::platformName() == QStringLiteral("xcb") &&
+           QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 }  // namespace
 
 TSystray::TSystray(QObject* parent) : QObject(parent) {
     setObjectName("Systray1");
-    TrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    TrayAvailable = NotificationAreaAvailable;
     StatusNotifierHost = WatcherRegistered;
+    auto* check = new QTimer(this);
+    check->setInterval(kTrayCheckMs);
+    connect(check, &QTimer::timeout, this, &TSystray::CheckTrayAvailability);
+    check->start();
+}
+
+void TSystray::CheckTrayAvailability() {
+    if (window_ == nullptr) return;
+    const bool available = TrayAvailable();
+    const bool changed = trayKnown_ && available != trayAvailable_;
+    trayKnown_ = true;
+    trayAvailable_ = available;
+    if (!changed) return;
+    if (!available && iconShown_) {
+        // The host went away with the icon: the window must stay reachable.
+        icon_->hide();
+        iconShown_ = false;
+        window_->setWindowState(stateBefore_ | Qt::WindowMinimized);
+        window_->show();
+    } else if (available && Enabled && !iconShown_ && window_->isVisible() && window_->isMinimized()) {
+        stateBefore_ = window_->windowState() & ~Qt::WindowMinimized;
+        IntoTray();
+    }
 }
 
 TSystray::~TSystray() {

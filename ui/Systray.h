@@ -11,11 +11,17 @@
 //   an activation, never a double-click: there the activation restores, or the window
 //   could never come back.
 // Qt picks StatusNotifierItem when the session bus has the service
-// org.kde.StatusNotifierWatcher at the first tray request and keeps that choice for
-// the run; this class asks the same question at the same moment and keeps its answer.
+// org.kde.StatusNotifierWatcher with a host registered at the first tray request and
+// keeps that choice for the run; this class asks the same question at the same moment
+// and keeps its answer. Qt keeps a "no" for the run as well, and on Wayland it has no
+// other tray: so Qt is asked only once a host runs (or under X11, where it also looks
+// for an embedding tray each time), or a host that starts after Tarvimo would never
+// get the icon.
 //
 // Where the desktop has no notification area the window is minimised normally and
-// stays on the taskbar, so it is never lost.
+// stays on the taskbar, so it is never lost. Whether there is one is asked again every
+// few seconds: a window in the tray whose host went away comes back as an ordinary
+// minimised window, and an ordinarily minimised window goes into a tray that appeared.
 
 #include <QObject>
 #include <QSystemTrayIcon>
@@ -40,6 +46,9 @@ public:
     void Restore();
 
     bool IconShown() const { return iconShown_; }
+
+    // Asks TrayAvailable again and follows a change (the timer calls it; tests too).
+    void CheckTrayAvailability();
     // The one icon, created at the first minimise into the tray (null before).
     QSystemTrayIcon* TrayIcon() const { return icon_; }
 
@@ -64,5 +73,7 @@ private:
     QSystemTrayIcon* icon_ = nullptr;
     bool iconShown_ = false;
     Qt::WindowStates stateBefore_ = Qt::WindowNoState;
+    bool trayKnown_ = false;  // trayAvailable_ holds an answer
+    bool trayAvailable_ = false;
     int statusNotifier_ = -1;  // -1 not asked yet, else the cached answer
 };

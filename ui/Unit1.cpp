@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QSessionManager>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -132,6 +133,7 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
     connect(Timer1, &QTimer::timeout, this, [this] { RunHandler([this] { Timer1Timer(); }); });
     Timer1->start();
     CreateSpeedButtons();
+    CreateShortcuts();
 
     Systray1 = new TSystray(this);
     Systray1->Attach(this);
@@ -263,6 +265,20 @@ QToolButton* TForm1::SpeedButton(int number, int x, const QString& hint, void (T
     return button;
 }
 
+// The keyboard's way to three toolbar commands; the buttons themselves take no focus.
+void TForm1::CreateShortcuts() {
+    const std::pair<QKeySequence, void (TForm1::*)()> keys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_S), &TForm1::Button1Click},
+        {QKeySequence(Qt::CTRL | Qt::Key_Q), &TForm1::Button3Click},
+        {QKeySequence(Qt::Key_F1), &TForm1::SpeedButton7Click},
+    };
+    for (const auto& [sequence, handler] : keys) {
+        auto* shortcut = new QShortcut(sequence, this);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, handler] { RunHandler([&] { (this->*handler)(); }); });
+    }
+}
+
 void TForm1::CreateSpeedButtons() {
     SpeedButton3 = SpeedButton(3, 8, QStringLiteral("Programm beenden"), &TForm1::Button3Click);
     SpeedButton2 = SpeedButton(2, 40, QStringLiteral("Einstellungen speichern"), &TForm1::Button1Click);
@@ -340,7 +356,7 @@ void TForm1::FormCloseQuery(bool& canClose) {
 
 bool TForm1::RequestClose() {
     queryDone_ = false;
-    return close();
+    return closeRule_.CloseOwn([this] { return close(); });
 }
 
 bool TForm1::CloseQueryAllows() {
@@ -358,13 +374,13 @@ bool TForm1::CloseQueryAllows() {
 void TForm1::SessionEnd() {
     if (!CloseQueryAllows()) return;
     queryDone_ = true;
-    close();
+    closeRule_.CloseOwn([this] { return close(); });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // The frame's close button, Alt+F4 and the taskbar's close all arrive from the window
-    // system and cannot be told apart: none of them closes the window.
-    if (event->spontaneous()) {
+    // The frame's close button, Alt+F4, the taskbar's close and a compositor's close all
+    // come from outside the program: none of them closes the window.
+    if (!closeRule_.IsOwnClose()) {
         event->ignore();
         return;
     }

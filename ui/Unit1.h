@@ -17,6 +17,7 @@
 #include "core/SchedulerTick.h"
 #include "journal/LaunchJournal.h"
 #include "storage/SchedulerLock.h"
+#include "ui/CloseRule.h"
 #include "ui/HTMLhelpRouter.h"
 #include "ui/ScheduleFileGuard.h"
 
@@ -125,6 +126,7 @@ private:
 
     void RemoveSystemMenuCommand(quint16 command);
     void CreateSpeedButtons();
+    void CreateShortcuts();
     QToolButton* SpeedButton(int number, int x, const QString& hint, void (TForm1::*handler)());
     bool SchedulerLockHeld();
     void TakeOverSchedule();
@@ -156,6 +158,7 @@ private:
     TScheduleModel* model_ = nullptr;
     QLabel* statusLabels_[2] = {nullptr, nullptr};
     QLabel* columnLimit_ = nullptr;  // only while columns are not shown
+    TCloseRule closeRule_;
     bool activated_ = false;
     bool queryDone_ = false;
 };

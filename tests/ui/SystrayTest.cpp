@@ -38,6 +38,7 @@ private slots:
     void StartSwitchGoesStraightIntoTheTray();
     void NoNotificationAreaMinimisesNormally();
     void DisabledMinimisesNormally();
+    void TrayHostGoingAndComing();
 };
 
 void SystrayTest::RestoreGesture_data() {
@@ -139,6 +140,34 @@ void SystrayTest::DisabledMinimisesNormally() {
     QTest::qWait(20);
     QVERIFY(desk.window.isVisible());
     QVERIFY(!desk.tray.IconShown());
+}
+
+// The host of the notification area ends while the window is in it, then a host starts
+// again: the window never stays hidden without an icon, and a window minimised the
+// ordinary way goes into the tray that appeared.
+void SystrayTest::TrayHostGoingAndComing() {
+    Desktop desk(true, true);
+    bool available = true;
+    desk.tray.TrayAvailable = [&available] { return available; };
+    desk.tray.CheckTrayAvailability();
+    desk.MinimiseButton();
+    QTRY_VERIFY(!desk.window.isVisible());
+
+    available = false;
+    desk.tray.CheckTrayAvailability();
+    QVERIFY(desk.window.isVisible());
+    QVERIFY(desk.window.isMinimized());
+    QVERIFY(!desk.tray.IconShown());
+    QVERIFY(!desk.tray.TrayIcon()->isVisible());
+
+    available = true;
+    desk.tray.CheckTrayAvailability();
+    QVERIFY(desk.tray.IconShown());
+    QTRY_VERIFY(!desk.window.isVisible());
+    desk.Click(QSystemTrayIcon::Trigger);
+    QVERIFY(desk.window.isVisible());
+    QVERIFY(!desk.window.isMinimized());
+    QCOMPARE(desk.Icons(), 1);
 }
 
 QTEST_MAIN(SystrayTest)

@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""The built window program natively on Wayland, in a headless sway started here: the
+window shows with the application id; the compositor's close (swaymsg kill, what
+Alt+F4 or a title-bar button ask for) leaves the program and its window; a second
+start hands over to the first over the session bus, exits 0 and opens no window of its
+own; "/m" without a notification area leaves a window the user can reach; SIGTERM
+ends the program. Skipped (status 77) where sway is not installed.
+
+Usage: test_wayland.py BIN_DIR"""
+import os
+import signal
+import subprocess
+import sys
+import time
+
+from waylandsession import APP_ID, WaylandSession, have_sway
+from xsession import HEADER, program_session, wait_for
+
+ROW = b"#\tAufgabe f\xfcr B\xfcro\t/bin/true\t14.12.2030 13:05\t1 Tage Montag\t-v\r\n"
+
+
+def main():
+    if not have_sway():
+        print("sway is not installed: skipped")
+        return 77
+    bin_dir = sys.argv[1]
+    with program_session(bin_dir, HEADER + ROW, "tarvimo-e2e-wayland-") as (work, processes):
+        session = WaylandSession(processes, work)
+        try:
+            return run(session, work)
+        finally:
+            session.close()
+
+
+def start(session, work, *args):
+    return session.start([os.path.join(work, "Tarvimo")] + list(args), cwd=work,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+
+def ours(session):
+    return [v for v in session.views() if v.get("app_id") == APP_ID]
+
+
+def run(session, work):
+    tarvimo = start(session, work)
+    view = wait_for("the window", lambda: [v for v in ours(session) if v.get("name") == "Tarvimo"])[0]
+    assert view["pid"] == tarvimo.pid, "the window belongs to another process"
+    print("window shown natively with app id", view["app_id"], view["rect"])
+    shot = os.path.join(os.environ.get("TARVIMO_SHOT_DIR", work), "tarvimo-wayland.png")
+    time.sleep(1.0)
+    session.screenshot(shot)
+    print("screenshot:", shot)
+
+    # The compositor's close request is refused: program and window stay.
+    assert session.msg("[app_id=%s]" % APP_ID, "kill").returncode == 0
+    time.sleep(1.5)
+    assert tarvimo.poll() is None, "the compositor's close ended the program"
+    assert len(ours(session)) == 1, "the compositor's close took the window"
+    print("compositor's close refused")
+
+    # A second start shows the first window and ends; no second window appears.
+    session.msg("workspace", "2")
+    wait_for("the window to leave the screen", lambda: not ours(session)[0].get("visible"), 10)
+    second = start(session, work)
+    code = second.wait(timeout=20)
+    assert code == 0, "second start: exit %d: %s" % (code, second.stderr.read().decode(errors="replace"))
+    time.sleep(1.0)
+    views = ours(session)
+    assert len(views) == 1 and views[0]["pid"] == tarvimo.pid, "expected the first window only: %r" % views
+    print("second start handed over and ended with 0; window visible:", views[0].get("visible"),
+          "focused:", views[0].get("focused"), "urgent:", views[0].get("urgent"))
+    # A second "/m" changes nothing visible.
+    second = start(session, work, "/m")
+    assert second.wait(timeout=20) == 0, "second /m start did not end with 0"
+    assert len(ours(session)) == 1
+    session.msg("workspace", "1")
+
+    tarvimo.send_signal(signal.SIGTERM)
+    code = tarvimo.wait(timeout=20)
+    assert code == 0, "exit code %d: %s" % (code, tarvimo.stderr.read().decode(errors="replace"))
+    print("SIGTERM ended the program")
+
+    # "/m" with no notification area: the window stays where the user can reach it.
+    tarvimo = start(session, work, "/m")
+    wait_for("the window after /m", lambda: ours(session))
+    time.sleep(2.0)
+    assert tarvimo.poll() is None, "/m ended the program"
+    views = ours(session)
+    assert len(views) == 1, "no window to reach after /m: %r" % views
+    print("/m without a tray leaves the window reachable:", views[0].get("visible"))
+    tarvimo.send_signal(signal.SIGTERM)
+    assert tarvimo.wait(timeout=20) == 0
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

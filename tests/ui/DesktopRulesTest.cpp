@@ -1,0 +1,141 @@
+// The window's rules on today's desktops: only the program's own close ends it, whatever
+// the window system sends; Ctrl+S, Ctrl+Q and F1 do what the save, quit and help buttons
+// do; a later start brings the window back from the tray or from being minimised.
+#include <QtTest>
+
+#include "tests/ui/FormFixture.h"
+#include "ui/BringToFront.h"
+#include "ui/MessageBoxes.h"
+#include "ui/Systray.h"
+
+namespace {
+
+const std::string kRow = "\tSicherung\t/bin/true\t14.12.2030 13:05\t1 Tage Montag\t\r\n";
+
+class TRecordingOpener final : public THelpOpener {
+public:
+    explicit TRecordingOpener(QStringList* calls) : calls_(calls) {}
+    bool OpenDocument(const QString& fileName, const QString&) override {
+        *calls_ << fileName;
+        return true;
+    }
+    bool OpenInBrowser(const QUrl& page) override {
+        *calls_ << page.toString();
+        return true;
+    }
+
+private:
+    QStringList* calls_;
+};
+
+}  // namespace
+
+class DesktopRulesTest : public QObject, public TFormFixture {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void closeFromOutsideIsRefused_data();
+    void closeFromOutsideIsRefused();
+    void keys_data();
+    void keys();
+    void laterStartBringsTheWindowBack_data();
+    void laterStartBringsTheWindowBack();
+};
+
+void DesktopRulesTest::init() {
+    StartFixture();
+    TMessageBoxes::Script({});
+    TMessageBoxes::TakeLog();
+}
+
+void DesktopRulesTest::cleanup() {
+    EndFixture();
+    TMessageBoxes::StopScript();
+}
+
+void DesktopRulesTest::closeFromOutsideIsRefused_data() {
+    QTest::addColumn<int>("how");
+    // Wayland's compositor close reaches the widget through QWindow::close() with the Qt
+    // of Debian 12; the same close event comes from any code that closes the widget.
+    QTest::newRow("window system's close of the window") << 0;
+    QTest::newRow("close of the widget from elsewhere") << 1;
+}
+
+void DesktopRulesTest::closeFromOutsideIsRefused() {
+    QFETCH(int, how);
+    TForm1& form = Open(kRow);
+    Click(Qt::LeftButton, 0, 1);  // modified: a close that got through would ask
+    QSignalSpy closed(&form, &TForm1::formClosed);
+    const bool accepted = how == 0 ? form.windowHandle()->close() : form.close();
+    QVERIFY(!accepted);
+    QCoreApplication::processEvents();
+    QVERIFY(form.isVisible());
+    QCOMPARE(closed.size(), 0);
+    QVERIFY(TMessageBoxes::TakeLog().isEmpty());
+    // The program's own close still works, with its question.
+    TMessageBoxes::Script({QMessageBox::No});
+    QVERIFY(form.RequestClose());
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(TMessageBoxes::TakeLog().size(), 1);
+}
+
+void DesktopRulesTest::keys_data() {
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::newRow("Ctrl+S saves") << QKeySequence(Qt::CTRL | Qt::Key_S);
+    QTest::newRow("Ctrl+Q quits with the question") << QKeySequence(Qt::CTRL | Qt::Key_Q);
+    QTest::newRow("F1 opens the help") << QKeySequence(Qt::Key_F1);
+}
+
+void DesktopRulesTest::keys() {
+    QFETCH(QKeySequence, keys);
+    TForm1& form = Open(kRow);
+    QStringList helpCalls;
+    WriteFile(dir_->filePath("Tarvimo.chm"), "help");
+    form.HTMLhelpRouter1 =
+        std::make_unique<THTMLhelpRouter>(std::make_unique<TRecordingOpener>(&helpCalls), dir_->path());
+    Click(Qt::LeftButton, 0, 1);  // switched off: modified
+    QSignalSpy closed(&form, &TForm1::formClosed);
+    TMessageBoxes::Script({QMessageBox::Yes});
+    QTest::keySequence(&form, keys);
+    QCoreApplication::processEvents();
+    const std::string saved = std::string(kHeader) + "#" + kRow;
+    if (keys == QKeySequence(Qt::CTRL | Qt::Key_S)) {
+        QCOMPARE(ReadFile(dir_->filePath("Tarvimo.cfg")), saved);
+        QVERIFY(!form.Table().Modified());
+        QVERIFY(TMessageBoxes::TakeLog().isEmpty());
+    } else if (keys == QKeySequence(Qt::CTRL | Qt::Key_Q)) {
+        QCOMPARE(closed.size(), 1);
+        const auto log = TMessageBoxes::TakeLog();
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log[0].text, QString("Einstellungen speichern?"));
+        QCOMPARE(ReadFile(dir_->filePath("Tarvimo.cfg")), saved);
+    } else {
+        QCOMPARE(helpCalls, QStringList{"Tarvimo.chm"});
+        QCOMPARE(closed.size(), 0);
+    }
+}
+
+void DesktopRulesTest::laterStartBringsTheWindowBack_data() {
+    QTest::addColumn<bool>("tray");
+    QTest::newRow("from the tray") << true;
+    QTest::newRow("minimised without a tray") << false;
+}
+
+void DesktopRulesTest::laterStartBringsTheWindowBack() {
+    QFETCH(bool, tray);
+    TForm1& form = Open(kRow);
+    form.Systray1->TrayAvailable = [tray] { return tray; };
+    form.Systray1->Minimize();
+    if (tray)
+        QTRY_VERIFY(!form.isVisible());
+    else
+        QTRY_VERIFY(form.isMinimized());
+    BringToFront(form, *form.Systray1, {});
+    QTRY_VERIFY(form.isVisible());
+    QVERIFY(!form.isMinimized());
+    QVERIFY(!form.Systray1->IconShown());
+}
+
+QTEST_MAIN(DesktopRulesTest)
+#include "DesktopRulesTest.moc"
