@@ -1,0 +1,128 @@
+#include "cli/ExportRow.h"
+
+#include "core/Cp1252.h"
+#include "core/Cycle.h"
+#include "core/DateTime.h"
+#include "core/DesktopLauncher.h"
+#include "core/UpcomingRuns.h"
+
+namespace tarvimo::cli {
+
+namespace {
+
+std::string PlanReason(TRowPlan plan) {
+    switch (plan) {
+        case rpSwitchedOff:
+            return "switched off";
+        case rpNoProgram:
+            return "no program";
+        case rpNoNextRun:
+            return "no next run";
+        case rpInvalidDate:
+            return "its next run is no date";
+        case rpNotPositive:
+            return "no next run";
+        case rpNoCycle:
+            return "no cycle";
+        case rpInvalidCycle:
+            return "its cycle is invalid";
+        case rpNoWeekday:
+            return "its cycle names no weekday, so it never runs";
+        case rpNeverOnAllowedDay:
+            return "its cycle never lands on one of its weekdays";
+        case rpRuns:
+            break;
+    }
+    return {};
+}
+
+bool HasControlCharacter(const std::string& word) {
+    for (unsigned char c : word) {
+        if (c < 32 || c == 127) return true;
+    }
+    return false;
+}
+
+bool IsPlainShellWord(const std::string& word) {
+    if (word.empty()) return false;
+    for (unsigned char c : word) {
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            std::string_view("_@%+=:,./-").find(static_cast<char>(c)) != std::string_view::npos;
+        if (!plain) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string ShellCommandLine(const std::vector<std::string>& words) {
+    if (words.size() == 3 && words[0] == "/bin/sh" && words[1] == "-c") return words[2];
+    std::string line;
+    for (const std::string& word : words) {
+        if (!line.empty()) line += ' ';
+        if (IsPlainShellWord(word)) {
+            line += word;
+            continue;
+        }
+        line += '\'';
+        for (char c : word) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        line += '\'';
+    }
+    return line;
+}
+
+TExportRow PrepareExportRow(const TScheduleTable& table, int row, std::int64_t nowMs, bool named) {
+    TExportRow result;
+    result.row = row;
+    const TColumnMap columns = ResolveColumns(table);
+    result.description = Cp1252ToUtf8(table.GetCell(columns.description, row));
+
+    // A switched-off row the user names is exported with the times it has when switched on.
+    TScheduleTable one(table.ColCount(), 2);
+    for (int col = 0; col < table.ColCount(); ++col) {
+        one.SetCell(col, 0, table.GetCell(col, 0));
+        one.SetCell(col, 1, table.GetCell(col, row));
+    }
+    const std::string marker = one.GetCell(scMarker, 1);
+    if (named && (marker == kMarkerOff || marker == kMarkerRunning)) one.SetCell(scMarker, 1, "");
+    const TRowPlan plan = PlanRow(one, columns, 1);
+    if (plan != rpRuns) {
+        result.reason = PlanReason(plan);
+        return result;
+    }
+
+    const std::string program = one.GetCell(columns.program, 1);
+    result.words.push_back(Cp1252ToUtf8(program));
+    for (const std::string& word : SplitCommandLine(TrimText(one.GetCell(columns.parameters, 1)))) {
+        result.words.push_back(Cp1252ToUtf8(word));
+    }
+    for (const std::string& word : result.words) {
+        if (HasControlCharacter(word)) {
+            result.reason = "its program or parameters hold a control character";
+            return result;
+        }
+    }
+
+    TRowTiming timing;
+    const std::string cycle = one.GetCell(columns.cycle, 1);
+    timing.nextRunMs = *ParseDateTimeMilliseconds(one.GetCell(columns.nextRun, 1));
+    timing.cycleMinutes = CycleMinutes(cycle);
+    for (int day = 0; day < 7; ++day) timing.days[day] = CycleAllowsWeekday(cycle, (day + 1) % 7 + 1);
+    timing.nowMs = nowMs;
+    const auto runs = UpcomingRuns(one, FromMilliseconds(nowMs), 1);
+    if (runs.empty()) {
+        result.reason = "it has no run to come";
+        return result;
+    }
+    timing.firstRunMs = ToMilliseconds(runs.front().when);
+    const TWeeklyTimes times = WeeklyTimesOf(timing);
+    if (!times.reason.empty()) {
+        result.reason = times.reason;
+        return result;
+    }
+    result.rules = CalendarRulesOf(times.minutes);
+    return result;
+}
+
+}  // namespace tarvimo::cli

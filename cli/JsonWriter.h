@@ -1,0 +1,37 @@
+#pragma once
+// A small writer of one JSON document: objects, arrays, strings, numbers, booleans, null.
+// Strings must be UTF-8 (cells go through Cp1252ToUtf8 first); quotes, backslashes and
+// control characters are escaped, everything else is written as it is.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvimo::cli {
+
+class TJsonWriter {
+public:
+    TJsonWriter& BeginObject();
+    TJsonWriter& EndObject();
+    TJsonWriter& BeginArray();
+    TJsonWriter& EndArray();
+    // The name of the next member of the object being written.
+    TJsonWriter& Key(std::string_view name);
+    TJsonWriter& String(std::string_view text);
+    TJsonWriter& Number(std::int64_t value);
+    TJsonWriter& Bool(bool value);
+    TJsonWriter& Null();
+
+    // The document so far; complete once every object and array is ended.
+    const std::string& Text() const { return text_; }
+
+private:
+    void BeforeValue();
+
+    std::string text_;
+    std::vector<bool> firstInLevel_;  // per open object or array: nothing written in it yet
+    bool afterKey_ = false;
+};
+
+}  // namespace tarvimo::cli

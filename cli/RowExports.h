@@ -1,0 +1,30 @@
+#pragma once
+// A prepared row (ExportRow.h) as text for another scheduler. Each says in a comment that
+// daylight-saving changes follow the target's own rules.
+
+#include <string>
+#include <vector>
+
+#include "cli/ExportRow.h"
+
+namespace tarvimo::cli {
+
+// Crontab lines for the row, after a comment naming it. Cron runs the command through
+// /bin/sh; '%' is escaped, as cron would otherwise cut the command there.
+std::string CrontabLinesOf(const TExportRow& row);
+
+struct TUnitFile {
+    std::string name;  // "tarvimo-row-3.timer"
+    std::string text;
+};
+// A user timer with one OnCalendar= per rule and Persistent=false (missed runs are never
+// made up), and the service it starts. `zone`: the IANA name of the local zone, or empty.
+std::vector<TUnitFile> SystemdUnitsOf(const TExportRow& row, const std::string& zone);
+
+// One batch/v1 CronJob per rule, as YAML documents each starting with "---".
+std::string CronJobsOf(const TExportRow& row, const std::string& zone, const std::string& image);
+
+// A text as a double-quoted JSON string; YAML reads the same form.
+std::string QuotedJsonText(std::string_view text);
+
+}  // namespace tarvimo::cli

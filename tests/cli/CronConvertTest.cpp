@@ -1,0 +1,254 @@
+// The converters between crontab lines and schedule rows, without any file.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/CalendarText.h"
+#include "cli/CronToRows.h"
+#include "cli/CrontabLine.h"
+#include "cli/ExportRow.h"
+#include "cli/JsonWriter.h"
+#include "cli/RowExports.h"
+#include "core/DateTime.h"
+
+using namespace tarvimo;
+using namespace tarvimo::cli;
+
+namespace {
+
+std::int64_t Local(const char* text) {
+    return *ParseDateTimeMilliseconds(text);
+}
+
+// Wednesday evening.
+const std::int64_t kNow = Local("16.12.2026 17:50:30");
+
+std::string Text(std::int64_t ms) {
+    return FormatDateTimeText(FromMilliseconds(ms), "hh:mm");
+}
+
+struct TLineCase {
+    const char* line;
+    TCrontabLine::Kind kind;
+    const char* expect;  // Job: the command; Refused: part of the reason
+    std::size_t minutes = 0, hours = 0, weekdays = 0;
+};
+
+class CrontabLineTest : public testing::TestWithParam<TLineCase> {};
+
+TEST_P(CrontabLineTest, ReadsAsCronDoes) {
+    const TLineCase& c = GetParam();
+    const TCrontabLine line = ReadCrontabLine(c.line);
+    ASSERT_EQ(line.kind, c.kind) << c.line << ": " << line.reason;
+    if (c.kind == TCrontabLine::Kind::Refused) {
+        EXPECT_NE(line.reason.find(c.expect), std::string::npos) << line.reason;
+    }
+    if (c.kind != TCrontabLine::Kind::Job) return;
+    EXPECT_EQ(line.command, c.expect);
+    EXPECT_EQ(line.schedule.minutes.count(), c.minutes);
+    EXPECT_EQ(line.schedule.hours.count(), c.hours);
+    EXPECT_EQ(line.schedule.daysOfWeek.count(), c.weekdays);
+}
+
+using K = TCrontabLine::Kind;
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CrontabLineTest,
+    testing::Values(
+        TLineCase{"0 8,12 * * 1-5 echo hi", K::Job, "echo hi", 1, 2, 5},
+        TLineCase{"  */15 * * * *\tlogger 'a  b'", K::Job, "logger 'a  b'", 4, 24, 7},
+        TLineCase{"0 0 * * SUN-tue x", K::Job, "x", 1, 1, 3}, TLineCase{"0 0 * * 7 x", K::Job, "x", 1, 1, 1},
+        TLineCase{"5 4 * jan-mar 0,7 x", K::Job, "x", 1, 1, 1},
+        TLineCase{"0-30/10 1-5/2 * * * x", K::Job, "x", 4, 3, 7},
+        TLineCase{"@hourly x y", K::Job, "x y", 1, 24, 7},
+        TLineCase{"0 * * * * date +\\%H\\%M", K::Job, "date +%H%M", 1, 24, 7},
+        TLineCase{"0 * * * * a\\b", K::Job, "a\\b", 1, 24, 7},
+        TLineCase{"0 * * * * x\r", K::Job, "x", 1, 24, 7}, TLineCase{"", K::Nothing, ""},
+        TLineCase{"   # 0 * * * * x", K::Nothing, ""}, TLineCase{"@reboot x", K::Refused, "@reboot"},
+        TLineCase{"@sometimes x", K::Refused, "unknown shorthand"},
+        TLineCase{"PATH=/usr/bin", K::Refused, "environment"},
+        TLineCase{"MAILTO = me", K::Refused, "environment"},
+        TLineCase{"0 * * * * echo 50%", K::Refused, "unescaped %"},
+        TLineCase{"0 * * * * a\tb", K::Refused, "control character"},
+        TLineCase{"60 * * * * x", K::Refused, "minute"}, TLineCase{"0 24 * * * x", K::Refused, "hour"},
+        TLineCase{"0 0 0 * * x", K::Refused, "day-of-month"}, TLineCase{"0 0 * 13 * x", K::Refused, "month"},
+        TLineCase{"0 0 * * 8 x", K::Refused, "day-of-week"},
+        TLineCase{"5/10 * * * * x", K::Refused, "minute"}, TLineCase{"*/0 * * * * x", K::Refused, "minute"},
+        TLineCase{"0 5-1 * * * x", K::Refused, "hour"},
+        TLineCase{"0 0 * * monday x", K::Refused, "day-of-week"},
+        TLineCase{"0 * * *", K::Refused, "fewer than five"},
+        TLineCase{"0 * * * *   ", K::Refused, "no command"}));
+
+struct TRowsCase {
+    const char* fields;
+    std::vector<std::pair<const char*, const char*>> rows;  // next run, cycle
+    const char* reason = "";
+};
+
+class CronToRowsTest : public testing::TestWithParam<TRowsCase> {};
+
+TEST_P(CronToRowsTest, FewestRowsWithCronsTimes) {
+    const TRowsCase& c = GetParam();
+    const TCrontabLine line = ReadCrontabLine(std::string(c.fields) + " cmd");
+    ASSERT_EQ(line.kind, K::Job) << line.reason;
+    const TCronRows result = RowsForCronSchedule(line.schedule, kNow);
+    EXPECT_NE(result.reason.find(c.reason), std::string::npos) << result.reason;
+    EXPECT_EQ(result.reason.empty(), c.rows.size() > 0) << result.reason;
+    std::vector<std::pair<std::string, std::string>> got, want;
+    for (const TCronRow& row : result.rows) got.emplace_back(Text(row.nextRunMs), row.cycleText);
+    for (const auto& [next, cycle] : c.rows) want.emplace_back(next, cycle);
+    EXPECT_EQ(got, want);
+}
+
+constexpr const char* kWorkdays = "Montag Dienstag Mittwoch Donnerstag Freitag";
+const std::string kEveryDay = "Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag";
+const std::string kDaily = "1 Tag " + kEveryDay;
+
+INSTANTIATE_TEST_SUITE_P(
+    Schedules, CronToRowsTest,
+    testing::Values(
+        TRowsCase{"0 8,12 * * 1-5",
+                  {{"17.12.2026 08:00", "1 Tag Montag Dienstag Mittwoch Donnerstag Freitag"},
+                   {"17.12.2026 12:00", "1 Tag Montag Dienstag Mittwoch Donnerstag Freitag"}}},
+        TRowsCase{"*/15 * * * *",
+                  {{"16.12.2026 18:00",
+                    "15 Minuten Montag Dienstag Mittwoch Donnerstag Freitag "
+                    "Samstag Sonntag"}}},
+        TRowsCase{"45 */3 * * *",
+                  {{"16.12.2026 18:45",
+                    "3 Stunden Montag Dienstag Mittwoch Donnerstag Freitag "
+                    "Samstag Sonntag"}}},
+        TRowsCase{"*/45 * * * 6",
+                  {{"19.12.2026", "1 Stunde Samstag"}, {"19.12.2026 00:45", "1 Stunde Samstag"}}},
+        TRowsCase{"0 0 * * 0", {{"20.12.2026", "1 Tag Sonntag"}}},
+        TRowsCase{"@daily",
+                  {{"17.12.2026", "1 Tag Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag"}}},
+        // Either-or: every day of the month is named, so every day runs.
+        TRowsCase{"0 0 1-31 * 1",
+                  {{"17.12.2026",
+                    "1 Tag Montag Dienstag Mittwoch Donnerstag Freitag Samstag "
+                    "Sonntag"}}},
+        TRowsCase{"0 0 1-31 * *",
+                  {{"17.12.2026",
+                    "1 Tag Montag Dienstag Mittwoch Donnerstag Freitag Samstag "
+                    "Sonntag"}}},
+        TRowsCase{"*/5 9-17 * * *", {}, "needs 108 rows, more than 24"},
+        TRowsCase{"0 0 1 * *", {}, "days of the month"}, TRowsCase{"@monthly", {}, "days of the month"},
+        TRowsCase{"0 0 1 * 1", {}, "either"}, TRowsCase{"0 0 * 6 *", {}, "months"}));
+
+TEST(CronToRowsTest, NineHoursAMorningAreNineDailyRows) {
+    const TCronRows result = RowsForCronSchedule(ReadCrontabLine("30 9-17 * * * x").schedule, kNow);
+    ASSERT_EQ(result.rows.size(), 9u);
+    EXPECT_EQ(Text(result.rows.front().nextRunMs), "17.12.2026 09:30");
+    EXPECT_EQ(Text(result.rows.back().nextRunMs), "17.12.2026 17:30");
+}
+
+// A table with the captions and one row.
+TScheduleTable OneRow(const std::string& marker, const std::string& program, const std::string& next,
+                      const std::string& cycle, const std::string& parameters = "") {
+    TScheduleTable table(6, 2);
+    table.WriteCaptions();
+    const std::string cells[] = {marker, "Sicherung", program, next, cycle, parameters};
+    for (int col = 0; col < 6; ++col) table.SetCell(col, 1, cells[col]);
+    return table;
+}
+
+struct TExportCase {
+    const char* marker;
+    const char* next;
+    std::string cycle;
+    std::vector<std::string> lines;  // crontab time fields
+    const char* reason = "";
+    bool named = false;
+};
+
+class ExportRowTest : public testing::TestWithParam<TExportCase> {};
+
+TEST_P(ExportRowTest, ExactOrNotAtAll) {
+    const TExportCase& c = GetParam();
+    const TExportRow row =
+        PrepareExportRow(OneRow(c.marker, "/usr/bin/backup", c.next, c.cycle), 1, kNow, c.named);
+    EXPECT_NE(row.reason.find(c.reason), std::string::npos) << row.reason;
+    EXPECT_EQ(row.reason.empty(), !c.lines.empty()) << row.reason;
+    std::vector<std::string> lines;
+    for (const TCalendarRule& rule : row.rules) lines.push_back(CronFieldsOf(rule));
+    EXPECT_EQ(lines, c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ExportRowTest,
+    testing::Values(
+        TExportCase{"", "17.12.2026 08:00", std::string("1 Tag ") + kWorkdays, {"0 8 * * 1-5"}},
+        TExportCase{"", "16.12.2026 18:00", "15 Minuten " + kEveryDay, {"*/15 * * * *"}},
+        TExportCase{"", "16.12.2026 18:05:40", "15 Minuten " + kEveryDay, {"5-59/15 * * * *"}},
+        TExportCase{"", "16.12.2026 18:00", "1 Stunde Samstag Sonntag", {"0 * * * 0,6"}},
+        TExportCase{"", "21.12.2026 08:00", "1 Woche Montag", {"0 8 * * 1"}},
+        TExportCase{"", "17.12.2026 00:00", "1 Woche Donnerstag", {"0 0 * * 4"}},
+        // Every 7 hours on workdays repeats weekly: each weekday has its own hours.
+        TExportCase{"",
+                    "17.12.2026 00:00",
+                    std::string("7 Stunden ") + kWorkdays,
+                    {"0 2-23/7 * * 1", "0 6-23/7 * * 2", "0 3-23/7 * * 3", "0 */7 * * 4", "0 4-23/7 * * 5"}},
+        TExportCase{"", "17.12.2026 08:00", "7 Tage Donnerstag", {"0 8 * * 4"}},
+        TExportCase{"", "17.12.2026 08:00", "5 Stunden " + kEveryDay, {}, "5 hour(s) does not divide a week"},
+        TExportCase{"", "17.12.2026 08:00", "3 Tage " + kEveryDay, {}, "does not divide a week"},
+        TExportCase{"", "21.12.2026 08:00", "2 Wochen Montag", {}, "does not divide a week"},
+        TExportCase{"",
+                    "01.01.2027 08:00",
+                    "1 Monat " + kEveryDay,
+                    {},
+                    "1 month(s) of 30 days does not divide a week"},
+        TExportCase{"", "20.12.2026 08:00", kDaily, {}, "first run lies later"},
+        TExportCase{"", "17.12.2026 08:00", "1 Tag", {}, "names no weekday"},
+        TExportCase{"", "17.12.2026 08:00", "zwei Tage Montag", {}, "cycle is invalid"},
+        TExportCase{"#", "17.12.2026 08:00", kDaily, {}, "switched off"},
+        TExportCase{"#", "17.12.2026 08:00", kDaily, {"0 8 * * *"}, "", true}));
+
+TEST(RowExportsTest, CommandsKeepTheirWordsInEveryTarget) {
+    TExportRow row = PrepareExportRow(OneRow("", "/usr/bin/printf", "17.12.2026 08:00",
+                                             std::string("1 Tag ") + kWorkdays, "'50% of $HOME' \"a\\\"b\""),
+                                      1, kNow, false);
+    ASSERT_EQ(row.reason, "");
+    EXPECT_EQ(row.words, (std::vector<std::string>{"/usr/bin/printf", "50% of $HOME", "a\"b"}));
+    EXPECT_NE(CrontabLinesOf(row).find("\n0 8 * * 1-5 /usr/bin/printf '50\\% of $HOME' 'a\"b'\n"),
+              std::string::npos)
+        << CrontabLinesOf(row);
+
+    const auto units = SystemdUnitsOf(row, "Europe/Berlin");
+    ASSERT_EQ(units.size(), 2u);
+    EXPECT_EQ(units[0].name, "tarvimo-row-1.timer");
+    EXPECT_NE(units[0].text.find("\nOnCalendar=Mon..Fri *-*-* 08:00:00 Europe/Berlin\n"), std::string::npos);
+    EXPECT_NE(units[0].text.find("\nPersistent=false\n"), std::string::npos);
+    EXPECT_NE(units[1].text.find("\nExecStart=\"/usr/bin/printf\" \"50%% of $$HOME\" \"a\\\"b\"\n"),
+              std::string::npos)
+        << units[1].text;
+
+    const std::string jobs = CronJobsOf(row, "Europe/Berlin", "debian:12");
+    EXPECT_NE(jobs.find("  schedule: \"0 8 * * 1-5\"\n  timeZone: \"Europe/Berlin\"\n"), std::string::npos)
+        << jobs;
+    EXPECT_NE(jobs.find("command: [\"/usr/bin/printf\", \"50% of $HOME\", \"a\\\"b\"]"), std::string::npos)
+        << jobs;
+
+    // What the import writes comes back as the shell line itself.
+    row.words = {"/bin/sh", "-c", "tar czf /tmp/x.tgz ~ && echo 'it''s done'"};
+    EXPECT_NE(CrontabLinesOf(row).find(" * * 1-5 tar czf /tmp/x.tgz ~ && echo 'it''s done'\n"),
+              std::string::npos);
+}
+
+TEST(RowExportsTest, SeveralRulesGiveSeveralCronJobs) {
+    const TExportRow row = PrepareExportRow(
+        OneRow("", "/bin/true", "17.12.2026 00:00", std::string("7 Stunden ") + kWorkdays), 1, kNow, false);
+    const std::string jobs = CronJobsOf(row, "", "busybox");
+    EXPECT_NE(jobs.find("name: tarvimo-row-1-5\n"), std::string::npos);
+    EXPECT_EQ(jobs.find("timeZone"), std::string::npos);
+}
+
+TEST(JsonWriterTest, EscapesAndSeparates) {
+    TJsonWriter json;
+    json.BeginObject().Key("a\"b").String("x\\y\n\t\x01\xC3\xA4").Key("list").BeginArray();
+    json.Number(-3).Bool(true).Null().BeginObject().EndObject().EndArray().EndObject();
+    EXPECT_EQ(json.Text(), "{\"a\\\"b\":\"x\\\\y\\n\\t\\u0001\xC3\xA4\",\"list\":[-3,true,null,{}]}");
+}
+
+}  // namespace
