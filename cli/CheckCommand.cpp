@@ -10,6 +10,7 @@
 
 #include "cli/CliError.h"
 #include "cli/Commands.h"
+#include "cli/JsonWriter.h"
 #include "cli/Output.h"
 #include "cli/RecordingLauncher.h"
 #include "cli/ScheduleSource.h"
@@ -123,7 +124,22 @@ int RunCheckCommand(const TCliOptions& options) {
 
     std::stable_sort(findings.begin(), findings.end(),
                      [](const TFinding& a, const TFinding& b) { return a.row < b.row; });
-    for (const TFinding& finding : findings) PrintFields({Cp1252ToUtf8(finding.text)});
+    if (options.json) {
+        TJsonWriter json;
+        json.BeginObject().Key("problems").BeginArray();
+        for (const TFinding& finding : findings) {
+            json.BeginObject()
+                .Key("row")
+                .Number(finding.row)
+                .Key("message")
+                .String(Cp1252ToUtf8(finding.text));
+            json.EndObject();
+        }
+        json.EndArray().EndObject();
+        std::printf("%s\n", json.Text().c_str());
+    } else {
+        for (const TFinding& finding : findings) PrintFields({Cp1252ToUtf8(finding.text)});
+    }
     return findings.empty() ? kExitOk : kExitProblems;
 }
 

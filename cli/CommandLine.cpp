@@ -63,8 +63,14 @@ const std::vector<TOption>& Options() {
              if (v.empty()) throw TUsageError("--file needs a file name");
              o.file = v;
          }},
-        {"--at", "\"DD.MM.YYYY hh:mm:ss[.zzz]\"",
-         [](TCliOptions& o, const std::string& v) { o.at = DateTimeValue("--at", v); }},
+        {"--at", "\"DD.MM.YYYY hh:mm[:ss[.zzz]]\"",
+         [](TCliOptions& o, const std::string& v) {
+             // add and set write the text into the next-run cell, checked by the cell's own rules.
+             if (o.command == TCommand::Add || o.command == TCommand::Set)
+                 o.nextRun = v;
+             else
+                 o.at = DateTimeValue("--at", v);
+         }},
         {"--launch-result", "ok|fail",
          [](TCliOptions& o, const std::string& v) {
              if (v != "ok" && v != "fail") throw TUsageError("--launch-result is ok or fail");
@@ -86,8 +92,52 @@ const std::vector<TOption>& Options() {
                  throw TUsageError("--row wants a row number from 1 on, not \"" + v + "\"");
          }},
         {"--failed", "", [](TCliOptions& o, const std::string&) { o.failedOnly = true; }},
+        {"--json", "", [](TCliOptions& o, const std::string&) { o.json = true; }},
+        {"--program", "P", [](TCliOptions& o, const std::string& v) { o.program = v; }},
+        {"--description", "D", [](TCliOptions& o, const std::string& v) { o.description = v; }},
+        {"--cycle", "\"2 Stunden Montag Freitag\"",
+         [](TCliOptions& o, const std::string& v) { o.cycle = v; }},
+        {"--params", "TEXT", [](TCliOptions& o, const std::string& v) { o.parameters = v; }},
+        {"--off", "", [](TCliOptions& o, const std::string&) { o.off = true; }},
+        {"--crontab", "FILE|-",
+         [](TCliOptions& o, const std::string& v) {
+             if (v.empty()) throw TUsageError("--crontab needs a file name, or - for standard input");
+             o.crontab = v;
+         }},
+        {"--format", "crontab|systemd|kubernetes",
+         [](TCliOptions& o, const std::string& v) {
+             if (v == "crontab")
+                 o.format = TExportFormat::Crontab;
+             else if (v == "systemd")
+                 o.format = TExportFormat::Systemd;
+             else if (v == "kubernetes")
+                 o.format = TExportFormat::Kubernetes;
+             else
+                 throw TUsageError("--format is crontab, systemd or kubernetes, not \"" + v + "\"");
+         }},
+        {"--output", "DIR",
+         [](TCliOptions& o, const std::string& v) {
+             if (v.empty()) throw TUsageError("--output needs a folder");
+             o.outputDir = v;
+         }},
+        {"--image", "IMAGE",
+         [](TCliOptions& o, const std::string& v) {
+             if (v.empty()) throw TUsageError("--image needs a container image");
+             o.image = v;
+         }},
     };
     return options;
+}
+
+// The row that set, enable, disable and remove change.
+void RowWord(TCliOptions& options, std::string_view word) {
+    const std::string text(word);
+    if (!WholeNumber(text, options.row) || options.row < 1)
+        throw TUsageError("a row number from 1 on is wanted, not \"" + text + "\"");
+}
+
+void NeedsRow(const TCliOptions& options) {
+    if (options.arguments.empty()) throw TUsageError("which row? give its number");
 }
 
 void AutostartWord(TCliOptions& options, std::string_view word) {
@@ -114,12 +164,13 @@ const std::vector<TCommandSpec>& Commands() {
         {.name = "next",
          .command = TCommand::Next,
          .takesFile = true,
-         .options = {{"--from"}, {"--count"}},
+         .options = {{"--from"}, {"--count"}, {"--json"}},
          .help = "The next N launches (default 10) from now or from --from, in time order:\n"
                  "date and time, row, description, program."},
         {.name = "check",
          .command = TCommand::Check,
          .takesFile = true,
+         .options = {{"--json"}},
          .help = "Lists every row that will not run, and why. Exit status 1 when any."},
         {.name = "run",
          .command = TCommand::Run,
@@ -132,11 +183,85 @@ const std::vector<TCommandSpec>& Commands() {
         {.name = "log",
          .command = TCommand::Log,
          .takesFile = true,
-         .options = {{"--count"}, {"--row"}, {"--failed"}},
+         .options = {{"--count"}, {"--row"}, {"--failed"}, {"--json"}},
          .help = "The last N events (default 10) of the launch journal, oldest first: time,\n"
                  "event, trigger, row, description, program, parameters, outcome, duration\n"
                  "in ms, and the end of the program's standard output and error. --row keeps\n"
                  "one row's events, --failed the failed starts and unsuccessful ends."},
+        {.name = "list",
+         .command = TCommand::List,
+         .takesFile = true,
+         .options = {{"--json"}},
+         .help = "Every row: number, on or off, description, program, next run, cycle,\n"
+                 "parameters. Row numbers are the window's; the columns are found by caption."},
+        {.name = "add",
+         .command = TCommand::Add,
+         .takesFile = true,
+         .options = {{"--program", "add needs --program"},
+                     {"--description"},
+                     {"--at", "add needs --at \"DD.MM.YYYY hh:mm\""},
+                     {"--cycle", "add needs --cycle, such as \"1 Tag Montag Freitag\""},
+                     {"--params"},
+                     {"--off"}},
+         .help = "Adds a row at the end (into a last row left empty) and prints its number.\n"
+                 "--at (\"DD.MM.YYYY hh:mm[:ss]\") and --cycle are checked by the scheduler's\n"
+                 "own rules first; --off adds it switched off."},
+        {.name = "set",
+         .command = TCommand::Set,
+         .takesFile = true,
+         .options = {{"--program"}, {"--description"}, {"--at"}, {"--cycle"}, {"--params"}},
+         .words = "ROW",
+         .maxWords = 1,
+         .word = RowWord,
+         .complete = NeedsRow,
+         .help = "Changes the given cells of a row, checked as for add."},
+        {.name = "enable",
+         .command = TCommand::Enable,
+         .takesFile = true,
+         .words = "ROW",
+         .maxWords = 1,
+         .word = RowWord,
+         .complete = NeedsRow,
+         .help = "Switches a row on."},
+        {.name = "disable",
+         .command = TCommand::Disable,
+         .takesFile = true,
+         .words = "ROW",
+         .maxWords = 1,
+         .word = RowWord,
+         .complete = NeedsRow,
+         .help = "Switches a row off (the marker \"#\"): the scheduler leaves it alone."},
+        {.name = "remove",
+         .command = TCommand::Remove,
+         .takesFile = true,
+         .words = "ROW",
+         .maxWords = 1,
+         .word = RowWord,
+         .complete = NeedsRow,
+         .help = "Removes a row; the rows below move up by one.\n"
+                 "Every change is saved only over the version of the file it read: a file\n"
+                 "changed meanwhile is left alone (exit status 2), texts without a\n"
+                 "Windows-1252 form are refused."},
+        {.name = "import",
+         .command = TCommand::Import,
+         .takesFile = true,
+         .options = {{"--crontab", "import needs --crontab FILE (- for standard input)"}},
+         .help = "Adds rows for a crontab's lines: as few as give cron's times exactly, each\n"
+                 "running /bin/sh -c with the line's command. Lines that cannot be matched\n"
+                 "(more than 24 rows, days of the month, months, @reboot, environment lines,\n"
+                 "an unescaped %) are named on standard error; exit status 1 then."},
+        {.name = "export",
+         .command = TCommand::Export,
+         .takesFile = true,
+         .options = {{"--format", "export needs --format crontab|systemd|kubernetes"},
+                     {"--row"},
+                     {"--output"},
+                     {"--image"}},
+         .help = "Rows as crontab lines (standard output), systemd user timers and services\n"
+                 "(into --output DIR) or Kubernetes CronJobs (--image needed; standard output\n"
+                 "or one file a row in --output DIR), firing at exactly the times next lists.\n"
+                 "Rows no calendar rule repeats exactly are named on standard error; exit\n"
+                 "status 1 then. Switched-off rows are left out unless --row names them."},
         {.name = "autostart",
          .command = TCommand::Autostart,
          .words = "on|off|status",

@@ -12,7 +12,26 @@
 
 namespace tarvimo::cli {
 
-enum class TCommand { Help, Version, Tick, Next, Check, Run, Autostart, Log };
+enum class TCommand {
+    Help,
+    Version,
+    Tick,
+    Next,
+    Check,
+    Run,
+    Autostart,
+    Log,
+    List,
+    Add,
+    Set,
+    Enable,
+    Disable,
+    Remove,
+    Import,
+    Export,
+};
+
+enum class TExportFormat { Crontab, Systemd, Kubernetes };
 
 enum class TAutostartAction { On, Off, Status };
 
@@ -30,8 +49,19 @@ struct TCliOptions {
     // autostart
     TAutostartAction autostart = TAutostartAction::Status;
     // log
-    int row = 0;  // 0: every row
+    int row = 0;  // 0: every row; set, enable, disable, remove: the row they change; export: the one row
     bool failedOnly = false;
+    // list, next, check, log: one JSON document instead of lines
+    bool json = false;
+    // add, set: the texts given (UTF-8, as typed), each only when given
+    std::optional<std::string> program, description, nextRun, cycle, parameters;
+    bool off = false;
+    // import
+    std::string crontab;  // a file name, "-" for standard input
+    // export
+    TExportFormat format = TExportFormat::Crontab;
+    std::string outputDir;
+    std::string image;
 };
 
 // Throws TUsageError with a one-line reason.

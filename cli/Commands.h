@@ -12,5 +12,9 @@ int RunCheckCommand(const TCliOptions& options);
 int RunRunCommand(const TCliOptions& options);
 int RunAutostartCommand(const TCliOptions& options);
 int RunLogCommand(const TCliOptions& options);
+int RunListCommand(const TCliOptions& options);
+int RunEditCommand(const TCliOptions& options);  // add, set, enable, disable, remove
+int RunImportCommand(const TCliOptions& options);
+int RunExportCommand(const TCliOptions& options);
 
 }  // namespace tarvimo::cli

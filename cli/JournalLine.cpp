@@ -1,7 +1,10 @@
 #include "cli/JournalLine.h"
 
+#include <cstdio>
 #include <string>
 
+#include "cli/IsoTime.h"
+#include "cli/JsonWriter.h"
 #include "cli/Output.h"
 
 namespace tarvimo::cli {
@@ -25,6 +28,50 @@ void PrintJournalEvent(const TLaunchEvent& event) {
                  EscapeJournalField(event.parameters), EscapeJournalField(OutcomeText(event)),
                  Optional(event.durationMs, ended && event.durationMs >= 0),
                  EscapeJournalField(event.stdoutTail), EscapeJournalField(event.stderrTail)});
+}
+
+void PrintJournalEventsJson(const std::vector<TLaunchEvent>& events) {
+    TJsonWriter json;
+    const auto time = [&](std::int64_t ms, bool present) {
+        if (present)
+            json.String(IsoLocalTime(ms));
+        else
+            json.Null();
+    };
+    const auto number = [&](std::int64_t value, bool present) {
+        if (present)
+            json.Number(value);
+        else
+            json.Null();
+    };
+    json.BeginObject().Key("events").BeginArray();
+    for (const TLaunchEvent& event : events) {
+        const bool ended = event.kind == TLaunchEventKind::Ended;
+        json.BeginObject().Key("event").String(kEventWords[static_cast<int>(event.kind)]);
+        json.Key("time");
+        time(event.timeMs, true);
+        json.Key("due");
+        time(event.dueMs, event.dueMs != 0);
+        json.Key("started");
+        time(event.startMs, event.startMs != 0);
+        json.Key("trigger").String(kTriggerWords[static_cast<int>(event.trigger)]);
+        json.Key("via").String(event.viaOpener ? "opener" : "program");
+        json.Key("row");
+        number(event.row, event.row > 0);
+        json.Key("pid");
+        number(event.pid, event.pid > 0);
+        json.Key("outcome").String(OutcomeText(event));
+        json.Key("durationMs");
+        number(event.durationMs, ended && event.durationMs >= 0);
+        json.Key("description").String(event.description);
+        json.Key("program").String(event.program);
+        json.Key("parameters").String(event.parameters);
+        json.Key("stdout").String(event.stdoutTail);
+        json.Key("stderr").String(event.stderrTail);
+        json.EndObject();
+    }
+    json.EndArray().EndObject();
+    std::printf("%s\n", json.Text().c_str());
 }
 
 void PrintProgramEnd(const std::string& clockText, const TLaunchEvent& event) {

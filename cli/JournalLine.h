@@ -3,11 +3,19 @@
 // time, event, trigger, row, description, program, parameters, outcome, duration in ms,
 // standard output's end, standard error's end (escaped as in the journal file).
 
+#include <vector>
+
 #include "core/LaunchEvent.h"
 
 namespace tarvimo::cli {
 
 void PrintJournalEvent(const TLaunchEvent& event);
+
+// The events as one JSON document: {"events": [...]}, each event an object with the fields
+// event, time, due, started (ISO 8601 local time with offset, or null), trigger, via, row,
+// pid, outcome, durationMs (null where the event has none), description, program,
+// parameters, stdout, stderr (texts, unescaped).
+void PrintJournalEventsJson(const std::vector<TLaunchEvent>& events);
 
 // The same fields behind the clock and "end", for the end of a program in run's log.
 void PrintProgramEnd(const std::string& clockText, const TLaunchEvent& event);

@@ -1,7 +1,7 @@
 #pragma once
 // A small writer of one JSON document: objects, arrays, strings, numbers, booleans, null.
-// Strings must be UTF-8 (cells go through Cp1252ToUtf8 first); quotes, backslashes and
-// control characters are escaped, everything else is written as it is.
+// Strings are UTF-8 (cells go through Cp1252ToUtf8 first): quotes, backslashes and control
+// characters are escaped, bytes that are not UTF-8 become U+FFFD, the rest is written as it is.
 
 #include <cstdint>
 #include <string>

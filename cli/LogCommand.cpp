@@ -28,7 +28,11 @@ int RunLogCommand(const TCliOptions& options) {
         shown.push_back(std::move(*event));
         if (shown.size() > options.count) shown.pop_front();
     }
-    for (const TLaunchEvent& event : shown) PrintJournalEvent(event);
+    if (options.json) {
+        PrintJournalEventsJson({shown.begin(), shown.end()});
+    } else {
+        for (const TLaunchEvent& event : shown) PrintJournalEvent(event);
+    }
     return kExitOk;
 }
 

@@ -5,6 +5,8 @@
 
 #include "cli/CliError.h"
 #include "cli/Commands.h"
+#include "cli/IsoTime.h"
+#include "cli/JsonWriter.h"
 #include "cli/Output.h"
 #include "cli/ScheduleSource.h"
 #include "core/Clock.h"
@@ -42,7 +44,22 @@ int RunNextCommand(const TCliOptions& options) {
     const TColumnMap columns = ResolveColumns(table);
     const int description = DescriptionColumn(table);
 
-    for (const TUpcomingRun& run : UpcomingRuns(table, from, options.count)) {
+    const auto runs = UpcomingRuns(table, from, options.count);
+    if (options.json) {
+        TJsonWriter json;
+        json.BeginObject().Key("runs").BeginArray();
+        for (const TUpcomingRun& run : runs) {
+            json.BeginObject().Key("time").String(IsoLocalTime(ToMilliseconds(run.when)));
+            json.Key("row").Number(run.row);
+            json.Key("description").String(Cp1252ToUtf8(table.GetCell(description, run.row)));
+            json.Key("program").String(Cp1252ToUtf8(table.GetCell(columns.program, run.row)));
+            json.EndObject();
+        }
+        json.EndArray().EndObject();
+        std::printf("%s\n", json.Text().c_str());
+        return kExitOk;
+    }
+    for (const TUpcomingRun& run : runs) {
         PrintFields({FormatDateTimeText(run.when, "hh:mm"), std::to_string(run.row),
                      Cp1252ToUtf8(table.GetCell(description, run.row)),
                      Cp1252ToUtf8(table.GetCell(columns.program, run.row))});

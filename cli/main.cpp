@@ -32,6 +32,18 @@ int main(int argc, char** argv) {
                 return RunAutostartCommand(options);
             case TCommand::Log:
                 return RunLogCommand(options);
+            case TCommand::List:
+                return RunListCommand(options);
+            case TCommand::Add:
+            case TCommand::Set:
+            case TCommand::Enable:
+            case TCommand::Disable:
+            case TCommand::Remove:
+                return RunEditCommand(options);
+            case TCommand::Import:
+                return RunImportCommand(options);
+            case TCommand::Export:
+                return RunExportCommand(options);
         }
     } catch (const TUsageError& error) {
         std::fprintf(stderr, "tarvimo-cli: %s\nTry 'tarvimo-cli --help' for more information.\n",

@@ -246,9 +246,11 @@ TEST(RowExportsTest, SeveralRulesGiveSeveralCronJobs) {
 
 TEST(JsonWriterTest, EscapesAndSeparates) {
     TJsonWriter json;
-    json.BeginObject().Key("a\"b").String("x\\y\n\t\x01\xC3\xA4").Key("list").BeginArray();
+    json.BeginObject().Key("a\"b").String("x\\y\n\t\x01\xC3\xA4\xFF\xC3").Key("list").BeginArray();
     json.Number(-3).Bool(true).Null().BeginObject().EndObject().EndArray().EndObject();
-    EXPECT_EQ(json.Text(), "{\"a\\\"b\":\"x\\\\y\\n\\t\\u0001\xC3\xA4\",\"list\":[-3,true,null,{}]}");
+    EXPECT_EQ(
+        json.Text(),
+        "{\"a\\\"b\":\"x\\\\y\\n\\t\\u0001\xC3\xA4\xEF\xBF\xBD\xEF\xBF\xBD\",\"list\":[-3,true,null,{}]}");
 }
 
 }  // namespace

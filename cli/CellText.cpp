@@ -1,0 +1,24 @@
+#include "cli/CellText.h"
+
+#include "cli/CliError.h"
+#include "core/Cp1252.h"
+
+namespace tarvimo::cli {
+
+std::string CellTextFromUtf8(std::string_view utf8, std::string_view what) {
+    bool lossless = true;
+    std::string bytes = Utf8ToCp1252(utf8, &lossless);
+    if (!lossless) {
+        throw TUsageError(std::string(what) + " \"" + std::string(utf8) +
+                          "\" has characters that a schedule cannot hold (no Windows-1252 form)");
+    }
+    for (unsigned char c : bytes) {
+        if (c < 32 || c == 127) {
+            throw TUsageError(std::string(what) +
+                              " holds a control character (a tab or line break): a cell cannot hold it");
+        }
+    }
+    return bytes;
+}
+
+}  // namespace tarvimo::cli

@@ -1,0 +1,14 @@
+#pragma once
+// Texts from the command line into cells: UTF-8 in, Windows-1252 bytes out, or a refusal.
+
+#include <string>
+#include <string_view>
+
+namespace tarvimo::cli {
+
+// Throws TUsageError naming `what` when the text has a character without a Windows-1252
+// form (never replaced by '?') or a control character such as a tab or a line break,
+// which would split the schedule file's line.
+std::string CellTextFromUtf8(std::string_view utf8, std::string_view what);
+
+}  // namespace tarvimo::cli

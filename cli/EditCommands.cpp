@@ -1,0 +1,121 @@
+// add, set, enable, disable, remove: changes of single rows, each one save.
+
+#include <cstdio>
+#include <string>
+
+#include "cli/CellText.h"
+#include "cli/CliError.h"
+#include "cli/Commands.h"
+#include "cli/ScheduleEdit.h"
+#include "cli/ScheduleSource.h"
+#include "core/Cycle.h"
+#include "core/DateTime.h"
+#include "core/UpcomingRuns.h"
+
+namespace tarvimo::cli {
+
+namespace {
+
+bool RowIsEmpty(const TScheduleTable& table, int row) {
+    for (int col = 0; col < table.ColCount(); ++col) {
+        if (!IsBlankText(table.GetCell(col, row))) return false;
+    }
+    return true;
+}
+
+// The cells add and set were given, into the row; columns found by their captions.
+void WriteGivenCells(const TCliOptions& options, TScheduleTable& table, int row) {
+    const TColumnMap columns = ResolveColumns(table);
+    const auto write = [&](const std::optional<std::string>& text, int column, const char* what) {
+        if (text) table.SetCell(column, row, CellTextFromUtf8(*text, what));
+    };
+    write(options.description, columns.description, "--description");
+    write(options.program, columns.program, "--program");
+    write(options.nextRun, columns.nextRun, "--at");
+    write(options.cycle, columns.cycle, "--cycle");
+    write(options.parameters, columns.parameters, "--params");
+}
+
+// A next run or a cycle that was given must leave a row the scheduler can run.
+void CheckTiming(const TCliOptions& options, const TScheduleTable& table, int row) {
+    const TColumnMap columns = ResolveColumns(table);
+    if (options.program && IsBlankText(table.GetCell(columns.program, row)))
+        throw TUsageError("--program is empty");
+    if (!options.nextRun && !options.cycle) return;
+    const std::string nextRun = table.GetCell(columns.nextRun, row);
+    const auto value = ParseDateTimeMilliseconds(nextRun);
+    if (options.nextRun && (!value || *value <= 0))
+        throw TUsageError("--at \"" + *options.nextRun +
+                          "\" is no date and time (\"DD.MM.YYYY hh:mm[:ss]\")");
+    const std::string cycle = table.GetCell(columns.cycle, row);
+    if (options.cycle) {
+        if (IsBlankText(cycle)) throw TUsageError("--cycle is empty");
+        if (CycleMinutes(cycle) <= 0)
+            throw TUsageError(
+                "--cycle \"" + *options.cycle +
+                "\" is no cycle: a count from 1 on, then Minuten, Stunden, Tage, Wochen or Monate");
+        bool anyDay = false;
+        for (int weekday = 1; weekday <= 7; ++weekday) anyDay = anyDay || CycleAllowsWeekday(cycle, weekday);
+        if (!anyDay) {
+            throw TUsageError("--cycle \"" + *options.cycle +
+                              "\" names no weekday (Montag ... Sonntag): the row would never run");
+        }
+    }
+    // The weekday test looks at the switched-on row, so a row added with --off is checked too.
+    TScheduleTable one(table.ColCount(), 2);
+    for (int col = 1; col < table.ColCount(); ++col) {
+        one.SetCell(col, 0, table.GetCell(col, 0));
+        one.SetCell(col, 1, table.GetCell(col, row));
+    }
+    if (value && *value > 0 && PlanRow(one, columns, 1) == rpNeverOnAllowedDay)
+        throw TUsageError(
+            "from its next run, the cycle never lands on one of its weekdays: the row would never run");
+}
+
+}  // namespace
+
+int RunEditCommand(const TCliOptions& options) {
+    const std::string path = ScheduleFileFor(options);
+    int added = 0;
+    EditScheduleFile(path, options.command == TCommand::Add, [&](TScheduleTable& table) {
+        switch (options.command) {
+            case TCommand::Add: {
+                // A last row left empty (a new schedule has one) is taken rather than kept.
+                int row = table.RowCount() - 1;
+                if (row < 1 || !RowIsEmpty(table, row)) {
+                    row = table.RowCount();
+                    table.InsertRow(row);
+                }
+                WriteGivenCells(options, table, row);
+                CheckTiming(options, table, row);
+                table.SetCell(scMarker, row, options.off ? kMarkerOff : "");
+                added = row;
+                return true;
+            }
+            case TCommand::Set:
+                RequireRow(table, options.row);
+                WriteGivenCells(options, table, options.row);
+                CheckTiming(options, table, options.row);
+                return true;
+            case TCommand::Enable:
+            case TCommand::Disable: {
+                RequireRow(table, options.row);
+                const std::string marker =
+                    options.command == TCommand::Disable ? std::string(kMarkerOff) : "";
+                if (table.GetCell(scMarker, options.row) == marker) return false;
+                table.SetCell(scMarker, options.row, marker);
+                return true;
+            }
+            case TCommand::Remove:
+                RequireRow(table, options.row);
+                table.DeleteRow(options.row);
+                return true;
+            default:
+                return false;
+        }
+    });
+    if (added > 0) std::printf("%d\n", added);
+    return kExitOk;
+}
+
+}  // namespace tarvimo::cli

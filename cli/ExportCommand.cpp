@@ -1,0 +1,115 @@
+// export: rows for cron, systemd timers or Kubernetes, exactly or not at all.
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli/CliError.h"
+#include "cli/Commands.h"
+#include "cli/ExportRow.h"
+#include "cli/LocalZoneName.h"
+#include "cli/RowExports.h"
+#include "cli/ScheduleSource.h"
+#include "core/Clock.h"
+#include "core/DateTime.h"
+
+namespace tarvimo::cli {
+
+namespace {
+
+bool RowIsEmpty(const TScheduleTable& table, int row) {
+    for (int col = 0; col < table.ColCount(); ++col) {
+        if (!IsBlankText(table.GetCell(col, row))) return false;
+    }
+    return true;
+}
+
+void WriteFile(const std::string& folder, const std::string& name, const std::string& text) {
+    const std::string path = folder + "/" + name;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    if (!file) throw TCommandError("cannot write \"" + path + "\"");
+    std::printf("%s\n", path.c_str());
+}
+
+void RequireFolder(const std::string& folder) {
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0)
+        throw TCommandError("cannot use --output \"" + folder + "\": " + std::strerror(errno));
+    if (!S_ISDIR(st.st_mode)) throw TCommandError("--output \"" + folder + "\" is no folder");
+}
+
+}  // namespace
+
+int RunExportCommand(const TCliOptions& options) {
+    const bool toFolder = !options.outputDir.empty();
+    if (options.format == TExportFormat::Systemd && !toFolder)
+        throw TUsageError("--format systemd writes unit files: it needs --output DIR");
+    if (options.format == TExportFormat::Crontab && toFolder)
+        throw TUsageError("--format crontab writes to standard output; --output does not go with it");
+    if (options.format == TExportFormat::Kubernetes && options.image.empty())
+        throw TUsageError("--format kubernetes needs --image IMAGE, the container the command runs in");
+    if (options.format != TExportFormat::Kubernetes && !options.image.empty())
+        throw TUsageError("--image goes with --format kubernetes only");
+    if (toFolder) RequireFolder(options.outputDir);
+    const std::string zone = LocalZoneName();
+    if (options.format == TExportFormat::Kubernetes && zone.empty())
+        throw TCommandError(
+            "the local time zone has no name a CronJob could take; set TZ to one, such as Europe/Berlin");
+
+    const std::string path = ScheduleFileFor(options);
+    if (const auto recovered = RecoverScheduleFile(path))
+        std::fprintf(stderr, "tarvimo-cli: %s\n", recovered->c_str());
+    TScheduleTable table;
+    const TLoadReport report = LoadSchedule(table, path);
+    if (report.stop) {
+        std::fprintf(stderr, "tarvimo-cli: reading \"%s\" stops in %s; later rows are not exported\n",
+                     path.c_str(), ReadStopText(*report.stop).c_str());
+    }
+    if (options.row != 0 && options.row >= table.RowCount()) {
+        throw TUsageError("no row " + std::to_string(options.row) + ": the schedule has " +
+                          std::to_string(table.RowCount() - 1) + " rows");
+    }
+
+    const std::int64_t now = ToMilliseconds(TSystemClock().CurrentDateTime());
+    bool leftOut = report.stop.has_value();
+    const int first = options.row != 0 ? options.row : 1;
+    const int last = options.row != 0 ? options.row : table.RowCount() - 1;
+    for (int row = first; row <= last; ++row) {
+        const TExportRow prepared = PrepareExportRow(table, row, now, options.row != 0);
+        if (!prepared.reason.empty()) {
+            // Rows switched off, and unused empty lines, are not meant to run.
+            const std::string marker = table.GetCell(scMarker, row);
+            if (options.row == 0 && (marker == kMarkerOff || RowIsEmpty(table, row))) continue;
+            std::fprintf(stderr, "tarvimo-cli: row %d left out: %s\n", row, prepared.reason.c_str());
+            leftOut = true;
+            continue;
+        }
+        switch (options.format) {
+            case TExportFormat::Crontab:
+                std::fputs(CrontabLinesOf(prepared).c_str(), stdout);
+                break;
+            case TExportFormat::Systemd:
+                for (const TUnitFile& unit : SystemdUnitsOf(prepared, zone))
+                    WriteFile(options.outputDir, unit.name, unit.text);
+                break;
+            case TExportFormat::Kubernetes:
+                if (toFolder) {
+                    WriteFile(options.outputDir, "tarvimo-row-" + std::to_string(row) + ".yaml",
+                              CronJobsOf(prepared, zone, options.image));
+                } else {
+                    std::fputs(CronJobsOf(prepared, zone, options.image).c_str(), stdout);
+                }
+                break;
+        }
+    }
+    return leftOut ? kExitProblems : kExitOk;
+}
+
+}  // namespace tarvimo::cli

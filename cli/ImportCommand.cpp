@@ -1,0 +1,112 @@
+// import --crontab: rows for a crontab's jobs, each as cron would run it.
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/CellText.h"
+#include "cli/CliError.h"
+#include "cli/Commands.h"
+#include "cli/CronToRows.h"
+#include "cli/CrontabLine.h"
+#include "cli/ScheduleEdit.h"
+#include "cli/ScheduleSource.h"
+#include "core/Clock.h"
+#include "core/DateTime.h"
+
+namespace tarvimo::cli {
+
+namespace {
+
+// The command as one parameter of /bin/sh -c, quoted the way the launcher splits it: in
+// single quotes, with a backslash before every quote and backslash inside.
+std::string ShellParameters(const std::string& command) {
+    std::string text = "-c '";
+    for (char c : command) {
+        if (c == '\'' || c == '\\') text += '\\';
+        text += c;
+    }
+    return text + "'";
+}
+
+struct TImportedRow {
+    std::string description, nextRun, cycle, parameters;  // Windows-1252
+};
+
+std::vector<std::string> ReadLines(const std::string& source) {
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (source != "-") {
+        file.open(source, std::ios::binary);
+        if (!file) throw TCommandError("cannot read crontab \"" + source + "\"");
+        in = &file;
+    }
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(*in, line);) lines.push_back(line);
+    if (in->bad()) throw TCommandError("cannot read crontab \"" + source + "\"");
+    return lines;
+}
+
+}  // namespace
+
+int RunImportCommand(const TCliOptions& options) {
+    const std::vector<std::string> lines = ReadLines(options.crontab);
+    const std::int64_t now = ToMilliseconds(TSystemClock().CurrentDateTime());
+
+    std::vector<TImportedRow> rows;
+    bool leftOut = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const TCrontabLine line = ReadCrontabLine(lines[i]);
+        std::string reason = line.reason;
+        std::vector<TImportedRow> lineRows;
+        if (line.kind == TCrontabLine::Kind::Job) {
+            const TCronRows converted = RowsForCronSchedule(line.schedule, now);
+            reason = converted.reason;
+            try {
+                const std::string parameters = CellTextFromUtf8(ShellParameters(line.command), "the command");
+                const std::string description = CellTextFromUtf8(line.fields, "the schedule");
+                for (const TCronRow& row : converted.rows) {
+                    lineRows.push_back({description,
+                                        FormatDateTimeText(FromMilliseconds(row.nextRunMs), "hh:mm"),
+                                        row.cycleText, parameters});
+                }
+            } catch (const TUsageError& error) {
+                reason = error.what();
+            }
+        }
+        if (line.kind == TCrontabLine::Kind::Nothing) continue;
+        if (!reason.empty()) {
+            std::fprintf(stderr, "tarvimo-cli: line %zu left out: %s\n", i + 1, reason.c_str());
+            leftOut = true;
+            continue;
+        }
+        rows.insert(rows.end(), lineRows.begin(), lineRows.end());
+    }
+
+    if (!rows.empty()) {
+        EditScheduleFile(ScheduleFileFor(options), true, [&](TScheduleTable& table) {
+            const TColumnMap columns = ResolveColumns(table);
+            // A last row left empty (a new schedule has one) is taken first.
+            int row = table.RowCount() - 1;
+            bool lastEmpty = row >= 1;
+            for (int col = 0; col < table.ColCount() && lastEmpty; ++col)
+                lastEmpty = IsBlankText(table.GetCell(col, row));
+            if (!lastEmpty) row = table.RowCount();
+            for (const TImportedRow& imported : rows) {
+                if (row >= table.RowCount()) table.InsertRow(row);
+                table.SetCell(columns.description, row, imported.description);
+                table.SetCell(columns.program, row, "/bin/sh");
+                table.SetCell(columns.nextRun, row, imported.nextRun);
+                table.SetCell(columns.cycle, row, imported.cycle);
+                table.SetCell(columns.parameters, row, imported.parameters);
+                ++row;
+            }
+            return true;
+        });
+    }
+    return leftOut ? kExitProblems : kExitOk;
+}
+
+}  // namespace tarvimo::cli

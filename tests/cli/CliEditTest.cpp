@@ -1,0 +1,179 @@
+// tarvimo-cli add, set, enable, disable, remove and list through the built executable:
+// cells found by caption, texts checked before anything is written, saves only over the
+// version read.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/cli/CliProcess.h"
+
+using namespace tarvimo::test;
+
+namespace {
+
+constexpr const char* kWorkdays = "1 Tag Montag Dienstag Mittwoch Donnerstag Freitag";
+
+// Columns moved in the window: program first, then cycle, next run, parameters, description.
+std::string MovedColumnsFile(const std::vector<std::vector<std::string>>& rows) {
+    std::string bytes = "\tProgramm\tZyklus\tAusf\xFChrung\tParameter\tBeschreibung\r\n";
+    for (const auto& row : rows) {
+        for (std::size_t i = 0; i < row.size(); ++i) bytes += (i ? "\t" : "") + row[i];
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+TEST(CliEdit, EditsFindTheirColumnsByCaptionAndKeepWindows1252) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    WriteBytes(file, MovedColumnsFile({{"", "/bin/a", kWorkdays, "17.12.2026 08:00", "", "erste"}}));
+
+    TCliResult result =
+        RunCli({"add", "--file", file, "--program", "/usr/bin/sicherung", "--description", "Größe €", "--at",
+                "18.12.2026 09:30", "--cycle", "2 Stunden Montag Freitag", "--params", "-v 'a b'"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "2\n");
+    EXPECT_EQ(RunCli({"disable", "--file", file, "1"}).status, 0);
+    EXPECT_EQ(
+        RunCli({"set", "--file", file, "2", "--cycle", "1 Woche Freitag", "--description", "neu ä"}).status,
+        0);
+    EXPECT_EQ(*ReadBytes(file), MovedColumnsFile({{"#", "/bin/a", kWorkdays, "17.12.2026 08:00", "", "erste"},
+                                                  {"", "/usr/bin/sicherung", "1 Woche Freitag",
+                                                   "18.12.2026 09:30", "-v 'a b'", "neu \xE4"}}));
+
+    result = RunCli({"list", "--file", file});
+    EXPECT_EQ(result.out,
+              "1\toff\terste\t/bin/a\t17.12.2026 08:00\t" + std::string(kWorkdays) +
+                  "\t\n2\ton\tneu ä\t/usr/bin/sicherung\t18.12.2026 09:30\t1 Woche Freitag\t-v 'a b'\n");
+    result = RunCli({"list", "--file", file, "--json"});
+    EXPECT_NE(
+        result.out.find("{\"row\":2,\"enabled\":true,\"marker\":\"\",\"description\":\"neu ä\",\"program\":"
+                        "\"/usr/bin/sicherung\",\"nextRun\":\"18.12.2026 09:30\",\"nextRunTime\":"
+                        "\"2026-12-18T09:30:00+01:00\",\"cycle\":\"1 Woche Freitag\",\"parameters\":"
+                        "\"-v 'a b'\",\"runs\":true}"),
+        std::string::npos)
+        << result.out;
+
+    EXPECT_EQ(RunCli({"enable", "--file", file, "1"}).status, 0);
+    EXPECT_EQ(RunCli({"remove", "--file", file, "1"}).status, 0);
+    EXPECT_EQ(*ReadBytes(file), MovedColumnsFile({{"", "/usr/bin/sicherung", "1 Woche Freitag",
+                                                   "18.12.2026 09:30", "-v 'a b'", "neu \xE4"}}));
+}
+
+TEST(CliEdit, AddToAMissingFileStartsTheScheduleWithItsCaptions) {
+    TTempDir dir;
+    const std::string file = dir / "neu.cfg";
+    const TCliResult result = RunCli({"add", "--file", file, "--program", "/bin/true", "--at",
+                                      "17.12.2026 08:00", "--cycle", kWorkdays, "--off"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "1\n");
+    EXPECT_EQ(*ReadBytes(file), ScheduleBytes({{"#", "", "/bin/true", "17.12.2026 08:00", kWorkdays, ""}}));
+}
+
+struct TRefusal {
+    std::vector<std::string> args;
+    const char* reason;
+};
+
+class CliEditRefusal : public testing::TestWithParam<TRefusal> {};
+
+TEST_P(CliEditRefusal, WritesNothingAndSaysWhy) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    const std::string original = ScheduleBytes({{"", "a", "/bin/a", "17.12.2026 08:00", kWorkdays, ""}});
+    WriteBytes(file, original);
+    std::vector<std::string> args = GetParam().args;
+    args.insert(args.begin() + 1, {"--file", file});
+    const TCliResult result = RunCli(args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(GetParam().reason), std::string::npos) << result.err;
+    EXPECT_EQ(*ReadBytes(file), original);
+}
+
+std::vector<std::string> Add(const std::string& at, const std::string& cycle,
+                             const std::string& program = "/bin/b") {
+    return {"add", "--program", program, "--at", at, "--cycle", cycle};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliEditRefusal,
+    testing::Values(TRefusal{Add("31.02.2026 08:00", kWorkdays), "is no date and time"},
+                    TRefusal{Add("morgen", kWorkdays), "is no date and time"},
+                    TRefusal{Add("17.12.2026 08:00", "zwei Stunden Montag"), "is no cycle"},
+                    TRefusal{Add("17.12.2026 08:00", "0 Tage Montag"), "is no cycle"},
+                    TRefusal{Add("17.12.2026 08:00", "   "), "--cycle is empty"},
+                    TRefusal{Add("17.12.2026 08:00", "1 Tag"), "names no weekday"},
+                    // 17.12.2026 is a Thursday: a weekly cycle stays on Thursdays.
+                    TRefusal{Add("17.12.2026 08:00", "1 Woche Montag"), "never lands on one of its weekdays"},
+                    TRefusal{Add("17.12.2026 08:00", kWorkdays, "/bin/\xE2\x98\x83"), "no Windows-1252 form"},
+                    TRefusal{Add("17.12.2026 08:00", kWorkdays, "a\tb"), "control character"},
+                    TRefusal{Add("17.12.2026 08:00", kWorkdays, " "), "--program is empty"},
+                    TRefusal{{"add", "--at", "17.12.2026 08:00", "--cycle", kWorkdays},
+                             "add needs --program"},
+                    TRefusal{{"set", "2", "--description", "x"}, "no row 2: the schedule has rows 1 to 1"},
+                    TRefusal{{"set", "1", "--cycle", "1 Woche Montag"}, "never lands"},
+                    TRefusal{{"set", "1", "--description", "Zeile\nzwei"}, "control character"},
+                    TRefusal{{"remove", "0"}, "a row number from 1 on"}, TRefusal{{"enable"}, "which row?"},
+                    TRefusal{{"disable", "1", "2"}, "unexpected argument"}));
+
+// Many commands saving one file at once: each either saves over what it read or is told the
+// file changed; no row a command reported as added is lost.
+TEST(CliEdit, EditsRacingOtherSavesLoseNothing) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    WriteBytes(file, ScheduleBytes({{"", "start", "/bin/a", "17.12.2026 08:00", kWorkdays, ""}}));
+    constexpr int kWriters = 12;
+    std::vector<std::unique_ptr<TCliProcess>> writers;
+    for (int i = 0; i < kWriters; ++i) {
+        std::vector<std::string> args = Add("17.12.2026 08:00", kWorkdays);
+        args.insert(args.end(), {"--file", file, "--description", "w" + std::to_string(i)});
+        writers.push_back(std::make_unique<TCliProcess>(args));
+    }
+    std::set<std::string> added;
+    int refused = 0;
+    for (int i = 0; i < kWriters; ++i) {
+        const auto result = writers[i]->Finish();
+        ASSERT_TRUE(result);
+        if (result->status == 0) {
+            added.insert("w" + std::to_string(i));
+        } else {
+            EXPECT_EQ(result->status, 2);
+            EXPECT_NE(result->err.find("nothing written"), std::string::npos) << result->err;
+            ++refused;
+        }
+    }
+    const std::string bytes = *ReadBytes(file);
+    std::set<std::string> inFile;
+    for (int i = 0; i < kWriters; ++i) {
+        if (bytes.find("\tw" + std::to_string(i) + "\t") != std::string::npos)
+            inFile.insert("w" + std::to_string(i));
+    }
+    EXPECT_EQ(inFile, added) << refused << " refused";
+    EXPECT_NE(bytes.find("\tstart\t"), std::string::npos);
+    EXPECT_FALSE(added.empty());
+}
+
+TEST(CliJson, NextAndCheckAreOneDocumentWithIsoTimes) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    WriteBytes(file, ScheduleBytes({{"", "Sicherung \"A\"", "/bin/a", "17.12.2026 08:00", kWorkdays, ""},
+                                    {"", "", "/bin/b", "kaputt", kWorkdays, ""}}));
+    TCliResult result =
+        RunCli({"next", "--file", file, "--from", "16.12.2026 12:00", "--count", "2", "--json"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out,
+              "{\"runs\":[{\"time\":\"2026-12-17T08:00:00+01:00\",\"row\":1,\"description\":\"Sicherung "
+              "\\\"A\\\"\","
+              "\"program\":\"/bin/a\"},{\"time\":\"2026-12-18T08:00:00+01:00\",\"row\":1,\"description\":"
+              "\"Sicherung \\\"A\\\"\",\"program\":\"/bin/a\"}]}\n");
+    result = RunCli({"check", "--file", file, "--json"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "{\"problems\":[{\"row\":2,\"message\":\"kaputtUngültiges Datum in Zeile 2\"}]}\n");
+}
+
+}  // namespace
