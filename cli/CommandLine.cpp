@@ -411,8 +411,8 @@ std::string UsageText() {
     }
     text +=
         "\n"
-        "Exit status: 0 success, 1 check found problems, 2 bad usage or a file that cannot\n"
-        "be read or written.\n";
+        "Exit status: 0 success, 1 check found problems or import/export left something\n"
+        "out, 2 bad usage or a file that cannot be read or written.\n";
     return text;
 }
 

@@ -17,6 +17,7 @@
 #include "cli/ScheduleSource.h"
 #include "core/Clock.h"
 #include "core/DateTime.h"
+#include "core/ExecutableLookup.h"
 
 namespace tarvimo::cli {
 
@@ -36,6 +37,18 @@ void WriteFile(const std::string& folder, const std::string& name, const std::st
     file.close();
     if (!file) throw TCommandError("cannot write \"" + path + "\"");
     std::printf("%s\n", path.c_str());
+}
+
+// Other schedulers exec the program; the launcher hands documents and URLs to the desktop's
+// opener instead, which they do not have, and reads relative paths against its own folder.
+std::string ProgramProblem(const std::string& program) {
+    if (program.find('/') != std::string::npos && program.front() != '/')
+        return "its program \"" + program +
+               "\" is a relative path, which depends on the folder the scheduler runs in";
+    if (!FindExecutable(program))
+        return "its program \"" + program +
+               "\" is no executable file here (documents and URLs go to the desktop's opener)";
+    return {};
 }
 
 void RequireFolder(const std::string& folder) {
@@ -82,7 +95,8 @@ int RunExportCommand(const TCliOptions& options) {
     const int first = options.row != 0 ? options.row : 1;
     const int last = options.row != 0 ? options.row : table.RowCount() - 1;
     for (int row = first; row <= last; ++row) {
-        const TExportRow prepared = PrepareExportRow(table, row, now, options.row != 0);
+        TExportRow prepared = PrepareExportRow(table, row, now, options.row != 0);
+        if (prepared.reason.empty()) prepared.reason = ProgramProblem(prepared.words.front());
         if (!prepared.reason.empty()) {
             // Rows switched off, and unused empty lines, are not meant to run.
             const std::string marker = table.GetCell(scMarker, row);

@@ -110,12 +110,18 @@ TExportRow PrepareExportRow(const TScheduleTable& table, int row, std::int64_t n
     timing.cycleMinutes = CycleMinutes(cycle);
     for (int day = 0; day < 7; ++day) timing.days[day] = CycleAllowsWeekday(cycle, (day + 1) % 7 + 1);
     timing.nowMs = nowMs;
-    const auto runs = UpcomingRuns(one, FromMilliseconds(nowMs), 1);
-    if (runs.empty()) {
+    // A row due this very minute is listed first; the rules start with the minute after.
+    const std::int64_t thisMinute =
+        nowMs - ((nowMs % kMillisecondsPerMinute) + kMillisecondsPerMinute) % kMillisecondsPerMinute;
+    timing.firstRunMs = 0;
+    for (const TUpcomingRun& run : UpcomingRuns(one, FromMilliseconds(nowMs), 2)) {
+        if (ToMilliseconds(run.when) > thisMinute && timing.firstRunMs == 0)
+            timing.firstRunMs = ToMilliseconds(run.when);
+    }
+    if (timing.firstRunMs == 0) {
         result.reason = "it has no run to come";
         return result;
     }
-    timing.firstRunMs = ToMilliseconds(runs.front().when);
     const TWeeklyTimes times = WeeklyTimesOf(timing);
     if (!times.reason.empty()) {
         result.reason = times.reason;

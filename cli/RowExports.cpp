@@ -80,8 +80,12 @@ std::vector<TUnitFile> SystemdUnitsOf(const TExportRow& row, const std::string& 
     for (const TCalendarRule& rule : row.rules) timer += "OnCalendar=" + OnCalendarOf(rule, zone) + "\n";
     timer +=
         "Persistent=false\nAccuracySec=1s\nUnit=" + base + ".service\n\n[Install]\nWantedBy=timers.target\n";
-    const std::string service = "# " + title + "\n[Unit]\nDescription=" + title +
-                                "\n\n[Service]\nType=exec\nExecStart=" + ExecLine(row.words) + "\n";
+    // systemd starts a unit that is still running only once; Tarvimo would start it again.
+    const std::string service =
+        "# " + title +
+        "\n# a run still going when the timer elapses again is not started a second time\n"
+        "[Unit]\nDescription=" +
+        title + "\n\n[Service]\nType=exec\nExecStart=" + ExecLine(row.words) + "\n";
     return {{base + ".timer", timer}, {base + ".service", service}};
 }
 

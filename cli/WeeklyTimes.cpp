@@ -1,5 +1,6 @@
 #include "cli/WeeklyTimes.h"
 
+#include <algorithm>
 #include <map>
 
 #include "core/DateTime.h"
@@ -96,6 +97,17 @@ std::vector<TCalendarRule> CalendarRulesOf(const TWeekMinutes& times) {
         }
         for (const auto& [days, hours] : hoursByDays) rules.push_back({std::bitset<7>(days), hours, minutes});
     }
+    // In the order of the week, as a reader expects them.
+    const auto firstMinute = [](const TCalendarRule& rule) {
+        int day = 0, hour = 0, minute = 0;
+        while (!rule.days[day]) ++day;
+        while (!rule.hours[hour]) ++hour;
+        while (!rule.minutes[minute]) ++minute;
+        return (day * 24 + hour) * 60 + minute;
+    };
+    std::stable_sort(rules.begin(), rules.end(), [&](const TCalendarRule& a, const TCalendarRule& b) {
+        return firstMinute(a) < firstMinute(b);
+    });
     return rules;
 }
 

@@ -200,6 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     "1 month(s) of 30 days does not divide a week"},
         TExportCase{"", "20.12.2026 08:00", kDaily, {}, "first run lies later"},
+        // Due this very minute: the rule goes on from the next day.
+        TExportCase{"", "16.12.2026 17:50", kDaily, {"50 17 * * *"}},
         TExportCase{"", "17.12.2026 08:00", "1 Tag", {}, "names no weekday"},
         TExportCase{"", "17.12.2026 08:00", "zwei Tage Montag", {}, "cycle is invalid"},
         TExportCase{"#", "17.12.2026 08:00", kDaily, {}, "switched off"},
