@@ -161,16 +161,16 @@ TEST(CliEdit, EditsRacingOtherSavesLoseNothing) {
 TEST(CliJson, NextAndCheckAreOneDocumentWithIsoTimes) {
     TTempDir dir;
     const std::string file = dir / "Tarvimo.cfg";
-    WriteBytes(file, ScheduleBytes({{"", "Sicherung \"A\"", "/bin/a", "17.12.2026 08:00", kWorkdays, ""},
-                                    {"", "", "/bin/b", "kaputt", kWorkdays, ""}}));
+    WriteBytes(file, ScheduleBytes({{"", "Sicherung \"A\"", "/bin/true", "17.12.2026 08:00", kWorkdays, ""},
+                                    {"", "", "/bin/true", "kaputt", kWorkdays, ""}}));
     TCliResult result =
         RunCli({"next", "--file", file, "--from", "16.12.2026 12:00", "--count", "2", "--json"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out,
               "{\"runs\":[{\"time\":\"2026-12-17T08:00:00+01:00\",\"row\":1,\"description\":\"Sicherung "
               "\\\"A\\\"\","
-              "\"program\":\"/bin/a\"},{\"time\":\"2026-12-18T08:00:00+01:00\",\"row\":1,\"description\":"
-              "\"Sicherung \\\"A\\\"\",\"program\":\"/bin/a\"}]}\n");
+              "\"program\":\"/bin/true\"},{\"time\":\"2026-12-18T08:00:00+01:00\",\"row\":1,\"description\":"
+              "\"Sicherung \\\"A\\\"\",\"program\":\"/bin/true\"}]}\n");
     result = RunCli({"check", "--file", file, "--json"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "{\"problems\":[{\"row\":2,\"message\":\"kaputtUngültiges Datum in Zeile 2\"}]}\n");

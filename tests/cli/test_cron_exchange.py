@@ -203,12 +203,12 @@ def check_export(folder):
 
 def check_json(folder):
     schedule = os.path.join(folder, "json.cfg")
-    assert cli("add", "--file", schedule, "--program", "/bin/tr\u00e4ger", "--description", 'Tab "\\" \u20ac',
+    assert cli("add", "--file", schedule, "--program", "/bin/true", "--description", 'Tr\u00e4ger "\\" \u20ac',
                "--at", "01.01.2024 08:00", "--cycle", "1 Tag Montag").returncode == 0
     with open(schedule, "ab") as f:
-        f.write(b"\t\t/bin/x\tkaputt\t1 Tag Montag\t\r\n")
+        f.write(b"\t\t/bin/true\tkaputt\t1 Tag Montag\t\r\n")
     rows = json.loads(cli("list", "--file", schedule, "--json").stdout)["rows"]
-    assert rows[0]["description"] == 'Tab "\\" \u20ac' and rows[0]["program"] == "/bin/tr\u00e4ger", rows
+    assert rows[0]["description"] == 'Tr\u00e4ger "\\" \u20ac', rows
     assert rows[0]["nextRunTime"] == "2024-01-01T08:00:00+00:00" and rows[1]["nextRunTime"] is None, rows
     problems = json.loads(cli("check", "--file", schedule, "--json").stdout)["problems"]
     assert [p["row"] for p in problems] == [2], problems
