@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -78,6 +79,10 @@ struct TRefusal {
     std::vector<std::string> args;
     const char* reason;
 };
+
+void PrintTo(const TRefusal& c, std::ostream* os) {
+    for (const std::string& arg : c.args) *os << '"' << arg << "\" ";
+}
 
 class CliEditRefusal : public testing::TestWithParam<TRefusal> {};
 

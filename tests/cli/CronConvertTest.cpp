@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ struct TLineCase {
     const char* expect;  // Job: the command; Refused: part of the reason
     std::size_t minutes = 0, hours = 0, weekdays = 0;
 };
+
+void PrintTo(const TLineCase& c, std::ostream* os) {
+    *os << '"' << c.line << '"';
+}
 
 class CrontabLineTest : public testing::TestWithParam<TLineCase> {};
 
@@ -85,6 +90,10 @@ struct TRowsCase {
     std::vector<std::pair<const char*, const char*>> rows;  // next run, cycle
     const char* reason = "";
 };
+
+void PrintTo(const TRowsCase& c, std::ostream* os) {
+    *os << '"' << c.fields << '"';
+}
 
 class CronToRowsTest : public testing::TestWithParam<TRowsCase> {};
 
@@ -162,6 +171,10 @@ struct TExportCase {
     const char* reason = "";
     bool named = false;
 };
+
+void PrintTo(const TExportCase& c, std::ostream* os) {
+    *os << '"' << c.marker << "\" \"" << c.next << "\" \"" << c.cycle << '"';
+}
 
 class ExportRowTest : public testing::TestWithParam<TExportCase> {};
 
