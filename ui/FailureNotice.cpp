@@ -1,22 +1,62 @@
 #include "ui/FailureNotice.h"
 
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QVariantMap>
+
+#include "core/BuildInfo.h"
 
 #ifdef TARVIMO_HAVE_QTDBUS
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #endif
 
 namespace {
 
 constexpr const char* kService = "org.freedesktop.Notifications";
+constexpr const char* kPath = "/org/freedesktop/Notifications";
 
 }  // namespace
 
 TFailureNotice::TFailureNotice(std::function<QSystemTrayIcon*()> tray, QObject* parent)
-    : QObject(parent), tray_(std::move(tray)) {}
+    : QObject(parent), tray_(std::move(tray)), gather_(new QTimer(this)) {
+    gather_->setSingleShot(true);
+    gather_->setInterval(kGatherMs);
+    connect(gather_, &QTimer::timeout, this, &TFailureNotice::Flush);
+}
+
+void TFailureNotice::Add(const QString& name, const QString& detail) {
+    names_ << name;
+    details_ << detail;
+    // Gathered from the first failure on: a steady stream of failures still gives a
+    // notice every few seconds.
+    if (!gather_->isActive()) gather_->start();
+}
+
+QString TFailureNotice::Title(const QStringList& names) {
+    if (names.size() == 1) return QStringLiteral("Tarvimo: ") + names.first();
+    return QStringLiteral("%1 Programme fehlgeschlagen: ").arg(names.size()) +
+           names.join(QStringLiteral(", "));
+}
+
+QString TFailureNotice::Text(const QStringList& details) {
+    return details.join(QLatin1Char('\n'));
+}
+
+void TFailureNotice::Flush() {
+    gather_->stop();
+    if (names_.isEmpty()) return;
+    const QString title = Title(names_), text = Text(details_);
+    names_.clear();
+    details_.clear();
+    if (NotifyOverBus(title, text)) return;
+    QSystemTrayIcon* tray = tray_ ? tray_() : nullptr;
+    if (tray && tray->isVisible() && QSystemTrayIcon::supportsMessages())
+        tray->showMessage(title, text, QSystemTrayIcon::Warning);
+}
 
 bool TFailureNotice::NotifyOverBus(const QString& title, const QString& text) {
 #ifdef TARVIMO_HAVE_QTDBUS
@@ -31,11 +71,22 @@ bool TFailureNotice::NotifyOverBus(const QString& title, const QString& text) {
         if (list.arguments().isEmpty() || !list.arguments().first().toStringList().contains(service))
             return false;
     }
-    QDBusMessage notify = QDBusMessage::createMethodCall(
-        service, QStringLiteral("/org/freedesktop/Notifications"), service, QStringLiteral("Notify"));
-    notify << QStringLiteral("Tarvimo") << 0u << QStringLiteral("tarvimo") << title << text << QStringList()
-           << QVariantMap{{QStringLiteral("urgency"), QVariant::fromValue<uchar>(1)}} << -1;
-    return bus.send(notify);
+    ListenForActions();
+    const QString appId = QString::fromLatin1(tarvimo::kApplicationId);
+    QDBusMessage notify = QDBusMessage::createMethodCall(service, QString::fromLatin1(kPath), service,
+                                                         QStringLiteral("Notify"));
+    notify << QStringLiteral("Tarvimo") << lastId_ << appId << title << text
+           << QStringList{QStringLiteral("default"), QStringLiteral("Anzeigen")}
+           << QVariantMap{{QStringLiteral("urgency"), QVariant::fromValue<uchar>(1)},
+                          {QStringLiteral("desktop-entry"), appId}}
+           << -1;
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(notify), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+        const QDBusPendingReply<uint> reply = *call;
+        if (reply.isValid()) lastId_ = reply.value();
+        call->deleteLater();
+    });
+    return true;
 #else
     (void)title;
     (void)text;
@@ -43,9 +94,26 @@ bool TFailureNotice::NotifyOverBus(const QString& title, const QString& text) {
 #endif
 }
 
-void TFailureNotice::Show(const QString& title, const QString& text) {
-    if (NotifyOverBus(title, text)) return;
-    QSystemTrayIcon* tray = tray_ ? tray_() : nullptr;
-    if (tray && tray->isVisible() && QSystemTrayIcon::supportsMessages())
-        tray->showMessage(title, text, QSystemTrayIcon::Warning);
+void TFailureNotice::ListenForActions() {
+#ifdef TARVIMO_HAVE_QTDBUS
+    if (listening_) return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString service = QString::fromLatin1(kService), path = QString::fromLatin1(kPath);
+    // The service sends the activation token (if it has one) just before the action.
+    listening_ = bus.connect(service, path, service, QStringLiteral("ActivationToken"), this,
+                             SLOT(OnActivationToken(uint, QString)));
+    listening_ = bus.connect(service, path, service, QStringLiteral("ActionInvoked"), this,
+                             SLOT(OnActionInvoked(uint, QString))) &&
+                 listening_;
+#endif
+}
+
+void TFailureNotice::OnActivationToken(uint id, const QString& token) {
+    if (id != 0 && id == lastId_) lastToken_ = token;
+}
+
+void TFailureNotice::OnActionInvoked(uint id, const QString& action) {
+    if (id == 0 || id != lastId_ || action != QStringLiteral("default")) return;
+    emit windowRequested(lastToken_);
+    lastToken_.clear();
 }

@@ -1,13 +1,23 @@
 #pragma once
-// A desktop notice when a launch failed: the freedesktop notification service over the
+// Desktop notices of failed launches: the freedesktop notification service over the
 // session bus; where there is none, the tray icon's message when the tray shows; else
-// nothing. The notice itself is sent without waiting for its answer.
+// nothing. Notices are sent without waiting for their answer.
+//
+// Failures that come together (one tick, or a few seconds) make one notice: one failure
+// is titled "Tarvimo: " and the row's name, several "3 Programme fehlgeschlagen: " and
+// their names. Each notice replaces the one before it (replaces_id) rather than piling
+// up. The notice carries the application id as its icon and desktop entry, so the
+// desktop shows the program's icon and groups it with the program; its default action
+// (a click on it) asks for the window. How often one row may cause a notice is the
+// caller's rule (TLaunchHistory: once a minute).
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QSystemTrayIcon;
+class QTimer;
 
 class TFailureNotice final : public QObject {
     Q_OBJECT
@@ -15,10 +25,40 @@ public:
     // `tray` gives the tray icon when there is one (it appears with the first minimise).
     explicit TFailureNotice(std::function<QSystemTrayIcon*()> tray, QObject* parent = nullptr);
 
-    void Show(const QString& title, const QString& text);
+    // One failed launch: the row's name (its description, else its program) and what
+    // happened. Sent once no further failure has come for a moment.
+    void Add(const QString& name, const QString& detail);
+
+    // How long failures are gathered into one notice.
+    static constexpr int kGatherMs = 2000;
+
+    // Sends what was gathered at once (the timer calls it; tests too).
+    void Flush();
+
+    // The title and text of a notice for these failures.
+    static QString Title(const QStringList& names);
+    static QString Text(const QStringList& details);
+
+signals:
+    // The notice's default action was invoked: show the window. `activationToken` is
+    // the token the notification service handed over for it, if any (Wayland).
+    void windowRequested(const QString& activationToken);
+
+private slots:
+    // The notification service's signals (for any program's notices: ours are told
+    // apart by their id).
+    void OnActivationToken(uint id, const QString& token);
+    void OnActionInvoked(uint id, const QString& action);
 
 private:
     bool NotifyOverBus(const QString& title, const QString& text);
+    void ListenForActions();
 
     std::function<QSystemTrayIcon*()> tray_;
+    QTimer* gather_ = nullptr;
+    QStringList names_;
+    QStringList details_;
+    uint lastId_ = 0;  // the notice on screen, to replace; 0 before the first
+    QString lastToken_;
+    bool listening_ = false;
 };

@@ -90,7 +90,7 @@ void TLaunchHistory::Notify(const TLaunchEvent& event, const std::string& key) {
     lastNotice_[key] = now;
     if (!OnFailure) return;
     const std::string name = event.description.empty() ? event.program : event.description;
-    OnFailure(QStringLiteral("Tarvimo: ") + QString::fromStdString(name),
+    OnFailure(QString::fromStdString(name),
               QString::fromStdString(event.program + " " + FailureText(event).value_or(std::string())));
 }
 

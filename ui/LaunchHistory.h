@@ -40,9 +40,9 @@ public:
     // last launch went; empty when there is nothing to say.
     QString ToolTip(const tarvimo::TScheduleTable& table, int row) const;
 
-    // A failed start or an unsuccessful end, at most once per row and minute:
-    // the notice's title and text.
-    std::function<void(const QString& title, const QString& text)> OnFailure;
+    // A failed start or an unsuccessful end, at most once per row and minute: the row's
+    // name (its description, else its program) and what happened.
+    std::function<void(const QString& name, const QString& detail)> OnFailure;
     // The journal cannot be written: once, with the reason (and again after it recovered).
     std::function<void(const QString& reason)> OnJournalFailure;
 

@@ -24,6 +24,7 @@
 #include "storage/LegacyImport.h"
 #include "storage/ScheduleFile.h"
 #include "ui/Application.h"
+#include "ui/BringToFront.h"
 #include "ui/DocumentApplications.h"
 #include "ui/FailureNotice.h"
 #include "ui/LaunchHistory.h"
@@ -220,9 +221,12 @@ void TForm1::ConnectJournal() {
     desktopLauncher_.SetJournal(journal_, &clock_);
     LaunchHistory = new TLaunchHistory(journal_, clock_, this);
     FailureNotice = new TFailureNotice([this] { return Systray1->TrayIcon(); }, this);
-    LaunchHistory->OnFailure = [this](const QString& title, const QString& text) {
-        FailureNotice->Show(title, text);
+    LaunchHistory->OnFailure = [this](const QString& name, const QString& detail) {
+        FailureNotice->Add(name, detail);
     };
+    connect(FailureNotice, &TFailureNotice::windowRequested, this, [this](const QString& token) {
+        BringToFront(*this, *Systray1, {token, {}});
+    });
     LaunchHistory->OnJournalFailure = [this](const QString& reason) {
         journalReport_ = QStringLiteral("Startprotokoll kann nicht geschrieben werden: ") + reason;
         journalReportShown_ = false;

@@ -1,97 +1,163 @@
 // The failure notice on a private session bus of its own, started by this test, with a
-// small notification service in the test that records what it is sent.
+// small notification service in the test that records what it is sent and can report
+// a click on a notice.
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QProcess>
+#include <QDBusMessage>
 #include <QtTest>
-#include <cstdlib>
 
+#include "tests/support/PrivateSessionBus.h"
 #include "ui/FailureNotice.h"
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+
+}  // namespace
 
 class TRecordingNotifications : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
-    QStringList received;
+    struct TNotice {
+        uint replaces;
+        QString app, icon, summary, body;
+        QStringList actions;
+        QVariantMap hints;
+    };
+    QList<TNotice> received;
 
 public slots:
     uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary,
-                const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout) {
-        Q_UNUSED(replaces);
-        Q_UNUSED(icon);
-        Q_UNUSED(actions);
-        Q_UNUSED(hints);
-        Q_UNUSED(timeout);
-        received << app + " | " + summary + " | " + body;
-        return static_cast<uint>(received.size());
+                const QString& body, const QStringList& actions, const QVariantMap& hints, int) {
+        received << TNotice{replaces, app, icon, summary, body, actions, hints};
+        return static_cast<uint>(100 + received.size());
     }
 };
 
 class FailureNoticeTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void titles_data();
+    void titles();
+    void failuresTogetherMakeOneNoticeThatReplacesTheLast();
+    void clickOnOurNoticeAsksForTheWindow();
     void withoutServiceNothingIsSentAndNothingWaits();
-    void noticeReachesTheNotificationService();
+
+private:
+    void Emit(const QString& name, const QList<QVariant>& arguments) {
+        QDBusMessage signal = QDBusMessage::createSignal(kPath, kService, name);
+        signal.setArguments(arguments);
+        QVERIFY(service_.send(signal));
+    }
+
+    QDBusConnection service_{QString()};
+    TRecordingNotifications recorder_;
 };
 
-void FailureNoticeTest::withoutServiceNothingIsSentAndNothingWaits() {
-    QVERIFY(QDBusConnection::sessionBus().isConnected());
-    TFailureNotice notice([] { return nullptr; });
-    QElapsedTimer timer;
-    timer.start();
-    notice.Show(QStringLiteral("Tarvimo: Sicherung"), QStringLiteral("/usr/bin/sicherung beendet mit 1"));
-    QVERIFY(timer.elapsed() < 2000);
+void FailureNoticeTest::initTestCase() {
+    // The service on a connection of its own, as a desktop's notification daemon is.
+    service_ = QDBusConnection::connectToBus(QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS")),
+                                             QStringLiteral("recorder"));
+    QVERIFY(service_.isConnected());
+    QVERIFY(service_.registerObject(kPath, &recorder_, QDBusConnection::ExportAllSlots));
+    QVERIFY(service_.registerService(kService));
+    QTRY_VERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(kService).value());
 }
 
-void FailureNoticeTest::noticeReachesTheNotificationService() {
-    // The service on a connection of its own, as a desktop's notification daemon is.
-    QDBusConnection service = QDBusConnection::connectToBus(
-        QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("recorder"));
-    QVERIFY(service.isConnected());
-    TRecordingNotifications recorder;
-    QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder,
-                                   QDBusConnection::ExportAllSlots));
-    QVERIFY(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
-    QTRY_VERIFY(QDBusConnection::sessionBus()
-                    .interface()
-                    ->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications"))
-                    .value());
-
-    TFailureNotice notice([] { return nullptr; });
-    notice.Show(QString::fromUtf8("Tarvimo: Tägliche Sicherung"),
-                QStringLiteral("/usr/bin/sicherung konnte nicht gestartet werden: Datei nicht gefunden"));
-    QTRY_COMPARE(recorder.received.size(), 1);
-    QCOMPARE(
-        recorder.received.first(),
-        QString::fromUtf8("Tarvimo | Tarvimo: Tägliche Sicherung | /usr/bin/sicherung konnte nicht gestartet "
-                          "werden: Datei nicht gefunden"));
-    service.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+void FailureNoticeTest::cleanupTestCase() {
+    service_.unregisterService(kService);
     QDBusConnection::disconnectFromBus(QStringLiteral("recorder"));
 }
 
-// A session bus of our own before anything of Qt asks for one.
+void FailureNoticeTest::titles_data() {
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("one") << QStringList{"Sicherung"} << QString("Tarvimo: Sicherung");
+    QTest::newRow("three") << QStringList{"Sicherung", "Bericht", "/usr/bin/abgleich"}
+                           << QString("3 Programme fehlgeschlagen: Sicherung, Bericht, /usr/bin/abgleich");
+}
+
+void FailureNoticeTest::titles() {
+    QFETCH(QStringList, names);
+    QFETCH(QString, title);
+    QCOMPARE(TFailureNotice::Title(names), title);
+}
+
+void FailureNoticeTest::failuresTogetherMakeOneNoticeThatReplacesTheLast() {
+    recorder_.received.clear();
+    TFailureNotice notice([] { return nullptr; });
+    notice.Add(QString::fromUtf8("Tägliche Sicherung"),
+               QStringLiteral("/usr/bin/sicherung konnte nicht gestartet werden: Datei nicht gefunden"));
+    notice.Add(QStringLiteral("Bericht"), QStringLiteral("/usr/bin/bericht beendet mit 1"));
+    // Nothing yet: more may come within the gathering time.
+    QTest::qWait(200);
+    QCOMPARE(recorder_.received.size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder_.received.size(), 1, TFailureNotice::kGatherMs + 3000);
+    const auto first = recorder_.received.first();
+    QCOMPARE(first.app, QString("Tarvimo"));
+    QCOMPARE(first.summary, QString::fromUtf8("2 Programme fehlgeschlagen: Tägliche Sicherung, Bericht"));
+    QCOMPARE(first.body,
+             QStringLiteral("/usr/bin/sicherung konnte nicht gestartet werden: Datei nicht gefunden\n"
+                            "/usr/bin/bericht beendet mit 1"));
+    // The installed icon and desktop entry carry the application id.
+    QCOMPARE(first.icon, QString("de.tarvimo.Tarvimo"));
+    QCOMPARE(first.hints.value("desktop-entry").toString(), QString("de.tarvimo.Tarvimo"));
+    QVERIFY(first.actions.contains("default"));
+    QCOMPARE(first.replaces, 0u);
+
+    // The next failure replaces that notice instead of piling up beside it.
+    QTest::qWait(100);  // the service's answer with the notice's id arrives
+    notice.Add(QStringLiteral("Bericht"), QStringLiteral("/usr/bin/bericht beendet mit 2"));
+    notice.Flush();
+    QTRY_COMPARE(recorder_.received.size(), 2);
+    QCOMPARE(recorder_.received.last().summary, QString("Tarvimo: Bericht"));
+    QCOMPARE(recorder_.received.last().replaces, 101u);
+}
+
+void FailureNoticeTest::clickOnOurNoticeAsksForTheWindow() {
+    recorder_.received.clear();
+    TFailureNotice notice([] { return nullptr; });
+    QSignalSpy asked(&notice, &TFailureNotice::windowRequested);
+    notice.Add(QStringLiteral("Sicherung"), QStringLiteral("/usr/bin/sicherung beendet mit 1"));
+    notice.Flush();
+    QTRY_COMPARE(recorder_.received.size(), 1);
+    QTest::qWait(100);
+    // Another program's notice, and another action of ours, do nothing.
+    Emit("ActionInvoked", {7u, QStringLiteral("default")});
+    Emit("ActionInvoked", {101u, QStringLiteral("other")});
+    Emit("ActivationToken", {101u, QStringLiteral("token-1")});
+    Emit("ActionInvoked", {101u, QStringLiteral("default")});
+    QTRY_COMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().first().toString(), QString("token-1"));
+    QTest::qWait(100);
+    QCOMPARE(asked.size(), 1);
+}
+
+void FailureNoticeTest::withoutServiceNothingIsSentAndNothingWaits() {
+    service_.unregisterService(kService);
+    QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(kService).value());
+    recorder_.received.clear();
+    TFailureNotice notice([] { return nullptr; });
+    QElapsedTimer timer;
+    timer.start();
+    notice.Add(QStringLiteral("Sicherung"), QStringLiteral("/usr/bin/sicherung beendet mit 1"));
+    notice.Flush();
+    QVERIFY(timer.elapsed() < 2000);
+    QTest::qWait(100);
+    QCOMPARE(recorder_.received.size(), 0);
+}
+
 int main(int argc, char** argv) {
-    QProcess daemon;
-    daemon.setProgram(QStringLiteral("dbus-daemon"));
-    daemon.setArguments(
-        {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    daemon.start();
-    if (!daemon.waitForStarted(10000) || !daemon.waitForReadyRead(10000)) {
-        qCritical("dbus-daemon did not start");
-        return 1;
-    }
-    const QByteArray address = daemon.readLine().trimmed();
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-    int result;
-    {
-        QApplication app(argc, argv);
-        FailureNoticeTest test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    daemon.terminate();
-    daemon.waitForFinished(5000);
-    return result;
+    TPrivateSessionBus bus;
+    if (!bus.Start()) return 1;
+    QApplication app(argc, argv);
+    FailureNoticeTest test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "FailureNoticeTest.moc"

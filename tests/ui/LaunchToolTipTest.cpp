@@ -120,8 +120,8 @@ void LaunchToolTipTest::noticeAtMostOncePerRowAndMinute() {
     clock_.Set(FromMilliseconds(Ms(16, 8, 0, 0)));
     TForm1& form = Open(Line("Sicherung", "/usr/bin/sicherung", "1 Tag Montag"));
     QStringList notices;
-    form.LaunchHistory->OnFailure = [&](const QString& title, const QString& text) {
-        notices << title + " | " + text;
+    form.LaunchHistory->OnFailure = [&](const QString& name, const QString& detail) {
+        notices << name + " | " + detail;
     };
     TLaunchEvent failed = Event(TLaunchEventKind::Ended, "Sicherung", "/usr/bin/sicherung");
     failed.exitCode = 1;
@@ -137,14 +137,14 @@ void LaunchToolTipTest::noticeAtMostOncePerRowAndMinute() {
     TLaunchEvent old = failed;
     old.description = "Alt";
     form.LaunchHistory->Apply(old, false);
-    QCOMPARE(notices, QStringList({"Tarvimo: Sicherung | /usr/bin/sicherung beendet mit 1",
-                                   "Tarvimo: Andere | /usr/bin/sicherung beendet mit 1"}));
+    QCOMPARE(notices, QStringList({"Sicherung | /usr/bin/sicherung beendet mit 1",
+                                   "Andere | /usr/bin/sicherung beendet mit 1"}));
     clock_.AdvanceMilliseconds(60'000);
     failed.signal = 9;
     failed.exitCode = -1;
     form.LaunchHistory->Apply(failed, true);
     QCOMPARE(notices.size(), 3);
-    QCOMPARE(notices.last(), "Tarvimo: Sicherung | /usr/bin/sicherung abgebrochen durch Signal 9 (SIGKILL)");
+    QCOMPARE(notices.last(), "Sicherung | /usr/bin/sicherung abgebrochen durch Signal 9 (SIGKILL)");
 }
 
 // The real launcher and journal: the run-at-once button starts a script that fails.
