@@ -14,7 +14,7 @@ packages=(
   python3 procps tzdata
   python3-croniter systemd
   dbus-daemon at-spi2-core python3-pyatspi
-  appstream dpkg-dev
+  appstream dpkg-dev lintian
 )
 
 missing=()

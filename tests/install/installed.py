@@ -21,6 +21,8 @@ EXPECTED_FILES = sorted([
     "lib/systemd/user/tarvimo.service",
     "share/man/man1/tarvimo.1.gz",
     "share/man/man1/tarvimo-cli.1.gz",
+    "share/doc/tarvimo/copyright",
+    "share/doc/tarvimo/changelog.gz",
 ] + ["share/icons/hicolor/%dx%d/apps/%s.png" % (size, size, APP_ID) for size in ICON_SIZES])
 
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The Debian package built from the build folder with cpack: its name, its control
-fields and its file list.
+fields (the Wayland platform among its dependencies, a real maintainer address), its
+file list, and lintian's verdict (no errors) where lintian is installed.
 
 Usage: test_deb.py CPACK BUILD_DIR VERSION"""
 import os
@@ -34,7 +35,11 @@ def main():
         # dpkg-shlibdeps found the libraries the programs link.
         for library in ("libc6", "libqt6widgets6", "libstdc++6"):
             assert library in depends, "Depends lacks %s: %r" % (library, depends)
+        # A Wayland session gets a native window whatever else is installed.
+        assert "qt6-wayland" in [d.strip().split(" ")[0] for d in depends.split(",")], depends
         print("Depends:", depends)
+        maintainer = field("Maintainer")
+        assert "@" in maintainer and "localhost" not in maintainer, maintainer
 
         listing = subprocess.run(["dpkg-deb", "-c", deb], capture_output=True, text=True, check=True).stdout
         files = sorted(line.split()[-1][len("." + PREFIX + "/"):] for line in listing.splitlines()
@@ -43,6 +48,16 @@ def main():
         # Nothing of the user's is in the package, so removing it leaves the schedule.
         assert "/home" not in listing and "/etc" not in listing and "Tarvimo.cfg" not in listing
         print("%s: %d files" % (os.path.basename(deb), len(files)))
+
+        if shutil.which("lintian"):
+            # As root lintian wants to be told; its errors are what must not be there.
+            checked = subprocess.run(["lintian", "--allow-root", "--tag-display-limit", "0", deb],
+                                     capture_output=True, text=True, timeout=300)
+            errors = [line for line in checked.stdout.splitlines() if line.startswith("E:")]
+            assert not errors, "lintian errors:\n" + "\n".join(errors)
+            print("lintian: no errors (%d other remarks)" % len(checked.stdout.splitlines()))
+        else:
+            print("lintian is not installed: not checked")
         return 0
     finally:
         shutil.rmtree(out, ignore_errors=True)
