@@ -181,4 +181,31 @@ TEST(CliJson, NextAndCheckAreOneDocumentWithIsoTimes) {
     EXPECT_EQ(result.out, "{\"problems\":[{\"row\":2,\"message\":\"kaputtUngültiges Datum in Zeile 2\"}]}\n");
 }
 
+TEST(CliJson, LogGivesTheJournalsFieldsWithNullWhereAnEventHasNone) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    WriteBytes(file, ScheduleBytes({{"", "a", "/bin/true", "17.12.2026 08:00", kWorkdays, ""}}));
+    WriteBytes(
+        dir / "Tarvimo.cfg.journal",
+        "fail\t2026-12-16 08:00:00.123\t2026-12-16 08:00:00.000\t2026-12-16 "
+        "08:00:00.100\ttick\tprogram\t1\t\t"
+        "Datei nicht gefunden\t\tB\xC3\xBCro\t/bin/x\t-v\t\t\n"
+        "end\t2026-12-16 08:00:01.500\t\t2026-12-16 08:00:00.100\tbutton\tprogram\t1\t4242\texit 3\t1400\t"
+        "\t/bin/x\t\tzwei\\nZeilen \\xff\tfehler\n");
+    const TCliResult result = RunCli({"log", "--file", file, "--json"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(
+        result.out,
+        "{\"events\":[{\"event\":\"fail\",\"time\":\"2026-12-16T08:00:00.123+01:00\",\"due\":"
+        "\"2026-12-16T08:00:00+01:00\",\"started\":\"2026-12-16T08:00:00.100+01:00\",\"trigger\":\"tick\","
+        "\"via\":\"program\",\"row\":1,\"pid\":null,\"outcome\":\"Datei nicht gefunden\",\"durationMs\":null,"
+        "\"description\":\"B\xC3\xBCro\",\"program\":\"/bin/"
+        "x\",\"parameters\":\"-v\",\"stdout\":\"\",\"stderr\":"
+        "\"\"},{\"event\":\"end\",\"time\":\"2026-12-16T08:00:01.500+01:00\",\"due\":null,\"started\":"
+        "\"2026-12-16T08:00:00.100+01:00\",\"trigger\":\"button\",\"via\":\"program\",\"row\":1,\"pid\":4242,"
+        "\"outcome\":\"exit "
+        "3\",\"durationMs\":1400,\"description\":\"\",\"program\":\"/bin/x\",\"parameters\":"
+        "\"\",\"stdout\":\"zwei\\nZeilen \xEF\xBF\xBD\",\"stderr\":\"fehler\"}]}\n");
+}
+
 }  // namespace
