@@ -77,17 +77,6 @@ void TApplication::LoadGermanTranslation() {
     }
 }
 
-bool TApplication::notify(QObject* receiver, QEvent* event) {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-        ShowException(error);
-    } catch (...) {
-        ShowError(QStringLiteral("Unbekannter Fehler"));
-    }
-    return false;
-}
-
 void TApplication::ShowException(const std::exception& error) {
     ShowError(QString::fromUtf8(error.what()));
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The application object: an error that escapes an event handler is shown in an error
-// box captioned with the title "Tarvimo" and the program goes on; SIGTERM arrives as an
+// The application object: the error box captioned with the title "Tarvimo" (shown for an
+// error that escapes a handler of the window, see TForm1::RunHandler); SIGTERM arrives as an
 // ordinary event on the user-interface thread once the event loop runs, and ends the
 // program at once before that: nothing can be unsaved while the window still starts, and
 // a large schedule file may keep it starting for a while.
@@ -15,8 +15,6 @@ class TApplication final : public QApplication {
 public:
     TApplication(int& argc, char** argv);
     ~TApplication() override;
-
-    bool notify(QObject* receiver, QEvent* event) override;
 
     // The error box of the application: caption "Tarvimo", the error's text.
     static void ShowException(const std::exception& error);

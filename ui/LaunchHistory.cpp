@@ -33,11 +33,7 @@ TLaunchHistory::TLaunchHistory(std::shared_ptr<TLaunchJournal> journal, const TC
     journal_->SetFailureListener([this](const std::string& reason) {
         const QString text = QString::fromStdString(reason);
         QMetaObject::invokeMethod(
-            this,
-            [this, text] {
-                if (OnJournalFailure) OnJournalFailure(text);
-            },
-            Qt::QueuedConnection);
+            this, [this, text] { emit journalFailed(text); }, Qt::QueuedConnection);
     });
 }
 
@@ -88,10 +84,10 @@ void TLaunchHistory::Notify(const TLaunchEvent& event, const std::string& key) {
     auto it = lastNotice_.find(key);
     if (it != lastNotice_.end() && now - it->second < kNoticeIntervalMs && now >= it->second) return;
     lastNotice_[key] = now;
-    if (!OnFailure) return;
     const std::string name = event.description.empty() ? event.program : event.description;
-    OnFailure(QString::fromStdString(name),
-              QString::fromStdString(event.program + " " + FailureText(event).value_or(std::string())));
+    emit launchFailed(
+        QString::fromStdString(name),
+        QString::fromStdString(event.program + " " + FailureText(event).value_or(std::string())));
 }
 
 const TLaunchEvent* TLaunchHistory::LastFor(std::string_view program, std::string_view description) const {

@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,15 +39,16 @@ public:
     // last launch went; empty when there is nothing to say.
     QString ToolTip(const tarvimo::TScheduleTable& table, int row) const;
 
-    // A failed start or an unsuccessful end, at most once per row and minute: the row's
-    // name (its description, else its program) and what happened.
-    std::function<void(const QString& name, const QString& detail)> OnFailure;
-    // The journal cannot be written: once, with the reason (and again after it recovered).
-    std::function<void(const QString& reason)> OnJournalFailure;
-
     // Takes an event as the journal reports it (the journal's listener calls this on the
     // window's thread; tests call it directly).
     void Apply(const tarvimo::TLaunchEvent& event, bool live);
+
+signals:
+    // A failed start or an unsuccessful end, at most once per row and minute: the row's
+    // name (its description, else its program) and what happened.
+    void launchFailed(const QString& name, const QString& detail);
+    // The journal cannot be written: once, with the reason (and again after it recovered).
+    void journalFailed(const QString& reason);
 
 private:
     static std::string Key(std::string_view programUtf8, std::string_view descriptionUtf8);

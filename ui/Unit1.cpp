@@ -140,24 +140,23 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
     Systray1->Attach(this);
     HTMLhelpRouter1 = std::make_unique<THTMLhelpRouter>();
 
-    StringGrid1->OnGetEditMask = [this](int col, int row, QString& value) {
+    connect(StringGrid1, &TSortGrid::OnGetEditMask, this, [this](int col, int row, QString& value) {
         RunHandler([&] { StringGrid1GetEditMask(col, row, value); });
-    };
-    StringGrid1->OnSetEditText = [this](int col, int row, const QString& value) {
+    });
+    connect(StringGrid1, &TSortGrid::OnSetEditText, this, [this](int col, int row, const QString& value) {
         RunHandler([&] { StringGrid1SetEditText(col, row, value); });
-    };
-    StringGrid1->OnCellValidate = [this](int col, int row, QString& value, bool& valid) {
-        RunHandler([&] { StringGrid1CellValidate(col, row, value, valid); });
-    };
-    StringGrid1->OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int col, int row) {
-        RunHandler([&] { StringGrid1MouseDown(button, shift, col, row); });
-    };
-    StringGrid1->OnGetCellFormat = [this](int col, int row) { StringGrid1GetCellFormat(col, row); };
-    StringGrid1->OnDrawCell = [this](int col, int row, const QRect& rect, QPainter& canvas) {
-        StringGrid1DrawCell(col, row, rect, canvas);
-    };
+    });
+    connect(StringGrid1, &TSortGrid::OnCellValidate, this,
+            [this](int col, int row, QString& value, bool& valid) {
+                RunHandler([&] { StringGrid1CellValidate(col, row, value, valid); });
+            });
+    connect(StringGrid1, &TSortGrid::OnMouseDown, this,
+            [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int col, int row) {
+                RunHandler([&] { StringGrid1MouseDown(button, shift, col, row); });
+            });
+    connect(StringGrid1, &TSortGrid::OnGetCellFormat, this, &TForm1::StringGrid1GetCellFormat);
+    connect(StringGrid1, &TSortGrid::OnDrawCell, this, &TForm1::StringGrid1DrawCell);
 
-    MinimizeApplication = [this] { Systray1->Minimize(); };
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
         if (!manager.allowsInteraction()) return;
         SessionEnd();
@@ -221,17 +220,15 @@ void TForm1::ConnectJournal() {
     desktopLauncher_.SetJournal(journal_, &clock_);
     LaunchHistory = new TLaunchHistory(journal_, clock_, this);
     FailureNotice = new TFailureNotice([this] { return Systray1->TrayIcon(); }, this);
-    LaunchHistory->OnFailure = [this](const QString& name, const QString& detail) {
-        FailureNotice->Add(name, detail);
-    };
+    connect(LaunchHistory, &TLaunchHistory::launchFailed, FailureNotice, &TFailureNotice::Add);
     connect(FailureNotice, &TFailureNotice::windowRequested, this, [this](const QString& token) {
         BringToFront(*this, *Systray1, {token, {}});
     });
-    LaunchHistory->OnJournalFailure = [this](const QString& reason) {
+    connect(LaunchHistory, &TLaunchHistory::journalFailed, this, [this](const QString& reason) {
         journalReport_ = QStringLiteral("Startprotokoll kann nicht geschrieben werden: ") + reason;
         journalReportShown_ = false;
         ShowJournalReport();
-    };
+    });
     LaunchHistory->LoadEarlier();
     model_->ToolTipFor = [this](int col, int row) {
         if (col != tarvimo::scMarker && col != tarvimo::ResolveColumns(table_).program) return QString();
@@ -312,6 +309,8 @@ void TForm1::RunHandler(const std::function<void()>& handler) {
         handler();
     } catch (const std::exception& error) {
         TApplication::ShowException(error);
+    } catch (...) {
+        TApplication::ShowError(QStringLiteral("Unbekannter Fehler"));
     }
 }
 
@@ -342,8 +341,7 @@ void TForm1::FormCreate() {
 
 void TForm1::FormActivate() {
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() >= 2 && arguments.at(1) == QStringLiteral("/m") && MinimizeApplication)
-        MinimizeApplication();
+    if (arguments.size() >= 2 && arguments.at(1) == QStringLiteral("/m")) Systray1->Minimize();
 }
 
 void TForm1::FormCloseQuery(bool& canClose) {
@@ -364,14 +362,13 @@ bool TForm1::RequestClose() {
 }
 
 bool TForm1::CloseQueryAllows() {
-    bool canClose = true;
-    try {
-        FormCloseQuery(canClose);
-    } catch (const std::exception& error) {
-        // A failed save at closing is reported and keeps the window open.
-        TApplication::ShowException(error);
-        canClose = false;
-    }
+    // A failed save at closing is reported and keeps the window open.
+    bool canClose = false;
+    RunHandler([&] {
+        bool allowed = true;
+        FormCloseQuery(allowed);
+        canClose = allowed;
+    });
     return canClose;
 }
 

@@ -79,10 +79,9 @@ public:
     // The end of the desktop session: the close query with its prompt, then the close.
     void SessionEnd();
 
-    // Minimising the application; the tray replaces the plain minimise.
-    std::function<void()> MinimizeApplication;
-
-    // Runs a handler; an error escaping it is shown in the application's error box.
+    // Runs a handler; an error escaping it is shown in the application's error box and
+    // the program goes on. The one place that catches: every handler the window connects
+    // runs through it.
     static void RunHandler(const std::function<void()>& handler);
 
     // Handlers.

@@ -6,10 +6,8 @@ each, and each start against the empty one (targets: 1,000 rows at most 1.1 x, t
 schedule at most 2 x). The probe tells when its first frame was painted; the time to its
 exit, which adds the freeing of the process's memory, is printed beside it.
 
-The large schedule's figure is why two threads exist at the start: the file is read beside
-the toolkit's start (ui/ScheduleReadAhead.cpp) and a large table's column widths are
-measured in two halves (ui/grid/ColumnWidths.cpp). With both on the window's thread the
-large start took about 2.4 x the empty one on the development machine.
+The window reads the file and measures its column widths on its own thread, once its
+widgets exist; no other thread takes part in the start.
 
 Usage: start_to_paint.py BUILD_DIR [--rows N] [--runs N] [--x11]
   --x11   in a private Xvfb with openbox (as a user sees it), not the offscreen platform"""

@@ -120,9 +120,8 @@ void LaunchToolTipTest::noticeAtMostOncePerRowAndMinute() {
     clock_.Set(FromMilliseconds(Ms(16, 8, 0, 0)));
     TForm1& form = Open(Line("Sicherung", "/usr/bin/sicherung", "1 Tag Montag"));
     QStringList notices;
-    form.LaunchHistory->OnFailure = [&](const QString& name, const QString& detail) {
-        notices << name + " | " + detail;
-    };
+    QObject::connect(form.LaunchHistory, &TLaunchHistory::launchFailed,
+                     [&](const QString& name, const QString& detail) { notices << name + " | " + detail; });
     TLaunchEvent failed = Event(TLaunchEventKind::Ended, "Sicherung", "/usr/bin/sicherung");
     failed.exitCode = 1;
     form.LaunchHistory->Apply(failed, true);
@@ -157,9 +156,8 @@ void LaunchToolTipTest::runAtOnceIsJournalledAndShownInTheToolTip() {
     form_ = std::make_unique<TForm1>(schedule.toStdString(), dir_->filePath("Scheduler.cfg").toStdString());
     form_->show();
     QStringList notices;
-    form_->LaunchHistory->OnFailure = [&](const QString& title, const QString& text) {
-        notices << title + text;
-    };
+    QObject::connect(form_->LaunchHistory, &TLaunchHistory::launchFailed,
+                     [&](const QString& title, const QString& text) { notices << title + text; });
     Grid()->SetCurrentCell(2, 1);
     QTest::mouseClick(form_->SpeedButton1, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(ToolTip(0, 1).contains(QStringLiteral("beendet mit 3")), 20000);

@@ -124,9 +124,10 @@ void SortGridTest::currentCellIsScrolledIntoView() {
 
 void SortGridTest::pressesAndDragsOnTheFixedColumnFindTheirRow() {
     QList<std::pair<int, int>> pressed;
-    grid_->OnMouseDown = [&](Qt::MouseButton, Qt::KeyboardModifiers, int col, int row) {
-        pressed.append({col, row});
-    };
+    connect(grid_.get(), &TSortGrid::OnMouseDown,
+            [&](Qt::MouseButton, Qt::KeyboardModifiers, int col, int row) {
+                pressed.append({col, row});
+            });
     grid_->verticalScrollBar()->setValue(50);
     QWidget* fixed = grid_->CellWidget(0, 53);
     QTest::mouseClick(fixed, Qt::LeftButton, {}, grid_->CellRect(0, 53).center());

@@ -194,7 +194,7 @@ QString TSortGrid::QtInputMask(const QString& mask, char dateSeparator, char tim
 QWidget* TSortGrid::CreateEditor(QWidget* parent, const QModelIndex& index) {
     const int col = model_->GridCol(index), row = model_->GridRow(index);
     QString mask;
-    if (OnGetEditMask) OnGetEditMask(col, row, mask);
+    emit OnGetEditMask(col, row, mask);
     auto* editor = new TCellEditor(parent, col, row, mask);
     editor->setFrame(false);
     editor->setFont(font());
@@ -212,7 +212,7 @@ void TSortGrid::EditorTextEdited(TCellEditor* editor) {
         model_->SetModified(true);
         model_->SetCellText(editor->col, editor->row, text);
     }
-    if (OnSetEditText) OnSetEditText(editor->col, editor->row, text);
+    emit OnSetEditText(editor->col, editor->row, text);
 }
 
 void TSortGrid::EditorEnter(TCellEditor* editor) {
@@ -226,8 +226,7 @@ void TSortGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint 
     auto* cellEditor = static_cast<TCellEditor*>(editor);
     if (editor_ == cellEditor) editor_.clear();
     // The cell already holds every change; a changed editor reports its text once more.
-    if (cellEditor->edited && OnSetEditText)
-        OnSetEditText(cellEditor->col, cellEditor->row, cellEditor->HandedText());
+    if (cellEditor->edited) emit OnSetEditText(cellEditor->col, cellEditor->row, cellEditor->HandedText());
     cellEditor->edited = false;
     QTableView::closeEditor(editor, hint);
 }
@@ -281,7 +280,7 @@ void TSortGrid::ValidateCell() {
         if (col >= 0 && row >= 0 && text != baseText_) {
             QString value = text;
             bool valid = true;
-            if (OnCellValidate) OnCellValidate(col, row, value, valid);
+            emit OnCellValidate(col, row, value, valid);
             const QString now = model_->CellText(col, row);
             if (valid) {
                 if (value != now) model_->SetCellText(col, row, value);
@@ -320,7 +319,7 @@ QModelIndex TSortGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifie
 }
 
 void TSortGrid::FireMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int col, int row) {
-    if (OnMouseDown) OnMouseDown(button, shift, col, row);
+    emit OnMouseDown(button, shift, col, row);
 }
 
 void TSortGrid::HandleCellPress(QMouseEvent* event) {
@@ -529,7 +528,7 @@ void TSortGrid::DeleteRow(int index) {
 void TSortGrid::PaintCell(QPainter& painter, int col, int row, const QRect& rect, bool header,
                           bool selected) {
     DefaultDrawing = true;
-    if (OnGetCellFormat) OnGetCellFormat(col, row);
+    emit OnGetCellFormat(col, row);
     if (!header && selected) painter.fillRect(rect, palette().brush(QPalette::Highlight));
     if (DefaultDrawing) {
         painter.save();
@@ -556,9 +555,9 @@ void TSortGrid::PaintCell(QPainter& painter, int col, int row, const QRect& rect
         painter.drawText(QRect(x, rect.top() + 2, rect.right() - x + 1, rect.height() - 2),
                          Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, model_->ShownText(col, row));
         painter.restore();
-    } else if (OnDrawCell) {
+    } else {
         painter.save();
-        OnDrawCell(col, row, rect, painter);
+        emit OnDrawCell(col, row, rect, painter);
         painter.restore();
     }
     DefaultDrawing = true;

@@ -14,7 +14,6 @@
 
 #include <QPointer>
 #include <QTableView>
-#include <functional>
 
 #include "core/DateTime.h"
 #include "ui/grid/GridModel.h"
@@ -35,21 +34,6 @@ public:
     void SetGridModel(TGridModel* model);
     TGridModel* GridModel() const { return model_; }
 
-    // Handlers. OnGetEditMask runs each time an editor opens; the mask uses '0' for a
-    // required digit, '9' for an optional one, '/' and ':' for the locale's date and time
-    // separators, everything else literal. OnSetEditText runs after each change the user
-    // makes in the editor has reached the cell, and when a changed editor closes.
-    std::function<void(int col, int row, QString& mask)> OnGetEditMask;
-    std::function<void(int col, int row, const QString& value)> OnSetEditText;
-    std::function<void(int col, int row, QString& value, bool& valid)> OnCellValidate;
-    // Every mouse button pressed over the grid, after the grid's own press handling;
-    // (-1, -1) outside every cell. A left press on a cell of the fixed column is reported
-    // at its release, and not at all when it became a row move.
-    std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers shift, int col, int row)> OnMouseDown;
-    // Before each cell is drawn; may clear DefaultDrawing, in which case OnDrawCell draws
-    // the cell's content instead of the grid.
-    std::function<void(int col, int row)> OnGetCellFormat;
-    std::function<void(int col, int row, const QRect& rect, QPainter& canvas)> OnDrawCell;
     bool DefaultDrawing = true;
 
     // The locale's conventions for masks and the sort's conversions.
@@ -97,6 +81,25 @@ public:
     // Draws one cell's content as the grid does: the text from 2 pixels right of the
     // left edge and 2 below the top, or the form's own drawing (OnDrawCell).
     void PaintCell(QPainter& painter, int col, int row, const QRect& rect, bool header, bool selected);
+
+signals:
+    // The grid's events, for the form's handlers; connected directly, so a handler's
+    // changes to a reference argument reach the grid. OnGetEditMask runs each time an
+    // editor opens; the mask uses '0' for a required digit, '9' for an optional one, '/'
+    // and ':' for the locale's date and time separators, everything else literal.
+    // OnSetEditText runs after each change the user makes in the editor has reached the
+    // cell, and when a changed editor closes.
+    void OnGetEditMask(int col, int row, QString& mask);
+    void OnSetEditText(int col, int row, const QString& value);
+    void OnCellValidate(int col, int row, QString& value, bool& valid);
+    // Every mouse button pressed over the grid, after the grid's own press handling;
+    // (-1, -1) outside every cell. A left press on a cell of the fixed column is reported
+    // at its release, and not at all when it became a row move.
+    void OnMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int col, int row);
+    // Before each cell is drawn; may clear DefaultDrawing, in which case OnDrawCell draws
+    // the cell's content instead of the grid.
+    void OnGetCellFormat(int col, int row);
+    void OnDrawCell(int col, int row, const QRect& rect, QPainter& canvas);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
