@@ -13,6 +13,7 @@
 #include "cli/JsonWriter.h"
 #include "cli/RowExports.h"
 #include "core/DateTime.h"
+#include "core/UpcomingRuns.h"
 
 using namespace tarvimo;
 using namespace tarvimo::cli;
@@ -219,6 +220,47 @@ INSTANTIATE_TEST_SUITE_P(
         TExportCase{"", "17.12.2026 08:00", "zwei Tage Montag", {}, "cycle is invalid"},
         TExportCase{"#", "17.12.2026 08:00", kDaily, {}, "switched off"},
         TExportCase{"#", "17.12.2026 08:00", kDaily, {"0 8 * * *"}, "", true}));
+
+// Every cycle that divides a week, on a few sets of weekdays: the calendar rules, expanded
+// minute by minute over eight days, fire at exactly the launches the scheduler lists, and no
+// minute falls under two rules.
+TEST(ExportRowTest, RulesOfEveryWeeklyCycleFireAtTheListedLaunches) {
+    const char* daySets[] = {"Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag",
+                             "Montag Dienstag Mittwoch Donnerstag Freitag", "Samstag Sonntag", "Mittwoch"};
+    const std::int64_t end = kNow + 8 * kMillisecondsPerDay;
+    const std::int64_t nowMinute = kNow - kNow % kMillisecondsPerMinute;
+    for (int step = 1; step <= kMinutesPerWeek; ++step) {
+        if (kMinutesPerWeek % step != 0) continue;
+        for (const char* days : daySets) {
+            // A next run long past, 37 minutes into a day: the scheduler rolls it forward.
+            const std::string cycle = std::to_string(step) + " Minuten " + days;
+            const TScheduleTable table = OneRow("", "/bin/true", "01.01.2024 00:37", cycle);
+            const TExportRow row = PrepareExportRow(table, 1, kNow, false);
+            std::vector<std::int64_t> listed;
+            for (const TUpcomingRun& run : UpcomingRuns(table, FromMilliseconds(kNow), 8 * 1440 + 1)) {
+                if (ToMilliseconds(run.when) < end) listed.push_back(ToMilliseconds(run.when));
+            }
+            if (listed.empty()) {
+                EXPECT_NE(row.reason, "") << cycle;  // never on one of its weekdays
+                continue;
+            }
+            ASSERT_EQ(row.reason, "") << cycle;
+            std::vector<std::int64_t> fired;
+            for (std::int64_t when = nowMinute + kMillisecondsPerMinute; when < end;
+                 when += kMillisecondsPerMinute) {
+                const int minute = MinuteOfWeek(when);
+                int rules = 0;
+                for (const TCalendarRule& rule : row.rules) {
+                    rules += rule.days[minute / 1440] && rule.hours[minute % 1440 / 60] &&
+                             rule.minutes[minute % 60];
+                }
+                ASSERT_LE(rules, 1) << cycle;
+                if (rules == 1) fired.push_back(when);
+            }
+            EXPECT_EQ(fired, listed) << cycle;
+        }
+    }
+}
 
 TEST(RowExportsTest, CommandsKeepTheirWordsInEveryTarget) {
     TExportRow row = PrepareExportRow(OneRow("", "/usr/bin/printf", "17.12.2026 08:00",
