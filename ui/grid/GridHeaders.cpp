@@ -26,6 +26,15 @@ void TGridHeader::paintSection(QPainter* painter, const QRect& rect, int logical
     const bool across = orientation() == Qt::Horizontal;
     const int col = across ? logicalIndex + model->FixedCols() : 0;
     const int row = across ? 0 : logicalIndex + model->FixedRows();
+    if (across && grid_->SortArrowAt(col)) {
+        // The style's own arrow: up after a descending sort, down after an ascending one.
+        QStyleOptionHeader arrow = option;
+        arrow.sortIndicator = sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                                         : QStyleOptionHeader::SortUp;
+        arrow.rect =
+            QRect(rect.left() + 2, rect.top() + (rect.height() - 6) / 2, TSortGrid::kSortArrowWidth - 3, 6);
+        style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, this);
+    }
     painter->save();
     grid_->PaintCell(*painter, col, row, rect, true, false);
     painter->restore();

@@ -50,6 +50,8 @@ TSortGrid::TSortGrid(QWidget* parent) : QTableView(parent) {
     down->setDefaultSectionSize(kRowHeight);
     down->setSectionResizeMode(QHeaderView::Fixed);
     down->setFixedWidth(kFixedColWidth);
+    across->setSortIndicatorShown(true);
+    across->setSortIndicator(-1, Qt::AscendingOrder);  // nothing sorted yet
     for (QHeaderView* header : {across, down}) {
         header->setSectionsMovable(true);
         header->setFirstSectionMovable(true);
@@ -114,6 +116,12 @@ int TSortGrid::Row() const {
 void TSortGrid::SetCurrentCell(int col, int row) {
     const QModelIndex cell = model_->IndexOfCell(col, row);
     if (cell.isValid()) selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
+}
+
+bool TSortGrid::SortArrowAt(int col) const {
+    const QHeaderView* header = horizontalHeader();
+    return model_ && header->sortIndicatorSection() >= 0 &&
+           header->sortIndicatorSection() == col - model_->FixedCols();
 }
 
 int TSortGrid::ColWidth(int col) const {
@@ -441,7 +449,10 @@ bool TSortGrid::CornerMouse(QMouseEvent* event) {
 void TSortGrid::SortByColumn(int col) {
     sortAscending_ = !sortAscending_;
     sortColumn_ = col;
-    horizontalHeader()->viewport()->update();
+    // The arrow is the header's own; the marker column's header is no caption and shows none.
+    horizontalHeader()->setSortIndicator(
+        model_ && col >= model_->FixedCols() ? col - model_->FixedCols() : -1,
+        sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
     const bool editing = editingAtPress_ || EditorMode();
     editingAtPress_ = false;
     if (!model_ || editing || model_->GridRowCount() - model_->FixedRows() < 2) return;
@@ -538,20 +549,8 @@ void TSortGrid::PaintCell(QPainter& painter, int col, int row, const QRect& rect
                                        : selected ? QPalette::HighlightedText
                                                   : QPalette::Text));
         int x = rect.left() + 2;
-        if (header && row == 0 && col == sortColumn_ && col >= model_->FixedCols()) {
-            // The sort arrow in front of the caption: up after a descending sort.
-            const int top = rect.top() + (rect.height() - 4) / 2;
-            QPolygon arrow;
-            if (sortAscending_)
-                arrow << QPoint(x, top) << QPoint(x + 6, top) << QPoint(x + 3, top + 3);
-            else
-                arrow << QPoint(x, top + 3) << QPoint(x + 6, top + 3) << QPoint(x + 3, top);
-            painter.setBrush(Qt::black);
-            painter.setPen(Qt::black);
-            painter.drawPolygon(arrow);
-            painter.setPen(palette().color(QPalette::ButtonText));
-            x += 10;
-        }
+        // The header draws the sort arrow in front of the caption, which moves right.
+        if (header && row == 0 && SortArrowAt(col)) x += kSortArrowWidth;
         painter.drawText(QRect(x, rect.top() + 2, rect.right() - x + 1, rect.height() - 2),
                          Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, model_->ShownText(col, row));
         painter.restore();

@@ -61,6 +61,10 @@ public:
     // Closes an open editor, keeping what it holds (the cell already has it).
     void HideEditor() { CloseOpenEditor(); }
 
+    // Room the sort arrow takes in front of a caption.
+    static constexpr int kSortArrowWidth = 10;
+    // Whether the header shows the sort arrow over this column.
+    bool SortArrowAt(int col) const;
     int SortColumn() const { return sortColumn_; }
     bool SortAscending() const { return sortAscending_; }
     // What a sort click does: flips the direction and sorts the data rows by the column.
