@@ -14,14 +14,6 @@ std::string U(std::string_view cp1252) {
     return Cp1252ToUtf8(cp1252);
 }
 
-std::string WhenText(std::int64_t ms) {
-    const TDateTimeParts p = DecodeMilliseconds(ms);
-    char text[40];
-    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", p.day, p.month, p.year, p.hour,
-                  p.minute, p.second);
-    return text;
-}
-
 std::string ClockText(std::int64_t ms) {
     const TDateTimeParts p = DecodeMilliseconds(ms);
     char text[16];
@@ -74,6 +66,43 @@ std::string EndText(const TLaunchEvent& end) {
 
 }  // namespace
 
+std::string LaunchTimeText(std::int64_t ms) {
+    const TDateTimeParts p = DecodeMilliseconds(ms);
+    char text[40];
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", p.day, p.month, p.year, p.hour,
+                  p.minute, p.second);
+    return text;
+}
+
+std::string OutcomeWords(const TLaunchEvent& event) {
+    switch (event.kind) {
+        case TLaunchEventKind::Started:
+            return "gestartet";
+        case TLaunchEventKind::Opened:
+            return U(
+                "an den \xD6"
+                "ffner \xFC"
+                "bergeben");
+        case TLaunchEventKind::Failed:
+            return "nicht gestartet: " + event.reason;
+        case TLaunchEventKind::Ended:
+            break;
+    }
+    return EndText(event);
+}
+
+std::string TriggerWords(TLaunchTrigger trigger) {
+    switch (trigger) {
+        case TLaunchTrigger::Tick:
+            return "Zeitplan";
+        case TLaunchTrigger::Button:
+            return "Sofort";
+        case TLaunchTrigger::CommandLine:
+            return "Kommandozeile";
+    }
+    return {};
+}
+
 std::string DurationText(std::int64_t ms) {
     if (ms < 1000) return "unter 1 s";
     const std::int64_t seconds = ms / 1000;
@@ -96,13 +125,13 @@ std::optional<std::string> FailureText(const TLaunchEvent& event) {
 std::string LastLaunchText(const TLaunchEvent& last, std::int64_t nowMs) {
     if (last.kind == TLaunchEventKind::Started || last.kind == TLaunchEventKind::Opened) {
         const std::string since =
-            SameDay(last.startMs, nowMs) ? ClockText(last.startMs) : WhenText(last.startMs);
+            SameDay(last.startMs, nowMs) ? ClockText(last.startMs) : LaunchTimeText(last.startMs);
         return (last.viaOpener ? U("wird ge\xF6"
                                    "ffnet seit ")
                                : U("l\xE4uft seit ")) +
                since;
     }
-    std::string text = "Zuletzt gestartet " + WhenText(last.startMs) + ", ";
+    std::string text = "Zuletzt gestartet " + LaunchTimeText(last.startMs) + ", ";
     if (last.kind == TLaunchEventKind::Failed) return text + "konnte nicht gestartet werden: " + last.reason;
     text += EndText(last);
     // How long the opener took says nothing about the document.

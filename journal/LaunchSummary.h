@@ -25,6 +25,18 @@ std::optional<std::string> FailureText(const TLaunchEvent& event);
 // "Kein Wochentag im Zyklus: läuft nie", …); nullopt for a row that runs.
 std::optional<std::string> NeverRunsText(TRowPlan plan);
 
+// One launch's outcome as the history lists it: "gestartet", "an den Öffner übergeben",
+// "nicht gestartet: Datei nicht gefunden", "beendet mit 0", "abgebrochen durch Signal 9
+// (SIGKILL)", "geöffnet", "konnte nicht geöffnet werden: …". `event` is the launch's newest
+// event.
+std::string OutcomeWords(const TLaunchEvent& event);
+
+// What started a launch: "Zeitplan", "Sofort", "Kommandozeile".
+std::string TriggerWords(TLaunchTrigger trigger);
+
+// "16.12.2026 08:00:00".
+std::string LaunchTimeText(std::int64_t milliseconds);
+
 // "3 s", "2 min 5 s", "1 h 2 min"; "unter 1 s" below a second.
 std::string DurationText(std::int64_t milliseconds);
 

@@ -82,6 +82,34 @@ TEST(LaunchSummary, FailureTextOnlyForFailures) {
     EXPECT_EQ(FailureText(failed), "konnte nicht gestartet werden: Keine Berechtigung");
 }
 
+TEST(LaunchSummary, OutcomeWordsOfTheHistory) {
+    TLaunchEvent failed = Event(TLaunchEventKind::Failed, 0);
+    failed.reason = "Datei nicht gefunden";
+    TLaunchEvent opened = Event(TLaunchEventKind::Opened, 0);
+    opened.viaOpener = true;
+    const struct {
+        TLaunchEvent event;
+        std::string words;
+    } cases[] = {
+        {Event(TLaunchEventKind::Started, 0), "gestartet"},
+        {opened,
+         "an den \xC3\x96"
+         "ffner \xC3\xBC"
+         "bergeben"},
+        {failed, "nicht gestartet: Datei nicht gefunden"},
+        {Ended(0, 0, 10), "beendet mit 0"},
+        {Ended(3, 0, 10), "beendet mit 3"},
+        {Ended(-1, 9, 10), "abgebrochen durch Signal 9 (SIGKILL)"},
+        {Ended(2, 0, 10, true),
+         "konnte nicht ge\xC3\xB6"
+         "ffnet werden: Datei nicht gefunden"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(OutcomeWords(c.event), c.words);
+    EXPECT_EQ(TriggerWords(TLaunchTrigger::Tick), "Zeitplan");
+    EXPECT_EQ(TriggerWords(TLaunchTrigger::Button), "Sofort");
+    EXPECT_EQ(TriggerWords(TLaunchTrigger::CommandLine), "Kommandozeile");
+}
+
 TEST(LaunchSummary, NeverRunsTextsAreThoseOfCheck) {
     EXPECT_FALSE(NeverRunsText(rpRuns));
     EXPECT_EQ(NeverRunsText(rpNoCycle), "Keine Zykluseingabe");

@@ -1,0 +1,51 @@
+#pragma once
+// Follows a journal while the window and tarvimo-cli run append to it: the first read
+// gives the lines of "<path>.1" and "<path>", oldest first, and every later read only the
+// whole lines appended since, also across a rotation to "<path>.1". A line still being
+// written waits for its line end. Only regular files are read, without waiting: a FIFO or
+// a directory of that name gives nothing and says why.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "journal/JournalFile.h"
+
+namespace tarvimo {
+
+class TJournalFollower {
+public:
+    // Reads at most the last `maxBytes` of the pair at first, and of what was appended
+    // since at any later read.
+    explicit TJournalFollower(std::string path, std::size_t maxBytes = 4 * kJournalSizeLimit);
+
+    std::vector<std::string> ReadNew();
+
+    // A stat only: whether the file is another one, or has another size, than at the last
+    // read (so ReadNew may find something).
+    bool Changed() const;
+
+    // Why the last read found no file to read, in the system's words; empty when it could
+    // read (or there was no journal yet).
+    const std::string& Problem() const { return problem_; }
+    const std::string& Path() const { return path_; }
+
+private:
+    void ReadFirst(std::vector<std::string>& lines);
+    bool SameAsRead(dev_t device, ino_t inode) const;
+
+    std::string path_;
+    std::size_t maxBytes_;
+    bool started_ = false;
+    // The file read last, how far its whole lines were taken, and its size then.
+    bool haveFile_ = false;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    off_t offset_ = 0;
+    off_t sizeSeen_ = 0;
+    std::string problem_;
+};
+
+}  // namespace tarvimo

@@ -1,0 +1,191 @@
+// The history window on a journal file: launches newest first in German words, a start
+// replaced by its end, the filters, the selected launch's output as selectable text, and
+// lines that another process appends (also across a rotation) showing up while it is open.
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <fstream>
+
+#include "core/DateTime.h"
+#include "core/LaunchEvent.h"
+#include "journal/JournalFile.h"
+#include "ui/HistoryDialog.h"
+#include "ui/HistoryModel.h"
+
+using namespace tarvimo;
+
+namespace {
+
+std::int64_t Ms(int hour, int minute) {
+    return ToMilliseconds(*EncodeDate(2026, 12, 16)) + (hour * 60 + minute) * 60'000LL;
+}
+
+TLaunchEvent Event(TLaunchEventKind kind, int hour, const std::string& description, int row) {
+    TLaunchEvent event;
+    event.kind = kind;
+    event.row = row;
+    event.description = description;
+    event.program = "/usr/local/bin/" + description;
+    event.startMs = event.timeMs = Ms(hour, 0);
+    event.pid = 1000 + hour;
+    return event;
+}
+
+TLaunchEvent Ended(TLaunchEvent start, int exitCode, int signal, const std::string& out,
+                   const std::string& err) {
+    start.kind = TLaunchEventKind::Ended;
+    start.exitCode = exitCode;
+    start.signal = signal;
+    start.durationMs = 3400;
+    start.timeMs += 3400;
+    start.stdoutTail = out;
+    start.stderrTail = err;
+    return start;
+}
+
+}  // namespace
+
+class HistoryDialogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void launchesNewestFirstInWords();
+    void filtersAndTheSelectedLaunchsOutput();
+    void followsLinesOtherProcessesAppend();
+
+private:
+    void Append(const TLaunchEvent& event) {
+        std::string error;
+        QVERIFY2(file_->Append(FormatJournalLine(event), &error), error.c_str());
+    }
+    QString Cell(int row, int col) { return dialog_->Table()->model()->index(row, col).data().toString(); }
+    int Rows() { return dialog_->Table()->model()->rowCount(); }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::string path_;
+    std::unique_ptr<TJournalFile> file_;
+    std::unique_ptr<THistoryDialog> dialog_;
+};
+
+void HistoryDialogTest::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    path_ = dir_->filePath("Tarvimo.cfg.journal").toStdString();
+    file_ = std::make_unique<TJournalFile>(path_);
+    // Three nights of a backup, a report that could not start, one run at once by hand.
+    const TLaunchEvent first = Event(TLaunchEventKind::Started, 1, "backup", 2);
+    Append(first);
+    Append(Ended(first, 0, 0, "12 Dateien gesichert\n", ""));
+    TLaunchEvent failed = Event(TLaunchEventKind::Failed, 2, "bericht", 3);
+    failed.reason = "Datei nicht gefunden";
+    Append(failed);
+    const TLaunchEvent second = Event(TLaunchEventKind::Started, 3, "backup", 2);
+    Append(second);
+    Append(Ended(second, 3, 0, "Sicherung abgebrochen\n", "Platte voll\nrsync: write failed\n"));
+    TLaunchEvent byHand = Event(TLaunchEventKind::Started, 4, "backup", 2);
+    byHand.trigger = TLaunchTrigger::Button;
+    Append(byHand);
+    dialog_ = std::make_unique<THistoryDialog>(path_);
+}
+
+void HistoryDialogTest::cleanup() {
+    dialog_.reset();
+    file_.reset();
+    dir_.reset();
+}
+
+void HistoryDialogTest::launchesNewestFirstInWords() {
+    dialog_->ShowFor(std::nullopt, {}, false);
+    QCOMPARE(dialog_->windowTitle(), QStringLiteral("Verlauf \u2013 Tarvimo"));
+    QVERIFY(!dialog_->isModal());
+    // Four launches from six lines: each start is shown as its end once that came.
+    QCOMPARE(Rows(), 4);
+    const QStringList expected[] = {
+        {"16.12.2026 04:00:00", "Sofort", "2", "backup", "/usr/local/bin/backup", "gestartet", ""},
+        {"16.12.2026 03:00:00", "Zeitplan", "2", "backup", "/usr/local/bin/backup", "beendet mit 3", "3 s"},
+        {"16.12.2026 02:00:00", "Zeitplan", "3", "bericht", "/usr/local/bin/bericht",
+         "nicht gestartet: Datei nicht gefunden", ""},
+        {"16.12.2026 01:00:00", "Zeitplan", "2", "backup", "/usr/local/bin/backup", "beendet mit 0", "3 s"},
+    };
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < THistoryModel::hcCount; ++col) QCOMPARE(Cell(row, col), expected[row][col]);
+    QCOMPARE(dialog_->Table()->model()->headerData(1, Qt::Horizontal).toString(),
+             QStringLiteral("Ausl\u00f6ser"));
+}
+
+void HistoryDialogTest::filtersAndTheSelectedLaunchsOutput() {
+    dialog_->ShowFor(THistoryRow{"/usr/local/bin/backup", "backup"}, QStringLiteral("Zeile 2 (backup)"),
+                     true);
+    auto* rowOnly = dialog_->findChild<QCheckBox*>("HistoryRowOnly");
+    auto* failuresOnly = dialog_->findChild<QCheckBox*>("HistoryFailuresOnly");
+    QVERIFY(rowOnly && failuresOnly);
+    QVERIFY(rowOnly->isChecked());
+    QCOMPARE(rowOnly->text(), QStringLiteral("Nur &diese Zeile: Zeile 2 (backup)"));
+    QCOMPARE(Rows(), 3);
+
+    failuresOnly->setChecked(true);
+    QCOMPARE(Rows(), 1);
+    QCOMPARE(Cell(0, THistoryModel::hcOutcome), QStringLiteral("beendet mit 3"));
+    rowOnly->setChecked(false);
+    QCOMPARE(Rows(), 2);
+    QCOMPARE(Cell(1, THistoryModel::hcOutcome), QStringLiteral("nicht gestartet: Datei nicht gefunden"));
+
+    // The failed backup's output, selectable and copied as it was written.
+    dialog_->Table()->setCurrentIndex(dialog_->Table()->model()->index(0, 0));
+    auto* out = dialog_->findChild<QPlainTextEdit*>("HistoryStdout");
+    auto* err = dialog_->findChild<QPlainTextEdit*>("HistoryStderr");
+    QCOMPARE(out->toPlainText(), QStringLiteral("Sicherung abgebrochen\n"));
+    QCOMPARE(err->toPlainText(), QStringLiteral("Platte voll\nrsync: write failed\n"));
+    QVERIFY(err->isReadOnly());
+    QVERIFY(err->textInteractionFlags() & Qt::TextSelectableByMouse);
+    err->selectAll();
+    err->copy();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Platte voll\nrsync: write failed\n"));
+
+    // A launch that failed to start has no output.
+    dialog_->Table()->setCurrentIndex(dialog_->Table()->model()->index(1, 0));
+    QVERIFY(out->toPlainText().isEmpty());
+    QVERIFY(err->toPlainText().isEmpty());
+}
+
+void HistoryDialogTest::followsLinesOtherProcessesAppend() {
+    dialog_->ShowFor(std::nullopt, {}, false);
+    QCOMPARE(Rows(), 4);
+    dialog_->Table()->setCurrentIndex(dialog_->Table()->model()->index(0, 0));
+
+    // The run by hand ends: its line changes in place and keeps the selection.
+    TLaunchEvent byHand = Event(TLaunchEventKind::Started, 4, "backup", 2);
+    byHand.trigger = TLaunchTrigger::Button;
+    Append(Ended(byHand, -1, 9, "halb\n", ""));
+    QTRY_COMPARE(Cell(0, THistoryModel::hcOutcome), QStringLiteral("abgebrochen durch Signal 9 (SIGKILL)"));
+    QCOMPARE(Rows(), 4);
+    QCOMPARE(dialog_->findChild<QPlainTextEdit*>("HistoryStdout")->toPlainText(), QStringLiteral("halb\n"));
+
+    // Another writer (tarvimo-cli run) with a small limit rotates the file meanwhile.
+    TJournalFile other(path_, 2000);
+    std::string error;
+    for (int hour = 5; hour < 20; ++hour) {
+        TLaunchEvent cli = Event(TLaunchEventKind::Failed, hour, "cli" + std::to_string(hour), 7);
+        cli.trigger = TLaunchTrigger::CommandLine;
+        cli.reason = "Keine Berechtigung";
+        QVERIFY2(other.Append(FormatJournalLine(cli), &error), error.c_str());
+    }
+    QVERIFY(QFile::exists(QString::fromStdString(path_ + ".1")));
+    QTRY_COMPARE(Cell(0, THistoryModel::hcDescription), QStringLiteral("cli19"));
+    QCOMPARE(Cell(0, THistoryModel::hcTrigger), QStringLiteral("Kommandozeile"));
+    // Every line written after the window opened is there once, newest first.
+    QStringList descriptions;
+    for (int row = 0; row < 15; ++row) descriptions << Cell(row, THistoryModel::hcDescription);
+    QStringList expected;
+    for (int hour = 19; hour >= 5; --hour) expected << QStringLiteral("cli%1").arg(hour);
+    QCOMPARE(descriptions, expected);
+    QCOMPARE(Cell(15, THistoryModel::hcOutcome), QStringLiteral("abgebrochen durch Signal 9 (SIGKILL)"));
+}
+
+QTEST_MAIN(HistoryDialogTest)
+#include "HistoryDialogTest.moc"
