@@ -190,6 +190,27 @@ std::vector<std::string> SplitCommandLine(std::string_view parameters) {
     return words;
 }
 
+std::string JoinCommandLine(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) {
+        if (!text.empty()) text += ' ';
+        const bool plain = !word.empty() && std::none_of(word.begin(), word.end(), [](char c) {
+            return IsBlank(c) || c == '"' || c == '\'' || c == '\\';
+        });
+        if (plain) {
+            text += word;
+            continue;
+        }
+        text += '"';
+        for (const char c : word) {
+            if (c == '"' || c == '\\') text += '\\';
+            text += c;
+        }
+        text += '"';
+    }
+    return text;
+}
+
 void TDesktopLauncher::SetJournal(std::shared_ptr<TLaunchRecorder> journal, const TClock* clock,
                                   TLaunchTrigger tickTrigger) {
     journal_ = std::move(journal);

@@ -72,5 +72,8 @@ std::optional<std::string> WhyProgramCannotStart(
 // double or single quotes group, a backslash escapes a following quote or backslash and
 // is otherwise kept, "" is an empty word. No expansion of any kind.
 std::vector<std::string> SplitCommandLine(std::string_view parameters);
+// The words as one parameter text that SplitCommandLine splits into them again: a word
+// with a blank, a quote or a backslash goes in double quotes, an empty one is "".
+std::string JoinCommandLine(const std::vector<std::string>& words);
 
 }  // namespace tarvimo

@@ -29,6 +29,8 @@
 #include "ui/FailureNotice.h"
 #include "ui/LaunchHistory.h"
 #include "ui/MessageBoxes.h"
+#include "ui/ProgramDrop.h"
+#include "ui/RowActions.h"
 #include "ui/Systray.h"
 #include "ui/TickPlacement.h"
 #include "ui/ToolbarPictures.h"
@@ -180,6 +182,8 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
     StringGrid1->SetGridModel(model_);
     ShowColumnLimit();
     ConnectJournal();
+    RowActions = new TRowActions(*this);
+    ProgramDrop = new TProgramDrop(*this);
     FormCreate();
     waitedForLock_ = !lock_.Held() && lock_.HeldElsewhere();
     if (!lock_.Held()) status_->SetStatusText(1, waitedForLock_ ? kSchedulerElsewhere : kNothingLockable);

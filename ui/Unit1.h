@@ -27,6 +27,8 @@ class TLaunchHistory;
 class QStatusBar;
 class QTimer;
 class QToolButton;
+class TProgramDrop;
+class TRowActions;
 class TOKHelpBottomDlg;
 class TScheduleModel;
 class TSortGrid;
@@ -69,6 +71,9 @@ public:
     const std::shared_ptr<tarvimo::TLaunchJournal>& Journal() const { return journal_; }
     TLaunchHistory* LaunchHistory = nullptr;
     TFailureNotice* FailureNotice = nullptr;
+    // The row's context menu, the history window, and rows made from dropped files.
+    TRowActions* RowActions = nullptr;
+    TProgramDrop* ProgramDrop = nullptr;
     std::int32_t& HoldOffTicks() { return tick_.HoldOffTicks; }
     const std::string& ScheduleFileName() const { return scheduleFileName_; }
     QString StatusText(int panel) const;

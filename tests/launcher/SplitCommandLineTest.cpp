@@ -62,3 +62,16 @@ INSTANTIATE_TEST_SUITE_P(
                               {"B\xFCro", "f\xFCr M\xFCller"}}));
 
 }  // namespace
+
+// Words joined into a parameter text split back into the same words, whatever they hold.
+TEST(JoinCommandLine, SplitsBackIntoTheSameWords) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--new-window"},
+        {"-a", "zwei Worte", ""},
+        {"sagt \"ja\"", "it's", "C:\\Programme\\", "\\\"", "ende\\"},
+        {"", "", "x"},
+        {"$HOME", "*.txt", "a\tb", "B\xFCro"},
+    };
+    for (const auto& words : cases) EXPECT_EQ(SplitCommandLine(JoinCommandLine(words)), words);
+    EXPECT_EQ(JoinCommandLine({"-a", "b c"}), "-a \"b c\"");
+}

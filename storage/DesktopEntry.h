@@ -1,0 +1,29 @@
+#pragma once
+// A desktop entry (a ".desktop" file from the desktop's menus or a file manager) read as a
+// program to schedule: its name, and what it starts. Texts are UTF-8, as the entry holds
+// them.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvimo {
+
+struct TDesktopProgram {
+    std::string name;                    // Name[de_DE], else Name[de], else Name
+    std::string program;                 // Exec's first word, or a link entry's URL
+    std::vector<std::string> arguments;  // Exec's other words, without field codes
+};
+
+// The group "[Desktop Entry]": an application gives its Exec split into words as the
+// entry's rules say (quotes, escapes), each field code (%f, %U, %i, …) left out and "%%"
+// made "%"; a link gives its URL. nullopt for anything else, or an entry without Exec or
+// URL.
+std::optional<TDesktopProgram> ParseDesktopEntry(std::string_view text);
+
+// The same for a file; nullopt for a file that cannot be read or is larger than any
+// entry (a desktop entry is a few kilobytes).
+std::optional<TDesktopProgram> ReadDesktopEntry(const std::string& path);
+
+}  // namespace tarvimo

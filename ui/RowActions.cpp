@@ -1,0 +1,167 @@
+#include "ui/RowActions.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QShortcut>
+
+#include "core/Cp1252.h"
+#include "ui/HistoryDialog.h"
+#include "ui/MessageBoxes.h"
+#include "ui/ProgramRows.h"
+#include "ui/Unit1.h"
+#include "ui/grid/ScheduleModel.h"
+#include "ui/grid/SortGrid.h"
+
+TRowActions::TRowActions(TForm1& form) : QObject(&form), form_(form) {
+    form_.StringGrid1->installEventFilter(this);
+    form_.StringGrid1->viewport()->installEventFilter(this);
+    auto* history = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), &form_);
+    history->setObjectName(QStringLiteral("HistoryShortcut"));
+    connect(history, &QShortcut::activated, this,
+            [this] { TForm1::RunHandler([this] { ShowHistory(form_.StringGrid1->Row(), false); }); });
+}
+
+bool TRowActions::eventFilter(QObject* watched, QEvent* event) {
+    TSortGrid* grid = form_.StringGrid1;
+    if (event->type() == QEvent::KeyPress && watched == grid) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool menuKey = key->key() == Qt::Key_Menu ||
+                             (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
+        if (!menuKey) return false;
+        OpenMenuOnCurrentCell();
+        return true;
+    }
+    if (event->type() != QEvent::ContextMenu) return false;
+    auto* request = static_cast<QContextMenuEvent*>(event);
+    if (request->reason() != QContextMenuEvent::Mouse) {
+        // The window system may send one after the menu key that opened the menu already.
+        if (watched == grid && !QApplication::activePopupWidget()) OpenMenuOnCurrentCell();
+        return watched == grid;
+    }
+    if (watched != grid->viewport()) return false;
+    const QModelIndex cell = grid->indexAt(request->pos());
+    if (!cell.isValid()) return true;
+    const int col = grid->GridModel()->GridCol(cell), row = grid->GridModel()->GridRow(cell);
+    // A press in the "Zyklus" column opens the cycle dialog, with every button.
+    if (form_.Table().GetCell(col, 0) == tarvimo::kCaptionCycle) return true;
+    TForm1::RunHandler([&] { OpenMenu(col, row, request->globalPos()); });
+    return true;
+}
+
+void TRowActions::OpenMenuOnCurrentCell() {
+    TSortGrid* grid = form_.StringGrid1;
+    const int col = grid->Col(), row = grid->Row();
+    if (col < 0 || row < 1) return;
+    const QRect cell = grid->CellRect(col, row);
+    const QPoint at = cell.isEmpty() ? QPoint(0, 0) : cell.bottomLeft();
+    TForm1::RunHandler([&] { OpenMenu(col, row, grid->viewport()->mapToGlobal(at)); });
+}
+
+void TRowActions::OpenMenu(int col, int row, const QPoint& globalPos) {
+    TSortGrid* grid = form_.StringGrid1;
+    grid->HideEditor();
+    // The menu's commands act on the current row, as the toolbar's do.
+    if (grid->Col() != col || grid->Row() != row) grid->SetCurrentCell(col, row);
+    if (grid->Row() != row) return;  // a check of the cell left kept the old one
+
+    const tarvimo::TColumnMap columns = tarvimo::ResolveColumns(form_.Table());
+    const bool hasProgram = !tarvimo::IsBlankText(form_.Table().GetCell(columns.program, row));
+    const bool off = form_.Table().GetCell(0, row) == tarvimo::kMarkerOff;
+
+    auto* menu = new QMenu(grid);
+    menu->setObjectName(QStringLiteral("RowMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // Each command runs once the menu has closed, on the row it was opened for.
+    const auto add = [&](const QString& text, auto command) {
+        QAction* action = menu->addAction(text);
+        connect(
+            action, &QAction::triggered, this,
+            [this, row, command] {
+                if (row < form_.Table().RowCount()) TForm1::RunHandler([&] { command(row); });
+            },
+            Qt::QueuedConnection);
+        return action;
+    };
+    add(QStringLiteral("&Jetzt ausf\u00fchren"), [this](int at) {
+        if (form_.StringGrid1->Row() != at) form_.StringGrid1->SetCurrentCell(form_.StringGrid1->Col(), at);
+        if (form_.StringGrid1->Row() == at) form_.Button2Click();
+    })->setEnabled(hasProgram);
+    add(QStringLiteral("&Verlauf\u2026"), [this](int at) { ShowHistory(at, true); });
+    add(off ? QStringLiteral("&Einschalten") : QStringLiteral("&Ausschalten"),
+        [this](int at) { form_.StringGrid1MouseDown(Qt::RightButton, Qt::NoModifier, 0, at); });
+    add(QStringLiteral("&Programm w\u00e4hlen\u2026"), [this](int at) { ChooseProgram(at); });
+    menu->popup(globalPos);
+}
+
+void TRowActions::ShowHistory(int row, bool rowOnly) {
+    if (!history_) {
+        const std::string path = form_.Journal() ? form_.Journal()->Path() : std::string();
+        history_ = new THistoryDialog(path, &form_);
+    }
+    const tarvimo::TScheduleTable& table = form_.Table();
+    const tarvimo::TColumnMap columns = tarvimo::ResolveColumns(table);
+    std::optional<THistoryRow> key;
+    QString name;
+    if (row >= 1 && row < table.RowCount()) {
+        const std::string program = table.GetCell(columns.program, row);
+        const std::string description = table.GetCell(columns.description, row);
+        if (!tarvimo::IsBlankText(program)) {
+            key = THistoryRow{tarvimo::Cp1252ToUtf8(program), tarvimo::Cp1252ToUtf8(description)};
+            name = QStringLiteral("Zeile %1 (%2)")
+                       .arg(row)
+                       .arg(TScheduleModel::BytesToText(tarvimo::IsBlankText(description) ? program
+                                                                                          : description));
+        }
+    }
+    history_->ShowFor(key, name, rowOnly);
+}
+
+void TRowActions::ChooseProgram(int row) {
+    const tarvimo::TColumnMap columns = tarvimo::ResolveColumns(form_.Table());
+    const QString current = TScheduleModel::BytesToText(form_.Table().GetCell(columns.program, row));
+    const QFileInfo standing(current);
+    auto* dialog = new QFileDialog(&form_, QStringLiteral("Programm w\u00e4hlen"),
+                                   standing.isAbsolute() ? standing.absolutePath() : QDir::homePath());
+    dialog->setObjectName(QStringLiteral("ProgramFileDialog"));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Queued: the path goes in once the dialog has closed and the grid has its focus back.
+    connect(
+        dialog, &QFileDialog::fileSelected, this,
+        [this, row](const QString& path) { TForm1::RunHandler([&] { SetProgram(row, path); }); },
+        Qt::QueuedConnection);
+    dialog->open();
+}
+
+void TRowActions::SetProgram(int row, const QString& path) {
+    if (path.isEmpty() || row < 1 || row >= form_.Table().RowCount()) return;
+    if (!StorableProgram(path)) {
+        TMessageBoxes::Error(
+            &form_, QStringLiteral("Programm w\u00e4hlen"),
+            QStringLiteral("Der Pfad \u201e%1\u201c l\u00e4sst sich nicht in die Zeitplandatei "
+                           "schreiben, da er Tabulatoren, Zeilenumbr\u00fcche oder Zeichen "
+                           "au\u00dferhalb von Windows-1252 enth\u00e4lt.")
+                .arg(path));
+        return;
+    }
+    TSortGrid* grid = form_.StringGrid1;
+    TScheduleModel* model = form_.Model();
+    const int col = tarvimo::ResolveColumns(form_.Table()).program;
+    grid->HideEditor();
+    // What was typed elsewhere is judged first, in its own cell.
+    grid->ValidateCell();
+    grid->SetCurrentCell(col, row);
+    grid->TakeBaseline();
+    if (path != model->CellText(col, row)) {
+        model->SetModified(true);
+        model->SetCellText(col, row, path);
+    }
+    form_.StringGrid1SetEditText(col, row, path);
+    // As when leaving the cell: a program that cannot run is asked about.
+    grid->ValidateCell();
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The row's commands at hand: a context menu on the grid's data cells ("Jetzt ausführen",
+// "Verlauf…", "Einschalten"/"Ausschalten", "Programm wählen…"), opened by the right button
+// outside the marker and "Zyklus" columns (whose presses toggle the row and open the cycle
+// dialog) and by the menu key or Shift+F10 on the current cell; and the history window,
+// for one row or, with Ctrl+H, for all.
+
+#include <QObject>
+#include <QPoint>
+
+class QMenu;
+class TForm1;
+class THistoryDialog;
+
+class TRowActions final : public QObject {
+    Q_OBJECT
+public:
+    explicit TRowActions(TForm1& form);
+
+    // The menu for a data cell, made current first, at a global position.
+    void OpenMenu(int col, int row, const QPoint& globalPos);
+    // The history window: with `rowOnly` only this row's launches; a row of 0 offers none
+    // to the filter.
+    void ShowHistory(int row, bool rowOnly);
+    // A file dialog whose choice goes into the row's "Programm" cell as typing would put
+    // it there, checked as a typed program is.
+    void ChooseProgram(int row);
+
+    // Made at first use; null before.
+    THistoryDialog* History() const { return history_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void OpenMenuOnCurrentCell();
+    void SetProgram(int row, const QString& path);
+
+    TForm1& form_;
+    THistoryDialog* history_ = nullptr;
+};
