@@ -61,7 +61,7 @@ THistoryDialog::THistoryDialog(const std::string& journalPath, QWidget* parent)
     setWindowTitle(QStringLiteral("Verlauf \u2013 Tarvimo"));
     setModal(false);
     setSizeGripEnabled(true);
-    resize(760, 480);
+    resize(880, 500);
 
     model_ = new THistoryModel(this);
     filter_ = new THistoryFilter(model_, this);
