@@ -76,7 +76,8 @@ bool TFailureNotice::NotifyOverBus(const QString& title, const QString& text) {
     QDBusMessage notify = QDBusMessage::createMethodCall(service, QString::fromLatin1(kPath), service,
                                                          QStringLiteral("Notify"));
     notify << QStringLiteral("Tarvimo") << lastId_ << appId << title << text
-           << QStringList{QStringLiteral("default"), QStringLiteral("Anzeigen")}
+           << QStringList{QStringLiteral("default"), QStringLiteral("Anzeigen"), QStringLiteral("history"),
+                          QStringLiteral("Verlauf anzeigen")}
            << QVariantMap{{QStringLiteral("urgency"), QVariant::fromValue<uchar>(1)},
                           {QStringLiteral("desktop-entry"), appId}}
            << -1;
@@ -113,7 +114,9 @@ void TFailureNotice::OnActivationToken(uint id, const QString& token) {
 }
 
 void TFailureNotice::OnActionInvoked(uint id, const QString& action) {
-    if (id == 0 || id != lastId_ || action != QStringLiteral("default")) return;
+    const bool history = action == QStringLiteral("history");
+    if (id == 0 || id != lastId_ || (action != QStringLiteral("default") && !history)) return;
     emit windowRequested(lastToken_);
     lastToken_.clear();
+    if (history) emit historyRequested();
 }

@@ -8,8 +8,8 @@
 // their names. Each notice replaces the one before it (replaces_id) rather than piling
 // up. The notice carries the application id as its icon and desktop entry, so the
 // desktop shows the program's icon and groups it with the program; its default action
-// (a click on it) asks for the window. How often one row may cause a notice is the
-// caller's rule (TLaunchHistory: once a minute).
+// (a click on it) asks for the window, its action "Verlauf anzeigen" for the history too. How often one row
+// may cause a notice is the caller's rule (TLaunchHistory: once a minute).
 
 #include <QObject>
 #include <QString>
@@ -43,6 +43,8 @@ signals:
     // The notice's default action was invoked: show the window. `activationToken` is
     // the token the notification service handed over for it, if any (Wayland).
     void windowRequested(const QString& activationToken);
+    // The notice's action "Verlauf anzeigen": the window is asked for first, then this.
+    void historyRequested();
 
 private slots:
     // The notification service's signals (for any program's notices: ours are told

@@ -10,6 +10,7 @@
 #include <QShortcut>
 
 #include "core/Cp1252.h"
+#include "ui/FailureNotice.h"
 #include "ui/HistoryDialog.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ProgramRows.h"
@@ -24,6 +25,9 @@ TRowActions::TRowActions(TForm1& form) : QObject(&form), form_(form) {
     history->setObjectName(QStringLiteral("HistoryShortcut"));
     connect(history, &QShortcut::activated, this,
             [this] { TForm1::RunHandler([this] { ShowHistory(form_.StringGrid1->Row(), false); }); });
+    if (form_.FailureNotice)
+        connect(form_.FailureNotice, &TFailureNotice::historyRequested, this,
+                [this] { TForm1::RunHandler([this] { ShowHistory(0, false); }); });
 }
 
 bool TRowActions::eventFilter(QObject* watched, QEvent* event) {

@@ -108,6 +108,7 @@ void FailureNoticeTest::failuresTogetherMakeOneNoticeThatReplacesTheLast() {
     QCOMPARE(first.icon, QString("de.tarvimo.Tarvimo"));
     QCOMPARE(first.hints.value("desktop-entry").toString(), QString("de.tarvimo.Tarvimo"));
     QVERIFY(first.actions.contains("default"));
+    QCOMPARE(first.actions.mid(2), (QStringList{"history", "Verlauf anzeigen"}));
     QCOMPARE(first.replaces, 0u);
 
     // The next failure replaces that notice instead of piling up beside it.
@@ -136,6 +137,13 @@ void FailureNoticeTest::clickOnOurNoticeAsksForTheWindow() {
     QCOMPARE(asked.first().first().toString(), QString("token-1"));
     QTest::qWait(100);
     QCOMPARE(asked.size(), 1);
+
+    // "Verlauf anzeigen" asks for the window and then for the history.
+    QSignalSpy history(&notice, &TFailureNotice::historyRequested);
+    QCOMPARE(history.size(), 0);
+    Emit("ActionInvoked", {101u, QStringLiteral("history")});
+    QTRY_COMPARE(history.size(), 1);
+    QCOMPARE(asked.size(), 2);
 }
 
 void FailureNoticeTest::withoutServiceNothingIsSentAndNothingWaits() {
