@@ -14,6 +14,7 @@
 #include "core/Launcher.h"
 #include "core/ScheduleTable.h"
 #include "core/SchedulerTick.h"
+#include "tests/support/TickFakes.h"
 
 using namespace tarvimo;
 
@@ -53,31 +54,20 @@ void FillSchedule(TScheduleTable& table, int rows, bool past) {
     }
 }
 
-class NullLauncher final : public TLauncher {
-public:
-    bool LaunchProgram(std::string_view, std::string_view) override {
-        ++launches;
-        return true;
-    }
-    long launches = 0;
-};
-
-class NullSink final : public TStatusSink {
-public:
-    void SetStatusText(int, std::string_view) override {}
-};
+using test::TNullStatus;
+using test::TRecordingLauncher;
 
 void BM_TickFutureRows(benchmark::State& state) {
     TScheduleTable table;
     FillSchedule(table, kRows, false);
     TSystemClock clock;
-    NullLauncher launcher;
-    NullSink sink;
+    TRecordingLauncher launcher;
+    TNullStatus sink;
     TSchedulerTick tick(table, clock, launcher, sink);
     tick.HoldOffTicks = 0;
     tick.Tick();  // the first tick writes the few midnight texts in canonical form
     for (auto _ : state) tick.Tick();
-    if (launcher.launches != 0) state.SkipWithError("a future row was launched");
+    if (!launcher.launches.empty()) state.SkipWithError("a future row was launched");
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_TickFutureRows)->Unit(benchmark::kMillisecond);
@@ -87,8 +77,8 @@ void BM_TickFutureRowsManualClock(benchmark::State& state) {
     TScheduleTable table;
     FillSchedule(table, kRows, false);
     TManualClock clock(TSystemClock().CurrentDateTime());
-    NullLauncher launcher;
-    NullSink sink;
+    TRecordingLauncher launcher;
+    TNullStatus sink;
     TSchedulerTick tick(table, clock, launcher, sink);
     tick.HoldOffTicks = 0;
     tick.Tick();
@@ -100,8 +90,8 @@ BENCHMARK(BM_TickFutureRowsManualClock)->Unit(benchmark::kMillisecond);
 // Every row stale: the first tick rolls each one forward over up to 40 years.
 void BM_TickStaleRowsFirstTick(benchmark::State& state) {
     TSystemClock clock;
-    NullLauncher launcher;
-    NullSink sink;
+    TRecordingLauncher launcher;
+    TNullStatus sink;
     for (auto _ : state) {
         state.PauseTiming();
         TScheduleTable table;

@@ -15,20 +15,6 @@
 
 namespace tarvimo::cli {
 
-namespace {
-
-// The description has no reader in the tick; it follows its caption the way the other
-// columns do, that is when all five captions are there.
-int DescriptionColumn(const TScheduleTable& table) {
-    for (auto caption : {kCaptionProgram, kCaptionNextRun, kCaptionCycle, kCaptionParameters}) {
-        if (table.FindColumnByCaption(caption) < 0) return scDescription;
-    }
-    const int column = table.FindColumnByCaption(kCaptionDescription);
-    return column >= 0 ? column : scDescription;
-}
-
-}  // namespace
-
 int RunNextCommand(const TCliOptions& options) {
     const std::string path = ScheduleFileFor(options);
     if (const auto recovered = RecoverScheduleFile(path))
@@ -42,7 +28,6 @@ int RunNextCommand(const TCliOptions& options) {
     const TScheduleDateTime from = options.from ? *options.from : TSystemClock().CurrentDateTime();
 
     const TColumnMap columns = ResolveColumns(table);
-    const int description = DescriptionColumn(table);
 
     const auto runs = UpcomingRuns(table, from, options.count);
     if (options.json) {
@@ -51,7 +36,7 @@ int RunNextCommand(const TCliOptions& options) {
         for (const TUpcomingRun& run : runs) {
             json.BeginObject().Key("time").String(IsoLocalTime(ToMilliseconds(run.when)));
             json.Key("row").Number(run.row);
-            json.Key("description").String(Cp1252ToUtf8(table.GetCell(description, run.row)));
+            json.Key("description").String(Cp1252ToUtf8(table.GetCell(columns.description, run.row)));
             json.Key("program").String(Cp1252ToUtf8(table.GetCell(columns.program, run.row)));
             json.EndObject();
         }
@@ -61,7 +46,7 @@ int RunNextCommand(const TCliOptions& options) {
     }
     for (const TUpcomingRun& run : runs) {
         PrintFields({FormatDateTimeText(run.when, "hh:mm"), std::to_string(run.row),
-                     Cp1252ToUtf8(table.GetCell(description, run.row)),
+                     Cp1252ToUtf8(table.GetCell(columns.description, run.row)),
                      Cp1252ToUtf8(table.GetCell(columns.program, run.row))});
     }
     return kExitOk;

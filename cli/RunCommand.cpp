@@ -26,7 +26,6 @@
 #include "cli/Commands.h"
 #include "cli/JournalLine.h"
 #include "cli/Output.h"
-#include "cli/RecordingLauncher.h"
 #include "cli/ScheduleSource.h"
 #include "cli/StatusPanels.h"
 #include "cli/StopSignals.h"
@@ -47,18 +46,14 @@ namespace {
 // One loaded version of the file and what ticks it. Rebuilt on every re-read, because the
 // tick and the watch hold on to their table.
 struct TTickedSchedule {
-    TTickedSchedule(TScheduleTable loaded, const TClock& clock, TLauncher& realLauncher, TStatusSink& status)
-        : table(std::move(loaded)),
-          watch(table),
-          launcher(watch, realLauncher),
-          tick(table, clock, launcher, status) {
+    TTickedSchedule(TScheduleTable loaded, const TClock& clock, TLauncher& launcher, TStatusSink& status)
+        : table(std::move(loaded)), watch(table), tick(table, clock, launcher, status) {
         // No window and no cell editor: nothing to hold off for.
         tick.HoldOffTicks = 0;
     }
 
     TScheduleTable table;
     TTickWatch watch;
-    TRecordingLauncher launcher;
     TSchedulerTick tick;
 };
 
@@ -199,20 +194,23 @@ int RunRunCommand(const TCliOptions& options) {
             }
         }
 
-        panels.ClearMessages();
-        schedule->launcher.ClearRecords();
+        panels.ClearOutcomes();
         schedule->watch.ClearNextRunChanged();
         schedule->tick.Tick();
 
         const std::string clockText = Cp1252ToUtf8(panels.Panel(0));
-        for (const TLaunchRecord& launch : schedule->launcher.Records()) {
-            PrintFields({clockText, "launch", std::to_string(launch.row), Cp1252ToUtf8(launch.program),
-                         launch.started ? "ok" : "fail"});
+        for (const TTickRecord& outcome : panels.Outcomes()) {
+            if (outcome.kind == TTickOutcome::RowProblem) continue;
+            PrintFields({clockText, "launch", std::to_string(outcome.row), Cp1252ToUtf8(outcome.program),
+                         outcome.kind == TTickOutcome::Launched ? "ok" : "fail"});
         }
         // A problem row reports itself every second; the log shows it when it appears.
-        std::set<std::string> messages(panels.Messages().begin(), panels.Messages().end());
-        for (const std::string& message : panels.Messages()) {
-            if (!shownMessages.count(message)) log.Line(clockText, "status", Cp1252ToUtf8(message));
+        std::set<std::string> messages;
+        for (const TTickRecord& outcome : panels.Outcomes()) {
+            if (outcome.message.empty()) continue;
+            if (!shownMessages.count(outcome.message))
+                log.Line(clockText, "status", Cp1252ToUtf8(outcome.message));
+            messages.insert(outcome.message);
         }
         shownMessages = std::move(messages);
         journalNews.Print(log);

@@ -1,6 +1,6 @@
 #pragma once
 // The tick's two status slots without a window: the last text of each panel, and every
-// message the tick wrote to panel 1 (the window shows only the last one).
+// outcome the tick reported (the window shows only the last message).
 
 #include <string>
 #include <string_view>
@@ -10,22 +10,35 @@
 
 namespace tarvimo::cli {
 
+// A TTickOutcome with its texts kept (Windows-1252).
+struct TTickRecord {
+    TTickOutcome::TKind kind;
+    int row;
+    TRowPlan plan;
+    std::string program;
+    std::string parameters;
+    std::string message;
+};
+
 class TStatusPanels final : public TStatusSink {
 public:
     void SetStatusText(int panel, std::string_view text) override {
         if (panel < 0 || panel > 1) return;
         panels_[panel] = text;
-        if (panel == 1 && !text.empty()) messages_.emplace_back(text);
+    }
+    void TickOutcome(const TTickOutcome& o) override {
+        outcomes_.push_back({o.kind, o.row, o.plan, std::string(o.program), std::string(o.parameters),
+                             std::string(o.message)});
     }
 
     const std::string& Panel(int panel) const { return panels_[panel]; }
-    // Windows-1252 texts, in the order written.
-    const std::vector<std::string>& Messages() const { return messages_; }
-    void ClearMessages() { messages_.clear(); }
+    // In the order the tick reported them.
+    const std::vector<TTickRecord>& Outcomes() const { return outcomes_; }
+    void ClearOutcomes() { outcomes_.clear(); }
 
 private:
     std::string panels_[2];
-    std::vector<std::string> messages_;
+    std::vector<TTickRecord> outcomes_;
 };
 
 }  // namespace tarvimo::cli

@@ -5,11 +5,10 @@
 
 #include "cli/CliError.h"
 #include "cli/Commands.h"
+#include "cli/DryRunLauncher.h"
 #include "cli/Output.h"
-#include "cli/RecordingLauncher.h"
 #include "cli/ScheduleSource.h"
 #include "cli/StatusPanels.h"
-#include "cli/TickWatch.h"
 #include "core/Clock.h"
 #include "core/Cp1252.h"
 #include "core/SchedulerTick.h"
@@ -27,8 +26,7 @@ int RunTickCommand(const TCliOptions& options) {
 
     TManualClock clock(options.at);
     TStatusPanels panels;
-    TTickWatch watch(table);
-    TRecordingLauncher launcher(watch, options.launchSucceeds);
+    TDryRunLauncher launcher(options.launchSucceeds);
     TSchedulerTick tick(table, clock, launcher, panels);
     tick.HoldOffTicks = 0;
     tick.Tick();
@@ -44,9 +42,10 @@ int RunTickCommand(const TCliOptions& options) {
 
     PrintFields({"panel0", Cp1252ToUtf8(panels.Panel(0))});
     PrintFields({"panel1", Cp1252ToUtf8(panels.Panel(1))});
-    for (const TLaunchRecord& launch : launcher.Records()) {
-        PrintFields({"launch", std::to_string(launch.row), Cp1252ToUtf8(launch.program),
-                     Cp1252ToUtf8(launch.parameters)});
+    for (const TTickRecord& outcome : panels.Outcomes()) {
+        if (outcome.kind == TTickOutcome::RowProblem) continue;
+        PrintFields({"launch", std::to_string(outcome.row), Cp1252ToUtf8(outcome.program),
+                     Cp1252ToUtf8(outcome.parameters)});
     }
     return kExitOk;
 }

@@ -3,8 +3,7 @@
 namespace tarvimo::cli {
 
 TTickWatch::TTickWatch(TScheduleTable& table) : table_(table), nextRunColumn_(ResolveColumns(table).nextRun) {
-    table_.SetCellObserver([this](int col, int row) {
-        if (col == scMarker && table_.GetCell(col, row) == kMarkerRunning) launchingRow_ = row;
+    table_.SetCellObserver([this](int col, int) {
         if (col == nextRunColumn_) nextRunChanged_ = true;
     });
 }

@@ -1,7 +1,6 @@
 #pragma once
-// Watches the tick's writes into the table: which row it is launching (it writes "*" into
-// the row's marker right before the launch) and whether a next-run text changed. The
-// launcher interface carries no row, so this is how a launch is tied to its row.
+// Watches the tick's writes into the table for a next-run text that changed, which is when
+// the table has to be saved.
 
 #include "core/ScheduleTable.h"
 
@@ -15,15 +14,12 @@ public:
     TTickWatch(const TTickWatch&) = delete;
     TTickWatch& operator=(const TTickWatch&) = delete;
 
-    // The row last marked "*", 0 before any.
-    int LaunchingRow() const { return launchingRow_; }
     bool NextRunChanged() const { return nextRunChanged_; }
     void ClearNextRunChanged() { nextRunChanged_ = false; }
 
 private:
     TScheduleTable& table_;
     int nextRunColumn_;
-    int launchingRow_ = 0;
     bool nextRunChanged_ = false;
 };
 

@@ -14,19 +14,6 @@ namespace {
 
 constexpr std::string_view kNextRunPattern = "hh:mm";
 
-constexpr std::string_view kInvalidDate = "Ung\xFCltiges Datum in Zeile ";
-constexpr std::string_view kNoCycle = "Keine Zykluseingabe in Zeile ";
-constexpr std::string_view kInvalidCycle = "Ung\xFCltige Zykluseingabe in Zeile ";
-constexpr std::string_view kLaunchFailedHead = "Konnte Programm in Zeile ";
-constexpr std::string_view kLaunchFailedTail = " nicht starten";
-
-std::string RowMessage(std::string_view head, int row, std::string_view tail = {}) {
-    std::string message(head);
-    message += std::to_string(row);
-    message += tail;
-    return message;
-}
-
 }  // namespace
 
 TScheduleDateTime AddMinutes(TScheduleDateTime value, std::int32_t minutes) {
@@ -74,10 +61,6 @@ void TSchedulerTick::WriteNextRun(int col, int row, std::int64_t valueMs) {
     table_.SetCell(col, row, text.view());
 }
 
-void TSchedulerTick::ReportRow(std::string_view head, int row, std::string_view tail) {
-    status_.SetStatusText(1, RowMessage(head, row, tail));
-}
-
 bool TSchedulerTick::Tick() {
     if (HoldOffTicks > 0) {
         --HoldOffTicks;
@@ -117,38 +100,16 @@ TSchedulerTick::TRowState TSchedulerTick::ReadRow(int row, const TColumnMap& col
                                                   const TTickStart& start) const {
     TRowState state;
     const auto cells = table_.ReadCells();
-    const std::string_view marker = cells.Cell(scMarker, row);
-    if (marker == kMarkerOff || marker == kMarkerRunning) return state;
-    if (IsBlankText(cells.Cell(columns.program, row))) return state;
-    const std::string_view nextRunText = cells.Cell(columns.nextRun, row);
-    if (IsBlankText(nextRunText)) return state;
-
-    // A text already in canonical form comes back unchanged from the format, so it is
-    // rewritten only when its value moves.
-    std::optional<std::int64_t> parsed = ParseCanonicalNextRunText(nextRunText);
-    state.canonical = parsed.has_value();
-    if (!state.canonical) parsed = ParseDateTimeMilliseconds(nextRunText);
-    if (!parsed) {
-        state.message = nextRunText;
-        state.message += kInvalidDate;
-        state.message += std::to_string(row);
-        return state;
+    const TRowReading reading = ReadRowPlan(cells, columns, row);
+    if (TickReports(reading.plan)) {
+        state.problem = reading.plan;
+        state.message = RowPlanMessage(reading.plan, row, reading.nextRunText);
     }
-    state.parsedMs = *parsed;
-    if (state.parsedMs <= 0) return state;
-
-    const std::string_view cycleText = cells.Cell(columns.cycle, row);
-    if (IsBlankText(cycleText)) {
-        state.message = RowMessage(kNoCycle, row);
-        return state;
-    }
-    // Validity needs only the count word; the length (the keyword search) is worked out
-    // when the value has to move, which for a row in the future is never.
-    if (!CycleIsValid(cycleText)) {
-        state.message = RowMessage(kInvalidCycle, row);
-        return state;
-    }
+    if (reading.plan != rpRuns) return state;
     state.runs = true;
+    state.canonical = reading.canonical;
+    state.parsedMs = reading.nextRunMs;
+    const std::string_view cycleText = reading.cycleText;
 
     // Each test reads the clock anew; the weekday is the clock's, not the value's.
     const std::int64_t valueMs = state.parsedMs;
@@ -168,7 +129,10 @@ TSchedulerTick::TRowState TSchedulerTick::ReadRow(int row, const TColumnMap& col
 
 void TSchedulerTick::HandleRow(int row, TColumnMap& columns, const TTickStart& start) {
     const TRowState state = ReadRow(row, columns, start);
-    if (!state.message.empty()) status_.SetStatusText(1, state.message);
+    if (!state.message.empty()) {
+        status_.SetStatusText(1, state.message);
+        status_.TickOutcome({TTickOutcome::RowProblem, row, state.problem, {}, {}, state.message});
+    }
     if (!state.runs) return;
 
     std::int64_t valueMs = state.parsedMs;
@@ -193,7 +157,13 @@ void TSchedulerTick::HandleRow(int row, TColumnMap& columns, const TTickStart& s
         columns = ResolveColumns(table_);
         const int launchedRow =
             LocateLaunchedRow(row, columns.program, columns.nextRun, program, writtenNextRun);
-        if (!started) ReportRow(kLaunchFailedHead, launchedRow > 0 ? launchedRow : row, kLaunchFailedTail);
+        if (started) {
+            status_.TickOutcome({TTickOutcome::Launched, row, rpRuns, program, parameters, {}});
+        } else {
+            const std::string message = LaunchFailedMessage(launchedRow > 0 ? launchedRow : row);
+            status_.SetStatusText(1, message);
+            status_.TickOutcome({TTickOutcome::LaunchFailed, row, rpRuns, program, parameters, message});
+        }
         if (launchedRow <= 0) return;  // the row is gone
         table_.SetCell(scMarker, launchedRow, {});
         // A next run the user typed during the launch stays; the next tick reads it.

@@ -9,6 +9,7 @@
 
 #include "core/Clock.h"
 #include "core/DateTime.h"
+#include "core/RowPlan.h"
 
 namespace tarvimo {
 
@@ -16,11 +17,25 @@ class TScheduleTable;
 class TLauncher;
 struct TColumnMap;
 
-// Panel 0: the clock; panel 1: the last row message. Texts are Windows-1252 bytes.
+// What the tick did with a row, for those who act on it: each launch, and each row it
+// reported. Texts are Windows-1252 views, valid during the call only.
+struct TTickOutcome {
+    enum TKind { Launched, LaunchFailed, RowProblem };
+    TKind kind;
+    int row;                      // a launch: the row it was made for, as the launch context says
+    TRowPlan plan = rpRuns;       // RowProblem: why the tick passes over the row
+    std::string_view program;     // a launch: the program text as handed over, untrimmed
+    std::string_view parameters;  // a launch: trimmed
+    std::string_view message;     // the text written to panel 1; empty for a launch that started
+};
+
+// Panel 0: the clock; panel 1: the last row message. Texts are Windows-1252 bytes. The tick
+// hands every outcome over beside the texts, so nobody reads the texts back.
 class TStatusSink {
 public:
     virtual ~TStatusSink() = default;
     virtual void SetStatusText(int panel, std::string_view text) = 0;
+    virtual void TickOutcome(const TTickOutcome& outcome) { (void)outcome; }
 };
 
 // value + minutes, rounded to the nearest whole millisecond.
@@ -74,9 +89,10 @@ private:
         bool canonical = false;
         bool due = false;
         std::int64_t parsedMs = 0;
-        std::int64_t nowMs = 0;    // the clock read after the due test (when not due)
-        std::int32_t minutes = 0;  // the cycle, worked out only when the value moves
-        std::string message;       // a report for the status bar
+        std::int64_t nowMs = 0;     // the clock read after the due test (when not due)
+        std::int32_t minutes = 0;   // the cycle, worked out only when the value moves
+        TRowPlan problem = rpRuns;  // a plan the tick reports in the status bar
+        std::string message;        // its report
     };
     TRowState ReadRow(int row, const TColumnMap& columns, const TTickStart& start) const;
     void HandleRow(int row, TColumnMap& columns, const TTickStart& start);
@@ -86,7 +102,6 @@ private:
     void WriteNextRun(int col, int row, std::int64_t valueMs);
     int LocateLaunchedRow(int row, int programCol, int nextRunCol, std::string_view program,
                           std::string_view nextRunText) const;
-    void ReportRow(std::string_view head, int row, std::string_view tail = {});
 
     TScheduleTable& table_;
     const TClock& clock_;

@@ -15,29 +15,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "core/DateTime.h"
+#include "core/RowPlan.h"
 #include "core/ScheduleTable.h"
 
 namespace tarvimo {
-
-// Why a row launches or not, tested in the tick's order.
-enum TRowPlan {
-    rpSwitchedOff,        // marker "#" or "*": the tick leaves the row alone
-    rpNoProgram,          // program cell blank: skipped without a message
-    rpNoNextRun,          // next-run cell blank: skipped without a message
-    rpInvalidDate,        // next-run text does not parse: the tick reports it
-    rpNotPositive,        // next run on 30.12.1899 00:00 or before: skipped without a message
-    rpNoCycle,            // cycle cell blank: the tick reports it
-    rpInvalidCycle,       // CycleMinutes 0 or less: the tick reports it
-    rpNoWeekday,          // the cycle names no weekday: rolled forward for ever, never launched
-    rpNeverOnAllowedDay,  // the cycle's steps never land on a weekday it names
-    rpRuns,
-};
-
-TRowPlan PlanRow(const TScheduleTable& table, const TColumnMap& columns, int row);
 
 struct TUpcomingRun {
     TScheduleDateTime when;  // the next run the launch belongs to; for a skipped one, the launch
@@ -50,8 +34,5 @@ struct TUpcomingRun {
 // a day and at most one week of steps beyond, however many rows there are.
 std::vector<TUpcomingRun> UpcomingRuns(const TScheduleTable& table, TScheduleDateTime from,
                                        std::size_t count);
-
-// 1 Sunday .. 7 Saturday of the local date at a millisecond count since 30.12.1899 00:00.
-int WeekdayOfMilliseconds(std::int64_t milliseconds);
 
 }  // namespace tarvimo

@@ -140,29 +140,8 @@ std::string LastLaunchText(const TLaunchEvent& last, std::int64_t nowMs) {
 }
 
 std::optional<std::string> NeverRunsText(TRowPlan plan) {
-    switch (plan) {
-        case rpSwitchedOff:
-            return "Ausgeschaltet";
-        case rpNoProgram:
-            return "Kein Programm";
-        case rpNoNextRun:
-            return U("Keine Ausf\xFChrungszeit");
-        case rpInvalidDate:
-            return U("Ung\xFCltiges Datum");
-        case rpNotPositive:
-            return U("Ausf\xFChrungszeit nicht nach dem 30.12.1899");
-        case rpNoCycle:
-            return "Keine Zykluseingabe";
-        case rpInvalidCycle:
-            return U("Ung\xFCltige Zykluseingabe");
-        case rpNoWeekday:
-            return U("Kein Wochentag im Zyklus: l\xE4uft nie");
-        case rpNeverOnAllowedDay:
-            return U("Zyklus trifft keinen erlaubten Wochentag: l\xE4uft nie");
-        case rpRuns:
-            break;
-    }
-    return std::nullopt;
+    if (plan == rpRuns) return std::nullopt;
+    return U(RowPlanReason(plan));
 }
 
 }  // namespace tarvimo

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/LaunchEvent.h"
-#include "core/UpcomingRuns.h"
+#include "core/RowPlan.h"
 
 namespace tarvimo {
 

@@ -5,8 +5,8 @@
 
 #include "core/Clock.h"
 #include "core/Cp1252.h"
+#include "core/RowPlan.h"
 #include "core/ScheduleTable.h"
-#include "core/UpcomingRuns.h"
 #include "journal/JournalFile.h"
 #include "journal/LaunchJournal.h"
 #include "journal/LaunchSummary.h"

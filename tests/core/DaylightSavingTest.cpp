@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -14,6 +15,7 @@
 #include "core/ScheduleTable.h"
 #include "core/SchedulerTick.h"
 #include "core/UpcomingRuns.h"
+#include "tests/support/TickFakes.h"
 
 using namespace tarvimo;
 
@@ -62,28 +64,13 @@ private:
     std::int64_t utcMs_ = 0;
 };
 
-// Launches as the wall clock showed them, with the offset: "29.03.2026 03.00.00 +0200".
-class ClockLauncher final : public TLauncher {
-public:
-    explicit ClockLauncher(const TZoneClock& clock) : clock_(clock) {}
-    bool LaunchProgram(std::string_view, std::string_view) override {
-        const TClockReading now = clock_.CurrentReading();
-        char zone[16];
-        std::snprintf(zone, sizeof zone, " %+03d%02d", now.utcOffsetSeconds / 3600,
-                      std::abs(now.utcOffsetSeconds) / 60 % 60);
-        launches.push_back(FormatDateTimeText(FromMilliseconds(now.localMilliseconds), "hh.mm.ss") + zone);
-        return true;
-    }
-    std::vector<std::string> launches;
-
-private:
-    const TZoneClock& clock_;
-};
-
-class NullSink final : public TStatusSink {
-public:
-    void SetStatusText(int, std::string_view) override {}
-};
+// A launch as the wall clock showed it, with the offset: "29.03.2026 03.00.00 +0200".
+std::string WallClockText(const TClockReading& at) {
+    char zone[16];
+    std::snprintf(zone, sizeof zone, " %+03d%02d", at.utcOffsetSeconds / 3600,
+                  std::abs(at.utcOffsetSeconds) / 60 % 60);
+    return FormatDateTimeText(FromMilliseconds(at.localMilliseconds), "hh.mm.ss") + zone;
+}
 
 std::int64_t LocalMs(const char* text) {
     return ToMilliseconds(*ParseDateTimeText(text));
@@ -128,8 +115,8 @@ TEST_P(DaylightSaving, EachRunOnceNoneLostInTheGapNoneMadeUpAfterAJump) {
     table.SetCell(scNextRun, 1, c.nextRun);
     table.SetCell(scCycle, 1, c.cycle);
     TZoneClock clock;
-    ClockLauncher launcher(clock);
-    NullSink sink;
+    test::TRecordingLauncher launcher(nullptr, &clock);
+    test::TNullStatus sink;
     TSchedulerTick tick(table, clock, launcher, sink);
     tick.HoldOffTicks = 0;
 
@@ -144,7 +131,9 @@ TEST_P(DaylightSaving, EachRunOnceNoneLostInTheGapNoneMadeUpAfterAJump) {
         clock.SetUtc(utc + 3);
         tick.Tick();
     }
-    EXPECT_EQ(launcher.launches, c.launches);
+    std::vector<std::string> launches;
+    for (const auto& launch : launcher.launches) launches.push_back(WallClockText(launch.at));
+    EXPECT_EQ(launches, c.launches);
     EXPECT_EQ(table.GetCell(scNextRun, 1), c.nextRunAfter);
 }
 

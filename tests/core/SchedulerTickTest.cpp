@@ -11,6 +11,7 @@
 #include "core/Launcher.h"
 #include "core/ScheduleTable.h"
 #include "core/SchedulerTick.h"
+#include "tests/support/TickFakes.h"
 
 using namespace tarvimo;
 
@@ -26,41 +27,7 @@ double At(int year, int month, int day, int hour = 0, int minute = 0, int second
     return FromMilliseconds(Ms(year, month, day, hour, minute, second, ms));
 }
 
-struct Launch {
-    std::string program;
-    std::string parameters;
-    std::string markerDuringLaunch;
-};
-
-class RecordingLauncher final : public TLauncher {
-public:
-    explicit RecordingLauncher(const TScheduleTable& table) : table_(table) {}
-    bool LaunchProgram(std::string_view program, std::string_view parameters) override {
-        // Which row is being launched: the one whose program matches and carries "*".
-        std::string marker = "(no row marked)";
-        for (int r = 1; r < table_.RowCount(); ++r)
-            if (table_.GetCell(scMarker, r) == kMarkerRunning) marker = kMarkerRunning;
-        launches.push_back({std::string(program), std::string(parameters), marker});
-        if (during) during();
-        return result;
-    }
-    std::vector<Launch> launches;
-    bool result = true;
-    std::function<void()> during;
-
-private:
-    const TScheduleTable& table_;
-};
-
-class RecordingSink final : public TStatusSink {
-public:
-    void SetStatusText(int panel, std::string_view text) override {
-        panels[panel] = std::string(text);
-        ++writes;
-    }
-    std::string panels[2] = {"old clock", "old message"};
-    int writes = 0;
-};
+using Launch = test::TRecordedLaunch;
 
 class TickTest : public ::testing::Test {
 protected:
@@ -85,8 +52,8 @@ protected:
 
     TScheduleTable table{kScheduleColumnCount, 1};
     TManualClock clock;
-    RecordingLauncher launcher{table};
-    RecordingSink sink;
+    test::TRecordingLauncher launcher{&table};
+    test::TRecordingStatus sink;
     TSchedulerTick tick{table, clock, launcher, sink};
 };
 
@@ -159,8 +126,8 @@ TEST_F(TickTest, LaunchWindowIsOneMinuteStrictAndInclusiveAtNow) {
         t.SetCell(scNextRun, 1, "14.12.2004 13:05");
         t.SetCell(scCycle, 1, "5 Minuten Dienstag");
         TManualClock c1(FromMilliseconds(Ms(2004, 12, 14, 13, 5) + c.agoMs));
-        RecordingLauncher l(t);
-        RecordingSink s;
+        test::TRecordingLauncher l(&t);
+        test::TRecordingStatus s;
         TSchedulerTick k(t, c1, l, s);
         k.HoldOffTicks = 0;
         k.Tick();
@@ -298,6 +265,45 @@ TEST_F(TickTest, FailedLaunchReportsAndStillMovesOn) {
     EXPECT_NO_THROW(tick.Tick());
     EXPECT_EQ(sink.panels[1], "Konnte Programm in Zeile 3 nicht starten");
     EXPECT_EQ(table.GetCell(scMarker, row), "");
+}
+
+// Beside the panel texts the tick says what it did with each row, in the order it did it,
+// with the launch's own row and the panel's text where it wrote one.
+TEST_F(TickTest, ReportsEachLaunchAndProblemRowAsAnOutcome) {
+    clock.Set(At(2004, 12, 14, 13, 5, 0, 400));
+    const std::string hourly = std::string("1 Stunde ") + kAllDays;
+    AddRow("32.01.2005 10:00", hourly);
+    AddRow("14.12.2004 13:05", hourly, "/bin/ok", " -v ");
+    AddRow("15.12.2004 10:00", "1 Tag Montag");  // in the future: nothing to say
+    AddRow("14.12.2004 13:05", hourly, "/bin/fails");
+    AddRow("15.12.2004 10:00", " ");
+    AddRow("15.12.2004 10:00", "1 Stunde");  // never runs, but the tick has no word for it
+    launcher.answer = [](std::string_view program) { return program != "/bin/fails"; };
+    tick.Tick();
+
+    using O = TTickOutcome;
+    ASSERT_EQ(sink.outcomes.size(), 4u);
+    const struct {
+        O::TKind kind;
+        int row;
+        TRowPlan plan;
+        const char* message;
+    } expected[] = {
+        {O::RowProblem, 1, rpInvalidDate, "32.01.2005 10:00Ung\xFCltiges Datum in Zeile 1"},
+        {O::Launched, 2, rpRuns, ""},
+        {O::LaunchFailed, 4, rpRuns, "Konnte Programm in Zeile 4 nicht starten"},
+        {O::RowProblem, 5, rpNoCycle, "Keine Zykluseingabe in Zeile 5"},
+    };
+    for (std::size_t i = 0; i < sink.outcomes.size(); ++i) {
+        EXPECT_EQ(sink.outcomes[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(sink.outcomes[i].row, expected[i].row) << i;
+        EXPECT_EQ(sink.outcomes[i].plan, expected[i].plan) << i;
+        EXPECT_EQ(sink.outcomes[i].message, expected[i].message) << i;
+    }
+    ASSERT_EQ(launcher.launches.size(), 2u);
+    EXPECT_EQ(launcher.launches[0].row, 2);
+    EXPECT_EQ(launcher.launches[0].parameters, "-v");
+    EXPECT_EQ(sink.panels[1], "Keine Zykluseingabe in Zeile 5");
 }
 
 TEST_F(TickTest, ClockIsReadAgainAfterALongLaunch) {

@@ -14,6 +14,7 @@
 #include "core/ScheduleTable.h"
 #include "core/SchedulerTick.h"
 #include "core/UpcomingRuns.h"
+#include "tests/support/TickFakes.h"
 
 using namespace tarvimo;
 
@@ -36,36 +37,13 @@ TScheduleTable MakeTable(const std::vector<std::vector<std::string>>& rows) {
     return table;
 }
 
-// Records the row of each launch: the tick marks it "*" right before.
-class RowRecorder final : public TLauncher {
-public:
-    RowRecorder(const TScheduleTable& table, const TClock& clock) : table_(table), clock_(clock) {}
-    bool LaunchProgram(std::string_view, std::string_view) override {
-        for (int row = 1; row < table_.RowCount(); ++row) {
-            if (table_.GetCell(scMarker, row) == kMarkerRunning)
-                launches.push_back({clock_.CurrentDateTime(), row});
-        }
-        return true;
-    }
-    std::vector<std::pair<TScheduleDateTime, int>> launches;
-
-private:
-    const TScheduleTable& table_;
-    const TClock& clock_;
-};
-
-class NullSink final : public TStatusSink {
-public:
-    void SetStatusText(int, std::string_view) override {}
-};
-
 // Ticks once at `from` and then half a second into every minute: next runs are whole
 // minutes after the first tick, so no launch window is missed.
 std::vector<std::pair<std::int64_t, int>> SimulatedLaunches(TScheduleTable table, std::int64_t from,
                                                             std::int64_t until) {
     TManualClock clock(FromMilliseconds(from));
-    RowRecorder launcher(table, clock);
-    NullSink sink;
+    test::TRecordingLauncher launcher(nullptr, &clock);
+    test::TNullStatus sink;
     TSchedulerTick tick(table, clock, launcher, sink);
     tick.HoldOffTicks = 0;
     tick.Tick();
@@ -75,7 +53,7 @@ std::vector<std::pair<std::int64_t, int>> SimulatedLaunches(TScheduleTable table
         tick.Tick();
     }
     std::vector<std::pair<std::int64_t, int>> result;
-    for (const auto& [when, row] : launcher.launches) result.push_back({ToMilliseconds(when), row});
+    for (const auto& launch : launcher.launches) result.push_back({launch.at.localMilliseconds, launch.row});
     return result;
 }
 

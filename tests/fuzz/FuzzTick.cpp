@@ -20,6 +20,7 @@
 #include "core/ScheduleTable.h"
 #include "core/SchedulerTick.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "tests/support/TickFakes.h"
 
 using namespace tarvimo;
 using tarvimo::fuzz::Escaped;
@@ -48,41 +49,11 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
     return lines;
 }
 
-class TNullStatus final : public TStatusSink {
+class TCheckedStatus final : public TStatusSink {
 public:
     void SetStatusText(int panel, std::string_view) override {
         FUZZ_CHECK(panel == 0 || panel == 1, "status panel " + std::to_string(panel));
     }
-};
-
-// Succeeds or fails by a bit of the input; may run a nested tick from inside a launch,
-// as a message loop running during the launch would.
-class TFuzzLauncher final : public TLauncher {
-public:
-    TFuzzLauncher(TScheduleTable& table, std::uint64_t bits) : table_(table), bits_(bits) {}
-    TSchedulerTick* tick = nullptr;
-    int launches = 0;
-
-    bool LaunchProgram(std::string_view program, std::string_view parameters) override {
-        FUZZ_CHECK(!IsBlankText(program), "launched a blank program");
-        FUZZ_CHECK(parameters == TrimText(parameters),
-                   "parameters not trimmed: '" + Escaped(parameters) + "'");
-        ++launches;
-        const bool nest = (bits_ >> (launches % 64)) & 1;
-        if (nest && tick != nullptr && depth_ == 0) {
-            ++depth_;
-            tick->HoldOffTicks = 0;
-            tick->Tick();
-            --depth_;
-        }
-        (void)table_;
-        return (bits_ >> ((launches + 17) % 64)) & 1;
-    }
-
-private:
-    TScheduleTable& table_;
-    std::uint64_t bits_;
-    int depth_ = 0;
 };
 
 // "dd.mm.yyyyy..." with a year of five digits or more.
@@ -164,11 +135,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             table.SetCell(static_cast<int>(c), static_cast<int>(r), rows[r][c]);
 
     TManualClock clock(FromMilliseconds(nowMs));
-    TNullStatus status;
-    TFuzzLauncher launcher(table, bits);
+    TCheckedStatus status;
+    test::TRecordingLauncher launcher;
     TSchedulerTick tick(table, clock, launcher, status);
-    launcher.tick = &tick;
     tick.HoldOffTicks = 0;
+    // A launch may run a nested tick, as a message loop running during it would, and
+    // succeeds or fails by a bit of the input.
+    int depth = 0;
+    launcher.during = [&] {
+        const std::string program = launcher.launches.back().program;
+        const std::string parameters = launcher.launches.back().parameters;
+        FUZZ_CHECK(!IsBlankText(program), "launched a blank program");
+        FUZZ_CHECK(parameters == TrimText(parameters),
+                   "parameters not trimmed: '" + Escaped(parameters) + "'");
+        const bool nest = (bits >> (launcher.launches.size() % 64)) & 1;
+        if (nest && depth == 0) {
+            ++depth;
+            tick.HoldOffTicks = 0;
+            tick.Tick();
+            --depth;
+        }
+    };
+    launcher.answer = [&](std::string_view) {
+        return ((bits >> ((launcher.launches.size() + 17) % 64)) & 1) != 0;
+    };
 
     // A few ticks: the same instant again, the next second, the end of the minute, a
     // day later.
@@ -180,9 +170,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TScheduleTable before = table;
         before.SetCellObserver({});
         before.SetStructureObserver({});
-        const int launchesBefore = launcher.launches;
+        const int launchesBefore = static_cast<int>(launcher.launches.size());
         FUZZ_CHECK(tick.Tick(), "a tick with HoldOffTicks 0 was held off");
-        FUZZ_CHECK(launcher.launches - launchesBefore <= 2 * (table.RowCount() - 1), "too many launches");
+        FUZZ_CHECK(static_cast<int>(launcher.launches.size()) - launchesBefore <= 2 * (table.RowCount() - 1),
+                   "too many launches");
         CheckAfterTick(before, table, nowMs);
     }
     return 0;

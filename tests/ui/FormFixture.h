@@ -17,6 +17,7 @@
 
 #include "core/Clock.h"
 #include "core/DesktopLauncher.h"
+#include "tests/support/TickFakes.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/grid/ScheduleModel.h"
@@ -53,20 +54,6 @@ inline QString CheckedDays(const TOKHelpBottomDlg& dialog) {
     return names.join(' ');
 }
 
-// Writes down what the window asks to start and starts nothing: a launch succeeds when
-// the desktop could run the text.
-class TTestLauncher final : public tarvimo::TLauncher {
-public:
-    bool LaunchProgram(std::string_view program, std::string_view parameters) override {
-        launches.push_back({std::string(program), std::string(parameters)});
-        return desktop_.IsExecutable(program);
-    }
-    std::vector<std::pair<std::string, std::string>> launches;
-
-private:
-    tarvimo::TDesktopLauncher desktop_;
-};
-
 class TFormFixture {
 protected:
     // Before every next run of the tests' schedules: no tick finds anything due unless a
@@ -77,6 +64,8 @@ protected:
         dir_ = std::make_unique<QTemporaryDir>();
         clock_.Set(Before());
         launcher_.launches.clear();
+        // A launch succeeds when the desktop could run the text; nothing is started.
+        launcher_.answer = [this](std::string_view program) { return desktop_.IsExecutable(program); };
     }
     void EndFixture() { form_.reset(); }
 
@@ -115,5 +104,6 @@ protected:
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<TForm1> form_;
     tarvimo::TManualClock clock_;
-    TTestLauncher launcher_;
+    tarvimo::TDesktopLauncher desktop_;
+    tarvimo::test::TRecordingLauncher launcher_;
 };

@@ -243,7 +243,10 @@ void ToolbarTest::runAtOnce() {
     // The program goes to the launcher as it stands, without its parameters.
     const bool blank = program.find_first_not_of(' ') == std::string::npos;
     QCOMPARE(launcher_.launches.size(), blank ? 0u : 1u);
-    if (!blank) QCOMPARE(launcher_.launches[0], std::pair(program, std::string()));
+    if (!blank) {
+        QCOMPARE(launcher_.launches[0].program, program);
+        QCOMPARE(launcher_.launches[0].parameters, std::string());
+    }
     // Running at once changes nothing in the table.
     QVERIFY(!form.Table().Modified());
     QCOMPARE(form.Table().GetCell(0, 1), std::string("#"));

@@ -1,0 +1,81 @@
+#pragma once
+// What the tests give the tick in place of a window and a desktop: a launcher that writes
+// down every launch and starts nothing, and status sinks. The clock is core's TManualClock.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Clock.h"
+#include "core/Launcher.h"
+#include "core/ScheduleTable.h"
+#include "core/SchedulerTick.h"
+
+namespace tarvimo::test {
+
+struct TRecordedLaunch {
+    std::string program;             // as handed over, untrimmed
+    std::string parameters;          // trimmed by the caller
+    int row = 0;                     // from the launch context; 0 for a bare LaunchProgram
+    std::string markerDuringLaunch;  // the row's marker cell during the launch (with a table)
+    TClockReading at;                // the clock at the launch (with a clock)
+};
+
+class TRecordingLauncher final : public TLauncher {
+public:
+    // With a table, each launch notes its row's marker; with a clock, when it was made.
+    explicit TRecordingLauncher(const TScheduleTable* table = nullptr, const TClock* clock = nullptr)
+        : table_(table), clock_(clock) {}
+
+    bool LaunchProgram(std::string_view program, std::string_view parameters) override {
+        return LaunchRow({}, program, parameters);
+    }
+    bool LaunchRow(const TLaunchContext& context, std::string_view program,
+                   std::string_view parameters) override {
+        TRecordedLaunch launch{std::string(program), std::string(parameters), context.row, {}, {}};
+        if (table_) launch.markerDuringLaunch = table_->GetCell(scMarker, context.row);
+        if (clock_) launch.at = clock_->CurrentReading();
+        launches.push_back(std::move(launch));
+        if (during) during();
+        return answer ? answer(program) : result;
+    }
+
+    std::vector<TRecordedLaunch> launches;
+    bool result = true;
+    std::function<bool(std::string_view program)> answer;  // when set, answers instead of result
+    std::function<void()> during;                          // runs inside each launch
+
+private:
+    const TScheduleTable* table_;
+    const TClock* clock_;
+};
+
+class TNullStatus final : public TStatusSink {
+public:
+    void SetStatusText(int, std::string_view) override {}
+};
+
+// The panels as the tick left them, how often it wrote, and every outcome it reported.
+class TRecordingStatus final : public TStatusSink {
+public:
+    void SetStatusText(int panel, std::string_view text) override {
+        panels[panel] = std::string(text);
+        ++writes;
+    }
+    void TickOutcome(const TTickOutcome& outcome) override {
+        outcomes.push_back({outcome.kind, outcome.row, outcome.plan, std::string(outcome.message)});
+    }
+
+    struct TOutcome {
+        TTickOutcome::TKind kind;
+        int row;
+        TRowPlan plan;
+        std::string message;
+    };
+    std::string panels[2] = {"old clock", "old message"};
+    int writes = 0;
+    std::vector<TOutcome> outcomes;
+};
+
+}  // namespace tarvimo::test
