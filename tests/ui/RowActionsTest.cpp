@@ -164,8 +164,8 @@ void RowActionsTest::runsTheRowAtOnce() {
     Trigger(QStringLiteral("&Jetzt ausf\u00fchren"));
     // As the toolbar's command: the program without its parameters.
     QCOMPARE(launcher_.launches.size(), std::size_t{1});
-    QCOMPARE(launcher_.launches[0].first, std::string("/bin/echo"));
-    QCOMPARE(launcher_.launches[0].second, std::string());
+    QCOMPARE(launcher_.launches[0].program, std::string("/bin/echo"));
+    QCOMPARE(launcher_.launches[0].parameters, std::string());
 
     // A row without a program offers nothing to run.
     form_->StringGrid1->SetCurrentCell(1, 1);
