@@ -69,7 +69,10 @@ void TSystray::CheckTrayAvailability() {
         iconShown_ = false;
         window_->setWindowState(stateBefore_ | Qt::WindowMinimized);
         window_->show();
-    } else if (available && Enabled && !iconShown_ && window_->isVisible() && window_->isMinimized()) {
+    } else if (available && Enabled && !iconShown_ && window_->isVisible() &&
+               (window_->isMinimized() || minimizedWithoutTray_)) {
+        // A Wayland compositor never tells a window that it is minimised: what counts
+        // there is the minimise the program asked for and the user did not undo.
         stateBefore_ = window_->windowState() & ~Qt::WindowMinimized;
         IntoTray();
     }
@@ -90,12 +93,19 @@ bool TSystray::eventFilter(QObject* watched, QEvent* event) {
         auto* change = static_cast<QWindowStateChangeEvent*>(event);
         bool nowMinimized = window_->windowState().testFlag(Qt::WindowMinimized);
         bool wasMinimized = change->oldState().testFlag(Qt::WindowMinimized);
-        if (nowMinimized && !wasMinimized && Enabled && !iconShown_ && TrayAvailable()) {
-            stateBefore_ = change->oldState();
-            // Hiding from inside the window system's state change confuses some
-            // window managers; the hide follows as soon as this event is done.
-            IntoTray();
+        if (nowMinimized && !wasMinimized && Enabled && !iconShown_) {
+            if (TrayAvailable()) {
+                stateBefore_ = change->oldState();
+                // Hiding from inside the window system's state change confuses some
+                // window managers; the hide follows as soon as this event is done.
+                IntoTray();
+            } else {
+                minimizedWithoutTray_ = true;
+            }
         }
+    } else if (watched == window_ && event->type() == QEvent::WindowActivate) {
+        // Back in use: a tray that appears later leaves it where it is.
+        minimizedWithoutTray_ = false;
     }
     return QObject::eventFilter(watched, event);
 }
@@ -107,6 +117,7 @@ void TSystray::Minimize() {
         IntoTray();
     } else if (!iconShown_) {
         window_->showMinimized();
+        minimizedWithoutTray_ = true;
     }
 }
 
@@ -125,6 +136,7 @@ void TSystray::IntoTray() {
     icon_->setIcon(picture);
     icon_->show();
     iconShown_ = true;
+    minimizedWithoutTray_ = false;
     QTimer::singleShot(0, this, [this] {
         if (iconShown_ && window_ != nullptr) window_->hide();
     });

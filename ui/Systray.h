@@ -73,7 +73,8 @@ private:
     QSystemTrayIcon* icon_ = nullptr;
     bool iconShown_ = false;
     Qt::WindowStates stateBefore_ = Qt::WindowNoState;
-    bool trayKnown_ = false;  // trayAvailable_ holds an answer
+    bool minimizedWithoutTray_ = false;  // minimised the ordinary way, not activated since
+    bool trayKnown_ = false;             // trayAvailable_ holds an answer
     bool trayAvailable_ = false;
     int statusNotifier_ = -1;  // -1 not asked yet, else the cached answer
 };

@@ -3,25 +3,34 @@
 window shows with the application id; the compositor's close (swaymsg kill, what
 Alt+F4 or a title-bar button ask for) leaves the program and its window; a second
 start hands over to the first over the session bus, exits 0 and opens no window of its
-own; "/m" without a notification area leaves a window the user can reach; SIGTERM
-ends the program. Skipped (status 77) where sway is not installed.
+own; "/m" without a notification area leaves a window the user can reach; with a
+StatusNotifierItem host "/m" puts the icon there and hides the window, and activating
+the icon brings it back;
+SIGTERM ends the program. Skipped (status 77) where sway is not installed.
 
 Usage: test_wayland.py BIN_DIR"""
 import os
 import signal
 import subprocess
 import sys
+import threading
 import time
 
 from waylandsession import APP_ID, WaylandSession, have_sway
 from xsession import HEADER, program_session, wait_for
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+# The host runs on Debian's own Python with its D-Bus and GLib bindings.
+SNI_PYTHON = "/usr/bin/python3"
 ROW = b"#\tAufgabe f\xfcr B\xfcro\t/bin/true\t14.12.2030 13:05\t1 Tage Montag\t-v\r\n"
 
 
 def main():
     if not have_sway():
         print("sway is not installed: skipped")
+        return 77
+    if subprocess.run([SNI_PYTHON, "-c", "import dbus, gi"], capture_output=True).returncode != 0:
+        print("python3-dbus or python3-gi is not installed: skipped")
         return 77
     bin_dir = sys.argv[1]
     with program_session(bin_dir, HEADER + ROW, "tarvimo-e2e-wayland-") as (work, processes):
@@ -88,6 +97,25 @@ def run(session, work):
     views = ours(session)
     assert len(views) == 1, "no window to reach after /m: %r" % views
     print("/m without a tray leaves the window reachable:", views[0].get("visible"))
+
+    tarvimo.send_signal(signal.SIGTERM)
+    assert tarvimo.wait(timeout=20) == 0
+
+    # With a StatusNotifierItem host, "/m" goes into the notification area natively.
+    host = session.start([SNI_PYTHON, os.path.join(HERE, "sni_host.py")], stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT)
+    lines = []
+    threading.Thread(target=lambda: lines.extend(iter(host.stdout.readline, b"")), daemon=True).start()
+    wait_for("the StatusNotifierItem host", lambda: b"ready\n" in lines, 20)
+    tarvimo = start(session, work, "/m")
+    item = wait_for("the tray icon", lambda: [line for line in lines if line.startswith(b"item ")], 20)
+    wait_for("the window to go into the tray", lambda: not ours(session), 10)
+    print("/m with a host: the icon registered and the window went into it")
+    time.sleep(1.0)
+    host.send_signal(signal.SIGUSR1)
+    view = wait_for("the window back from the tray", lambda: ours(session), 10)[0]
+    print("activating the icon brought the window back:", view.get("visible"), item)
+
     tarvimo.send_signal(signal.SIGTERM)
     assert tarvimo.wait(timeout=20) == 0
     return 0

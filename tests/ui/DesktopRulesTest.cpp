@@ -41,6 +41,7 @@ private slots:
     void keys();
     void laterStartBringsTheWindowBack_data();
     void laterStartBringsTheWindowBack();
+    void darkPaletteKeepsSortArrowAndTextVisible();
 };
 
 void DesktopRulesTest::init() {
@@ -135,6 +136,37 @@ void DesktopRulesTest::laterStartBringsTheWindowBack() {
     QTRY_VERIFY(form.isVisible());
     QVERIFY(!form.isMinimized());
     QVERIFY(!form.Systray1->IconShown());
+}
+
+// Everything the grid draws itself takes its colours from the palette: with a dark one
+// the sort arrow and the cell texts are drawn light on dark.
+void DesktopRulesTest::darkPaletteKeepsSortArrowAndTextVisible() {
+    const QPalette before = QApplication::palette();
+    QPalette dark;
+    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::AlternateBase})
+        dark.setColor(role, QColor(30, 30, 30));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(role, QColor(230, 230, 230));
+    QApplication::setPalette(dark);
+    TForm1& form = Open(kRow + kRow);
+    Click(Qt::RightButton, 1, 0);  // sorts by the description
+    QCOMPARE(Grid()->SortColumn(), 1);
+    QCoreApplication::processEvents();
+
+    auto lightPixels = [](QWidget* widget, const QRect& rect) {
+        const QImage image = widget->grab(rect).toImage();
+        int light = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) light += qGray(image.pixel(x, y)) > 160;
+        return light;
+    };
+    // The arrow stands in front of the caption, in the first 10 pixels of the cell.
+    const QRect caption = Grid()->CellRect(1, 0);
+    const QRect arrow(caption.left() + 2, caption.top(), 7, caption.height());
+    QVERIFY(lightPixels(Grid()->CellWidget(1, 0), arrow) >= 4);
+    QVERIFY(lightPixels(Grid()->CellWidget(2, 1), Grid()->CellRect(2, 1)) > 0);  // "/bin/true"
+    QApplication::setPalette(before);
+    Q_UNUSED(form);
 }
 
 QTEST_MAIN(DesktopRulesTest)
