@@ -35,11 +35,11 @@ bool RowIsEmpty(const TScheduleTable& table, int row) {
 }  // namespace
 
 int RunCheckCommand(const TCliOptions& options) {
-    const std::string path = ScheduleFileFor(options);
-    if (const auto recovered = RecoverScheduleFile(path))
+    TScheduleSession session(ScheduleFileFor(options));
+    if (const auto recovered = RecoverScheduleFile(session))
         std::fprintf(stderr, "tarvimo-cli: %s\n", recovered->c_str());
     TScheduleTable table;
-    const TLoadReport report = LoadSchedule(table, path);
+    const TLoadReport report = LoadSchedule(session, table);
 
     std::vector<TFinding> findings;
     if (report.stop) {

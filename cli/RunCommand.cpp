@@ -4,15 +4,10 @@
 // rolled forward) the table is saved back to the file at once. That keeps the file the
 // truth: a restart or a re-read after an outside edit finds every next run already past
 // the launches made, so nothing within the current minute is started a second time, and
-// nothing is lost when the scheduler stops. The file is re-read whenever its inode, size
-// or modification time changes, so edits made elsewhere (the window, an editor) reach the
-// scheduler within a second; our own saves are not mistaken for such edits.
-//
-// A save replaces only the version of the file the table came from (same inode, size,
-// time and bytes): when someone else wrote the file meanwhile, nothing is saved and the
-// file is read again, so a writer's rows are never lost under ours. A file the load could
-// not read whole is never written back, and one that looks half written (its last line
-// without a line end) is taken only once it has stayed the same for two seconds.
+// nothing is lost when the scheduler stops. The file is read again whenever it changed
+// on disk, so edits made elsewhere (the window, an editor) reach the scheduler within a
+// second. How a save never writes over someone else's edit, and when a changed file is
+// taken, is the schedule session's (storage/ScheduleSession.h).
 
 #include <chrono>
 #include <cstdio>
@@ -36,8 +31,7 @@
 #include "core/SchedulerTick.h"
 #include "journal/JournalFile.h"
 #include "journal/LaunchJournal.h"
-#include "storage/ScheduleFile.h"
-#include "storage/SchedulerLock.h"
+#include "storage/ScheduleSession.h"
 
 namespace tarvimo::cli {
 
@@ -117,49 +111,56 @@ private:
     std::deque<std::string> errors_;
 };
 
+[[noreturn]] void RefuseSecondScheduler(const TScheduleSession& session) {
+    const TSchedulerLock& lock = session.SchedulerLock();
+    if (!lock.HeldElsewhere()) throw TCommandError(lock.ErrorText());
+    throw TCommandError("another scheduler is already running for \"" + session.FileName() +
+                        "\" (it holds \"" + lock.HeldElsewherePath() + "\"); not starting a second one");
+}
+
+// Reads the file under the lock until it has settled (a writer may be at work); false when
+// a stop signal came first.
+bool ReadSettledFile(TScheduleSession& session, TScheduleTable& table, TStopSignals& stopSignals) {
+    for (;;) {
+        TReload read;
+        try {
+            read = session.Reload(table, std::chrono::steady_clock::now(), true);
+        } catch (const TFileError& error) {
+            throw TCommandError("cannot read schedule file \"" + session.FileName() + "\": " + error.what());
+        }
+        RequireWholeFile(session.FileName(), read.report);
+        if (read.outcome == TReloadOutcome::Taken) return true;
+        if (!stopSignals.WaitForNextSecond()) return false;
+    }
+}
+
 }  // namespace
 
 int RunRunCommand(const TCliOptions& options) {
-    const std::string path = ScheduleFileFor(options);
-    const std::optional<std::string> recovered = RecoverScheduleFile(path);
+    TScheduleSession session(ScheduleFileFor(options));
+    const std::string& path = session.FileName();
+    const std::optional<std::string> recovered = RecoverScheduleFile(session);
 
     // A wrong path fails here, before the lock leaves its companion file beside it.
     TScheduleTable first;
-    RequireWholeFile(path, LoadSchedule(first, path));
-
-    TSchedulerLock lock;
-    if (!lock.TryAcquire(path)) {
-        if (lock.HeldElsewhere()) {
-            throw TCommandError("another scheduler is already running for \"" + path + "\" (it holds \"" +
-                                lock.LockFilePath() + "\"); not starting a second one");
-        }
-        throw TCommandError(lock.ErrorText());
-    }
-
-    // Read again under the lock: the schedule we tick is the one no other scheduler has.
-    TLoadReport firstRead = LoadSchedule(first, path, true);
-    RequireWholeFile(path, firstRead);
+    RequireWholeFile(path, LoadSchedule(session, first));
+    if (!session.HoldSchedulerLock()) RefuseSecondScheduler(session);
 
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     TStopSignals stopSignals;
+    // Read again under the lock: the schedule we tick is the one no other scheduler has.
+    if (!ReadSettledFile(session, first, stopSignals)) return kExitOk;
+
     TSystemClock clock;
     TRunLog log(clock);
     // Declared before the launcher, so it outlives every launch that feeds it.
-    auto journal = std::make_shared<TLaunchJournal>(JournalPathFor(path));
+    auto journal = std::make_shared<TLaunchJournal>(JournalPathFor(session.Path()));
     TJournalNews journalNews(*journal);
     TDesktopLauncher desktopLauncher;
     desktopLauncher.SetJournal(journal, &clock, TLaunchTrigger::CommandLine);
     TStatusPanels panels;
     if (recovered) log.Line("info", *recovered);
 
-    TFileAdoption adoption;
-    while (!adoption.MayAdopt(firstRead, std::chrono::steady_clock::now())) {
-        if (!stopSignals.WaitForNextSecond()) return kExitOk;
-        firstRead = LoadSchedule(first, path, true);
-        RequireWholeFile(path, firstRead);
-    }
-    TFileVersion loaded = firstRead.version;  // what a save may replace
-    bool readAgain = false;                   // a save found the file changed under the same stamp
     auto schedule = std::make_unique<TTickedSchedule>(std::move(first), clock, desktopLauncher, panels);
     log.Line("info", "Zeitplaner l\xC3\xA4uft: " + path + " (" +
                          std::to_string(schedule->table.RowCount() - 1) + " Zeilen)");
@@ -168,30 +169,28 @@ int RunRunCommand(const TCliOptions& options) {
     std::string lastReadError;
     std::string lastSaveError;
     do {
-        if (readAgain || !TFileVersion::Stat(path).SameStamp(loaded)) {
-            readAgain = false;
-            try {
-                TScheduleTable reread;
-                const TLoadReport report = LoadSchedule(reread, path, true);
-                if (report.stop) {
-                    log.ErrorOnce(lastReadError, "not taking \"" + path + "\": reading stops in " +
-                                                     ReadStopText(*report.stop) +
-                                                     "; nothing is saved until it reads whole");
-                } else if (adoption.MayAdopt(report, std::chrono::steady_clock::now())) {
-                    loaded = report.version;
-                    schedule =
-                        std::make_unique<TTickedSchedule>(std::move(reread), clock, desktopLauncher, panels);
-                    shownMessages.clear();
-                    lastReadError.clear();
-                    lastSaveError.clear();
-                    log.Line("info", "Zeitplan neu gelesen (" +
-                                         std::to_string(schedule->table.RowCount() - 1) + " Zeilen)");
-                }
-            } catch (const TCommandError& error) {
-                // Most often a save by another program caught half way; the table in memory
-                // goes on ticking and the next second tries again.
-                log.ErrorOnce(lastReadError, error.what());
+        // The lock follows the file to a new one another program saved.
+        if (!session.HoldSchedulerLock()) RefuseSecondScheduler(session);
+        try {
+            TScheduleTable reread;
+            const TReload read = session.Reload(reread, std::chrono::steady_clock::now());
+            if (read.outcome == TReloadOutcome::Short) {
+                log.ErrorOnce(lastReadError, "not taking \"" + path + "\": reading stops in " +
+                                                 ReadStopText(*read.report.stop) +
+                                                 "; nothing is saved until it reads whole");
+            } else if (read.outcome == TReloadOutcome::Taken) {
+                schedule =
+                    std::make_unique<TTickedSchedule>(std::move(reread), clock, desktopLauncher, panels);
+                shownMessages.clear();
+                lastReadError.clear();
+                lastSaveError.clear();
+                log.Line("info", "Zeitplan neu gelesen (" + std::to_string(schedule->table.RowCount() - 1) +
+                                     " Zeilen)");
             }
+        } catch (const TFileError& error) {
+            // Most often a save by another program caught half way; the table in memory
+            // goes on ticking and the next second tries again.
+            log.ErrorOnce(lastReadError, "cannot read schedule file \"" + path + "\": " + error.what());
         }
 
         panels.ClearOutcomes();
@@ -217,17 +216,11 @@ int RunRunCommand(const TCliOptions& options) {
 
         if (schedule->watch.NextRunChanged()) {
             try {
-                TFileVersion written;
-                TReplaceOptions save;
-                save.expected = &loaded;
-                save.written = &written;
-                SaveDelimitedFile(schedule->table, path, kScheduleDelimiter, save);
-                loaded = written;
+                session.Save(schedule->table);
                 lastSaveError.clear();
             } catch (const TFileChanged&) {
                 // Someone else wrote the file since it was read: theirs stays, and the next
                 // second reads it and goes on from there.
-                readAgain = true;
                 log.ErrorOnce(
                     lastSaveError,
                     "\"" + path + "\" changed on disk since it was read; not saved, reading it again");

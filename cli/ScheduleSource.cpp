@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "cli/CliError.h"
-#include "storage/SaveRecovery.h"
 
 namespace tarvimo::cli {
 
@@ -16,7 +15,8 @@ std::string ScheduleFileFor(const TCliOptions& options) {
     return options.file.empty() ? ScheduleFilePath() : options.file;
 }
 
-TLoadReport LoadSchedule(TScheduleTable& table, const std::string& path, bool takeDigest) {
+TLoadReport LoadSchedule(TScheduleSession& session, TScheduleTable& table) {
+    const std::string& path = session.FileName();
     const auto failure = [&](const std::string& reason) {
         return TCommandError("cannot read schedule file \"" + path + "\": " + reason);
     };
@@ -28,17 +28,11 @@ TLoadReport LoadSchedule(TScheduleTable& table, const std::string& path, bool ta
     const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     close(fd);
     if (!regular) throw failure("not a regular file");
-
-    TScheduleTable loaded;
-    TLoadReport report;
-    report.takeDigest = takeDigest;
     try {
-        LoadDelimitedFile(loaded, path, kScheduleDelimiter, &report);
+        return session.Load(table);
     } catch (const std::exception& error) {
         throw failure(error.what());
     }
-    table = std::move(loaded);
-    return report;
 }
 
 std::string ReadStopText(const TReadStop& stop) {
@@ -52,13 +46,14 @@ void RequireWholeFile(const std::string& path, const TLoadReport& report) {
                         "; a save would lose everything after it, so nothing is written");
 }
 
-std::optional<std::string> RecoverScheduleFile(const std::string& path) {
+std::optional<std::string> RecoverScheduleFile(TScheduleSession& session) {
+    const std::string& path = session.FileName();
     TRecovery recovery;
     try {
-        recovery = RecoverInterruptedSave(path);
+        recovery = session.RecoverInterruptedSave();
     } catch (const TFileError& error) {
         throw TCommandError(std::string("an interrupted save of \"") + path + "\" left its old bytes in \"" +
-                            RecoveryCopyPath(path) + "\", and they cannot be put back: " + error.what());
+                            session.RecoveryCopyPath() + "\", and they cannot be put back: " + error.what());
     }
     switch (recovery.outcome) {
         case TRecovery::Restored:
@@ -72,22 +67,16 @@ std::optional<std::string> RecoverScheduleFile(const std::string& path) {
     return std::nullopt;
 }
 
-bool TFileAdoption::MayAdopt(const TLoadReport& report, std::chrono::steady_clock::time_point now) {
-    if (report.changedWhileRead) {
-        unfinished_.reset();
-        return false;
+void SaveSchedule(TScheduleSession& session, const TScheduleTable& table) {
+    const std::string& path = session.FileName();
+    try {
+        session.Save(table);
+    } catch (const TFileChanged&) {
+        throw TCommandError("schedule file \"" + path +
+                            "\" changed on disk since it was read; nothing is written");
+    } catch (const std::exception& error) {
+        throw TCommandError("cannot write schedule file \"" + path + "\": " + error.what());
     }
-    // An empty file is as likely one truncated by a writer about to fill it.
-    if (report.endsWithLineEnd && report.version.size > 0) {
-        unfinished_.reset();
-        return true;
-    }
-    if (!unfinished_ || !(*unfinished_ == report.version)) {
-        unfinished_ = report.version;
-        since_ = now;
-        return false;
-    }
-    return now - since_ >= kSettleTime;
 }
 
 }  // namespace tarvimo::cli

@@ -1,24 +1,24 @@
 #pragma once
-// Where the commands get their schedule from, and how they notice that it changed.
+// The schedule file as the commands see it: which file, and the session's failures as
+// messages of the command line.
 
-#include <chrono>
 #include <optional>
 #include <string>
 
 #include "cli/CommandLine.h"
 #include "core/ScheduleTable.h"
-#include "storage/ScheduleFile.h"
+#include "storage/ScheduleSession.h"
 
 namespace tarvimo::cli {
 
 // --file, or "Tarvimo.cfg" beside the executable.
 std::string ScheduleFileFor(const TCliOptions& options);
 
-// Replaces the table by the file's content and tells what the load saw (the digest of
-// the file's bytes when takeDigest). Throws TCommandError with the path and the system's
-// reason when the file is missing, not a regular file, or cannot be read; the table is
-// then unchanged. A load stopped by a NUL byte is no error here: see RequireWholeFile.
-TLoadReport LoadSchedule(TScheduleTable& table, const std::string& path, bool takeDigest = false);
+// Reads the session's file into `table` (TScheduleSession::Load). Throws TCommandError
+// with the path and the system's reason when the file is missing, not a regular file, or
+// cannot be read; the table is then unchanged. A load stopped by a NUL byte is no error
+// here: see RequireWholeFile.
+TLoadReport LoadSchedule(TScheduleSession& session, TScheduleTable& table);
 
 // Where reading stopped and why, for a message ("row 3 at a NUL byte (byte 117)").
 std::string ReadStopText(const TReadStop& stop);
@@ -27,22 +27,14 @@ std::string ReadStopText(const TReadStop& stop);
 // file's rest must never be written back over it.
 void RequireWholeFile(const std::string& path, const TLoadReport& report);
 
-// Puts back the old bytes of a save in place that was interrupted (SaveRecovery.h).
-// Returns what was done, as a line for the user, or nothing when there was nothing to do;
-// throws TCommandError when the copy is there but cannot be put back.
-std::optional<std::string> RecoverScheduleFile(const std::string& path);
+// Puts back the old bytes of a save in place that was interrupted. Returns what was done,
+// as a line for the user, or nothing when there was nothing to do; throws TCommandError
+// when the copy is there but cannot be put back.
+std::optional<std::string> RecoverScheduleFile(TScheduleSession& session);
 
-// Decides when a version of the file read may be taken over. A file whose last line has
-// no line end, or an empty one, is most likely still being written: it is taken only
-// once it has stayed the same for kSettleTime. A file that changed while it was read is not taken.
-class TFileAdoption {
-public:
-    static constexpr std::chrono::seconds kSettleTime{2};
-    bool MayAdopt(const TLoadReport& report, std::chrono::steady_clock::time_point now);
-
-private:
-    std::optional<TFileVersion> unfinished_;
-    std::chrono::steady_clock::time_point since_{};
-};
+// Saves the table over the version of the file the session read. Throws TCommandError,
+// with nothing written, when the file changed on disk since (someone else's edit wins)
+// or cannot be written.
+void SaveSchedule(TScheduleSession& session, const TScheduleTable& table);
 
 }  // namespace tarvimo::cli

@@ -17,12 +17,12 @@
 namespace tarvimo::cli {
 
 int RunTickCommand(const TCliOptions& options) {
-    const std::string path = ScheduleFileFor(options);
-    if (const auto recovered = RecoverScheduleFile(path))
+    TScheduleSession session(ScheduleFileFor(options));
+    if (const auto recovered = RecoverScheduleFile(session))
         std::fprintf(stderr, "tarvimo-cli: %s\n", recovered->c_str());
     TScheduleTable table;
-    const TLoadReport report = LoadSchedule(table, path);
-    if (options.write) RequireWholeFile(path, report);
+    const TLoadReport report = LoadSchedule(session, table);
+    if (options.write) RequireWholeFile(session.FileName(), report);
 
     TManualClock clock(options.at);
     TStatusPanels panels;
@@ -33,11 +33,7 @@ int RunTickCommand(const TCliOptions& options) {
 
     // Saved before anything is printed: a failed save leaves standard output empty.
     if (options.write) {
-        try {
-            SaveDelimitedFile(table, path, kScheduleDelimiter);
-        } catch (const std::exception& error) {
-            throw TCommandError("cannot write schedule file \"" + path + "\": " + error.what());
-        }
+        SaveSchedule(session, table);
     }
 
     PrintFields({"panel0", Cp1252ToUtf8(panels.Panel(0))});

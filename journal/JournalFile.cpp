@@ -10,20 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "storage/FileAccess.h"
 #include "storage/ProgramPlaces.h"
 
 namespace tarvimo {
 
 namespace {
-
-std::string ResolvedSchedulePath(const std::string& path) {
-    if (char* real = realpath(path.c_str(), nullptr)) {
-        std::string resolved(real);
-        std::free(real);
-        return resolved;
-    }
-    return path;
-}
 
 std::string SystemError(const char* what, int error) {
     return std::string(what) + ": " + std::strerror(error);
@@ -54,13 +46,12 @@ off_t FileSize(const std::string& path) {
 }  // namespace
 
 std::string JournalPathBeside(const std::string& scheduleFilePath) {
-    return ResolvedSchedulePath(scheduleFilePath) + ".journal";
+    return CanonicalPath(scheduleFilePath) + ".journal";
 }
 
 std::string JournalPathIn(const TProgramPlaces& places, const std::string& scheduleFilePath) {
     if (!places.installed || places.stateDirectory.empty()) return JournalPathBeside(scheduleFilePath);
-    const std::string resolved = ResolvedSchedulePath(scheduleFilePath);
-    return places.stateDirectory + resolved.substr(resolved.rfind('/') + 1) + ".journal";
+    return places.stateDirectory + BaseNameOf(CanonicalPath(scheduleFilePath)) + ".journal";
 }
 
 std::string JournalPathFor(const std::string& scheduleFilePath) {

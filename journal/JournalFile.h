@@ -13,7 +13,8 @@ inline constexpr std::size_t kJournalSizeLimit = 1024 * 1024;
 
 struct TProgramPlaces;
 
-// "<schedule file, links resolved>.journal", beside the schedule file.
+// "<schedule file's canonical path>.journal", beside the schedule file (CanonicalPath in
+// storage/FileAccess.h: the name the lock and the recovery copy go by too).
 std::string JournalPathBeside(const std::string& scheduleFilePath);
 // Where the journal of a schedule lives: beside it for a portable copy, in the state
 // folder ($XDG_STATE_HOME/tarvimo/) for an installed one, named after the schedule file.

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -188,6 +189,23 @@ bool ResolveLinks(const std::string& path, std::string& target) {
     return false;
 }
 
+std::string CanonicalPath(const std::string& path) {
+    std::string target;
+    if (!ResolveLinks(path, target)) target = path;
+    target = AbsolutePath(target);
+    // The folders that do not exist yet, innermost last: they are kept as named.
+    std::string missing = "/" + BaseNameOf(target);
+    for (std::string folder = DirectoryOf(target);; folder = DirectoryOf(folder)) {
+        if (char* real = ::realpath(folder.c_str(), nullptr)) {
+            const std::string resolved = real;
+            std::free(real);
+            return (resolved == "/" ? "" : resolved) + missing;
+        }
+        if (errno != ENOENT || folder == "/") return target;
+        missing = "/" + BaseNameOf(folder) + missing;
+    }
+}
+
 void SyncDirectory(const std::string& dir) {
     TFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.Get() >= 0) ::fsync(fd.Get());
@@ -195,15 +213,6 @@ void SyncDirectory(const std::string& dir) {
 
 bool RefusesNewFile(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
-}
-
-bool MakeDirectories(const std::string& dir) {
-    struct stat info {};
-    if (::stat(dir.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
-    if (errno != ENOENT) return false;
-    const std::string parent = DirectoryOf(dir);
-    if (parent != dir && parent != "." && !MakeDirectories(parent)) return false;
-    return ::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
 int CreateLockedTemporary(const std::string& target, mode_t mode, std::string& tempPath) {

@@ -42,12 +42,17 @@ std::string BaseNameOf(const std::string& path);
 // Follows the name through symbolic links to the file a save replaces (which may not
 // exist yet). False with errno set when a link cannot be followed.
 bool ResolveLinks(const std::string& path, std::string& target);
+// The one name of a file, whatever name it was given: absolute, symbolic links followed
+// (the last component's too, even when its target does not exist yet), the folder made
+// canonical. For a file that does not exist yet the longest existing part of its folder
+// is resolved and the rest kept, so the name stays the same once the file and its
+// folders appear. The scheduler lock, the journal, the recovery copy and the version
+// check of a schedule all go by it.
+std::string CanonicalPath(const std::string& path);
 // Makes a rename in the directory durable; a directory that cannot be opened is left.
 void SyncDirectory(const std::string& dir);
 // The errors of a directory that takes no new file.
 bool RefusesNewFile(int error);
-// Creates the directory and its missing parents, 0700 for the ones it makes.
-bool MakeDirectories(const std::string& dir);
 
 // A new file beside `target`, named "." + its name + ".<pid>-<n>.tmp", created
 // exclusively and flocked at once: the lock and the pid say that a live process is still

@@ -175,6 +175,8 @@ void ReplaceFileBytes(const std::string& fileName, std::string_view bytes, const
     }
     if (options.expected) CheckExpected(*options.expected, existing.Get(), old, target, shownName);
     if (options.keepBackup && existing.Get() >= 0) KeepBackup(target, old);
+    if (existing.Get() >= 0 && old.st_nlink > 1)
+        return RewriteInPlace(existing.Get(), target, old, bytes, options, shownName);
 
     bool writeError = false;
     switch (WriteNewFile(target, bytes, existing.Get() >= 0 ? &old : nullptr, options, writeError)) {

@@ -7,8 +7,10 @@
 // bits. A symbolic link is saved through to its target. A file that may not be written
 // fails as it always did. Where the folder refuses a new file but the file itself may be
 // written, the file is rewritten in place, its old bytes first kept in the state folder
-// (SaveRecovery.h) and put back when the write fails. Temp files that killed saves of the
-// same file left behind are removed on the way.
+// (SaveRecovery.h) and put back when the write fails. A file with more than one hard link
+// is rewritten in place the same way: a rename would leave the other names on the old
+// bytes, two schedules where the user made one. Temp files that killed saves of the same
+// file left behind are removed on the way.
 //
 // A save holds an exclusive flock on the existing file, a load a shared one, so two saves
 // never interleave and no load reads a file being rewritten in place. Both wait up to

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "core/BuildInfo.h"
@@ -62,7 +63,22 @@ bool IsDirectory(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+TPlaceFacts LiveFacts(std::string executableDirectory) {
+    return TPlaceFacts{std::move(executableDirectory),
+                       [](const char* name) -> const char* { return std::getenv(name); }, IsDirectory,
+                       PasswordDatabaseHome};
+}
+
 }  // namespace
+
+std::string UserStateDirectoryFor(const TPlaceFacts& facts) {
+    const std::string state = BaseDirectory(facts, "XDG_STATE_HOME", ".local/state/", HomeDirectory(facts));
+    return state.empty() ? state : state + kFolderName;
+}
+
+std::string UserStateDirectory() {
+    return UserStateDirectoryFor(LiveFacts({}));
+}
 
 TProgramPlaces ProgramPlacesFor(const TPlaceFacts& facts) {
     TProgramPlaces places;
@@ -79,9 +95,8 @@ TProgramPlaces ProgramPlacesFor(const TPlaceFacts& facts) {
         places.stateDirectory = executable;
         places.dataDirectory = executable;
     } else {
-        const std::string state = BaseDirectory(facts, "XDG_STATE_HOME", ".local/state/", home);
         if (!config.empty()) places.scheduleDirectory = config + kFolderName;
-        if (!state.empty()) places.stateDirectory = state + kFolderName;
+        places.stateDirectory = UserStateDirectoryFor(facts);
         places.dataDirectory = data;
     }
     // Without a folder the bare names would land in the current directory; an empty path
@@ -94,9 +109,7 @@ TProgramPlaces ProgramPlacesFor(const TPlaceFacts& facts) {
 }
 
 const TProgramPlaces& ProgramPlaces() {
-    static const TProgramPlaces places = ProgramPlacesFor(
-        TPlaceFacts{ExecutableDirectory(), [](const char* name) -> const char* { return std::getenv(name); },
-                    IsDirectory, PasswordDatabaseHome});
+    static const TProgramPlaces places = ProgramPlacesFor(LiveFacts(ExecutableDirectory()));
     return places;
 }
 

@@ -47,6 +47,14 @@ inline constexpr const char* kInstalledDataFolder = "share/tarvimo/";
 // whoever reads or writes there reports a file that cannot be opened.
 TProgramPlaces ProgramPlacesFor(const TPlaceFacts& facts);
 
+// "$XDG_STATE_HOME/tarvimo/" (by default "~/.local/state/tarvimo/") for the given facts,
+// installed or not: the folder of the state that belongs to the user rather than to a
+// copy of the program, such as the copies that make saves in place safe. Empty without
+// any home folder.
+std::string UserStateDirectoryFor(const TPlaceFacts& facts);
+// The same from the environment as it is now (read at every call, unlike ProgramPlaces).
+std::string UserStateDirectory();
+
 // The places of this process: its executable from /proc/self/exe, the real environment.
 // Computed once; the answer does not change while the process runs.
 const TProgramPlaces& ProgramPlaces();

@@ -1,19 +1,18 @@
 #include "storage/SaveRecovery.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 
 #include "storage/FileAccess.h"
 #include "storage/FileError.h"
 #include "storage/FileText.h"
 #include "storage/FileVersion.h"
+#include "storage/ProgramPlaces.h"
 
 namespace tarvimo {
 
@@ -44,19 +43,6 @@ bool ParseCopy(const std::string& bytes, TCopyContent& content) {
     return true;
 }
 
-// The one name of the file a save rewrites: links followed, the folder made canonical.
-std::string CanonicalTarget(const std::string& fileName) {
-    std::string target;
-    if (!ResolveLinks(fileName, target)) target = fileName;
-    target = AbsolutePath(target);
-    if (char* dir = ::realpath(DirectoryOf(target).c_str(), nullptr)) {
-        const std::string folder = dir;
-        std::free(dir);
-        return (folder == "/" ? "" : folder) + "/" + BaseNameOf(target);
-    }
-    return target;
-}
-
 [[noreturn]] void ThrowCannotRestore(const std::string& fileName, int error) {
     throw TFileError(
         FileErrorText("Unterbrochenes Speichern von \"%s\" kann nicht r\xC3\xBC"
@@ -71,40 +57,25 @@ bool WriteWholeFile(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::string StateDirectory() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state != nullptr && state[0] == '/')
-        return std::string(state) + (std::string(state).back() == '/' ? "" : "/") + "tarvimo/";
-    std::string home;
-    if (const char* value = std::getenv("HOME"); value != nullptr && value[0] == '/') {
-        home = value;
-    } else if (const passwd* user = ::getpwuid(::geteuid()); user != nullptr && user->pw_dir != nullptr) {
-        home = user->pw_dir;
-    }
-    if (home.empty()) return {};
-    if (home.back() != '/') home += '/';
-    return home + ".local/state/tarvimo/";
-}
-
 std::string RecoveryCopyPath(const std::string& fileName) {
-    const std::string dir = StateDirectory();
+    const std::string dir = UserStateDirectory();
     if (dir.empty()) return {};
     char name[64];
-    std::snprintf(name, sizeof name, "rewrite-%016" PRIx64 ".copy", DigestOf(CanonicalTarget(fileName)));
+    std::snprintf(name, sizeof name, "rewrite-%016" PRIx64 ".copy", DigestOf(CanonicalPath(fileName)));
     return dir + name;
 }
 
 TRecoveryCopy::TRecoveryCopy(const std::string& target, std::string_view oldBytes, std::string_view newBytes)
     : path_(RecoveryCopyPath(target)) {
-    if (path_.empty()) ThrowCannotCreate(StateDirectory() + "rewrite-*.copy", ENOENT);
+    if (path_.empty()) ThrowCannotCreate(UserStateDirectory() + "rewrite-*.copy", ENOENT);
     const std::string dir = DirectoryOf(path_);
-    if (!MakeDirectories(dir)) ThrowCannotCreate(path_, errno);
+    if (!CreatePlaceDirectory(dir)) ThrowCannotCreate(path_, errno);
 
     char header[96];
     std::snprintf(header, sizeof header, kHeaderFormat, static_cast<std::uint64_t>(newBytes.size()),
                   DigestOf(newBytes));
     std::string bytes = header;
-    bytes += CanonicalTarget(target);
+    bytes += CanonicalPath(target);
     bytes += '\0';
     bytes.append(oldBytes);
 
@@ -133,7 +104,7 @@ TRecovery RecoverInterruptedSave(const std::string& fileName) {
     const std::string copyPath = RecoveryCopyPath(fileName);
     if (copyPath.empty() || ::access(copyPath.c_str(), F_OK) != 0) return result;
     result.copyPath = copyPath;
-    const std::string target = CanonicalTarget(fileName);
+    const std::string target = CanonicalPath(fileName);
 
     // A save going on holds this lock until its copy is gone again.
     struct stat info {};

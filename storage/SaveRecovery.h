@@ -10,12 +10,9 @@
 
 namespace tarvimo {
 
-// "$XDG_STATE_HOME/tarvimo/", or "~/.local/state/tarvimo/" when the variable is unset or
-// not an absolute path; empty when there is no home folder either.
-std::string StateDirectory();
-
-// Where the copy for a schedule file lies: the state folder, and a name made from the
-// file's resolved absolute path, so every schedule file has its own.
+// Where the copy for a schedule file lies: the user's state folder (UserStateDirectory in
+// ProgramPlaces.h), and a name made from the file's canonical path (CanonicalPath in
+// FileAccess.h), so every schedule file has its own.
 std::string RecoveryCopyPath(const std::string& fileName);
 
 // A kept copy of the old bytes of `target` (a resolved absolute path) before it is

@@ -6,53 +6,31 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 
+#include "storage/FileAccess.h"
 #include "storage/ProgramPlaces.h"
 
 namespace tarvimo {
-
-namespace {
-
-std::string ResolvedPath(const std::string& path) {
-    // The schedule file may not exist yet (the first run creates it on save): then its
-    // directory is resolved and the name kept.
-    if (char* real = realpath(path.c_str(), nullptr)) {
-        std::string resolved(real);
-        std::free(real);
-        return resolved;
-    }
-    const auto slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (char* real = realpath(dir.c_str(), nullptr)) {
-        std::string resolved(real);
-        std::free(real);
-        return (resolved == "/" ? "" : resolved) + "/" + name;
-    }
-    return path;
-}
-
-}  // namespace
 
 TSchedulerLock::~TSchedulerLock() {
     Release();
 }
 
 std::string TSchedulerLock::LockFilePathFor(const std::string& scheduleFilePath) {
-    return ResolvedPath(scheduleFilePath) + ".lock";
+    return CanonicalPath(scheduleFilePath) + ".lock";
 }
 
 bool TSchedulerLock::TryAcquire(const std::string& scheduleFilePath) {
     Release();
     heldElsewhere_ = false;
+    heldElsewherePath_.clear();
     error_.clear();
     // The lock lies beside the schedule file, so an installed copy's folder appears as
     // soon as a scheduler starts: without it no lock, and two schedulers could tick.
     PrepareOwnFolderFor(scheduleFilePath);
-    lockPath_ = LockFilePathFor(scheduleFilePath);
+    schedulePath_ = CanonicalPath(scheduleFilePath);
+    lockPath_ = schedulePath_ + ".lock";
 
     int fd = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     // A directory we may not write to can still hold a lock file someone else made;
@@ -61,7 +39,7 @@ bool TSchedulerLock::TryAcquire(const std::string& scheduleFilePath) {
         fd = open(lockPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         const int err = errno;
-        if (LockScheduleFile(scheduleFilePath)) return true;
+        if (LockScheduleFileAlone()) return true;
         if (!heldElsewhere_)
             error_ = "cannot open lock file \"" + lockPath_ + "\": " + std::strerror(err) +
                      (error_.empty() ? "" : "; " + error_);
@@ -76,6 +54,7 @@ bool TSchedulerLock::TryAcquire(const std::string& scheduleFilePath) {
         close(fd);
         if (err == EWOULDBLOCK) {
             heldElsewhere_ = true;
+            heldElsewherePath_ = lockPath_;
             error_ = "another scheduler holds the lock \"" + lockPath_ + "\"";
         } else {
             error_ = "cannot lock \"" + lockPath_ + "\": " + std::strerror(err);
@@ -84,22 +63,28 @@ bool TSchedulerLock::TryAcquire(const std::string& scheduleFilePath) {
     }
     fd_ = fd;
     lockedPath_ = lockPath_;
-    return true;
+    // The file itself, for the names it has in other folders.
+    return Follow();
 }
 
-bool TSchedulerLock::LockScheduleFile(const std::string& scheduleFilePath) {
-    const std::string path = ResolvedPath(scheduleFilePath);
+TSchedulerLock::TFileLock TSchedulerLock::LockScheduleFile(int& fd, dev_t& device, ino_t& inode) {
+    const auto failed = [this](const std::string& reason) {
+        error_ = "cannot lock the schedule file \"" + schedulePath_ + "\"" + (fd_ < 0 ? " instead: " : ": ") +
+                 reason;
+    };
     // A write lock needs a descriptor open for writing; the file is not changed by it.
-    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    fd = open(schedulePath_.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        error_ = "cannot lock the schedule file \"" + path + "\" instead: " + std::strerror(errno);
-        return false;
+        const int err = errno;
+        failed(std::strerror(err));
+        return err == ENOENT ? TFileLock::Absent : TFileLock::Failed;
     }
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
-        error_ = "cannot lock the schedule file \"" + path + "\" instead: not a regular file";
-        return false;
+        fd = -1;
+        failed("not a regular file");
+        return TFileLock::Failed;
     }
     struct flock range {};
     range.l_type = F_WRLCK;
@@ -107,22 +92,76 @@ bool TSchedulerLock::LockScheduleFile(const std::string& scheduleFilePath) {
     if (fcntl(fd, F_OFD_SETLK, &range) != 0) {
         const int err = errno;
         close(fd);
+        fd = -1;
         if (err == EAGAIN || err == EACCES) {
-            heldElsewhere_ = true;
-            error_ = "another scheduler holds the lock on \"" + path + "\"";
-        } else {
-            error_ = "cannot lock the schedule file \"" + path + "\" instead: " + std::strerror(err);
+            error_ = "another scheduler holds the lock on \"" + schedulePath_ + "\"";
+            return TFileLock::HeldElsewhere;
         }
+        failed(std::strerror(err));
+        return TFileLock::Failed;
+    }
+    device = info.st_dev;
+    inode = info.st_ino;
+    return TFileLock::Locked;
+}
+
+bool TSchedulerLock::LockScheduleFileAlone() {
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+    switch (LockScheduleFile(fd, device, inode)) {
+        case TFileLock::Locked:
+            fd_ = fd;
+            lockedPath_ = schedulePath_;
+            error_.clear();
+            return true;
+        case TFileLock::HeldElsewhere:
+            heldElsewhere_ = true;
+            heldElsewherePath_ = schedulePath_;
+            return false;
+        case TFileLock::Absent:
+        case TFileLock::Failed:
+            return false;
+    }
+    return false;
+}
+
+bool TSchedulerLock::Follow() {
+    if (fd_ < 0) return false;
+    // Locked alone, the file is rewritten in place and stays the one locked.
+    if (lockedPath_ == schedulePath_) return true;
+    struct stat info {};
+    if (fileFd_ >= 0 && stat(schedulePath_.c_str(), &info) == 0 && info.st_dev == fileDevice_ &&
+        info.st_ino == fileInode_)
+        return true;
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+    const TFileLock outcome = LockScheduleFile(fd, device, inode);
+    if (outcome == TFileLock::HeldElsewhere) {
+        const std::string reason = error_;
+        Release();
+        heldElsewhere_ = true;
+        heldElsewherePath_ = schedulePath_;
+        error_ = reason;
         return false;
     }
-    fd_ = fd;
-    lockedPath_ = path;
+    // No file yet, or one this user may not write (a save then fails anyway): the
+    // companion alone guards it.
+    error_.clear();
+    if (outcome != TFileLock::Locked) return true;
+    if (fileFd_ >= 0) close(fileFd_);
+    fileFd_ = fd;
+    fileDevice_ = device;
+    fileInode_ = inode;
     return true;
 }
 
 void TSchedulerLock::Release() {
+    // Closing the only descriptor of an open file description drops its lock.
+    if (fileFd_ >= 0) close(fileFd_);
+    fileFd_ = -1;
     if (fd_ < 0) return;
-    // Closing the only descriptor of this open file description drops the lock.
     close(fd_);
     fd_ = -1;
     lockedPath_.clear();

@@ -1,6 +1,6 @@
 // tarvimo-cli and files it must not destroy: a file it cannot read whole, a file another
-// program is still writing, a save in place that was interrupted, and a folder where the
-// lock file cannot be made.
+// program is still writing, a save in place that was interrupted, a folder where the
+// lock file cannot be made, and a file with two names (hard links).
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -211,6 +211,38 @@ TEST(CliLock, SecondRunRefusedWithoutALockFile) {
         ::chmod(dir.Path().c_str(), 0755);
         ::unsetenv("XDG_STATE_HOME");
     }
+}
+
+// A hard link gives the schedule a second name in another folder, with its own lock file
+// beside it: a scheduler on that name is refused all the same, and a save through either
+// name leaves one file that both show.
+TEST(CliHardLink, OneSchedulerAndOneFileForBothNames) {
+    TTempDir state;
+    ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+    TTempDir a;
+    TTempDir b;
+    const std::string file = a / "Tarvimo.cfg";
+    const std::string other = b / "Tarvimo.cfg";
+    WriteBytes(file, ScheduleBytes({{"", "sp\xE4ter", "/bin/true", "01.01.2099 10:00",
+                                     std::string("1 Tag") + kAllDays, ""}}));
+    ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
+
+    TCliProcess first({"run", "--file", file});
+    ASSERT_TRUE(first.WaitForOutput("Zeitplaner l\xC3\xA4uft")) << first.Err();
+    const TCliResult second = RunCli({"run", "--file", other});
+    EXPECT_EQ(second.status, 2);
+    EXPECT_NE(second.err.find("another scheduler is already running"), std::string::npos) << second.err;
+    first.Signal(SIGTERM);
+    ASSERT_TRUE(first.Finish());
+
+    const TCliResult tick = RunCli({"tick", "--at", "01.01.2099 10:00:00.500", "--write", "--file", other});
+    ASSERT_EQ(tick.status, 0) << tick.err;
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_nlink, 2u);
+    EXPECT_NE(ReadBytes(file)->find("02.01.2099 10:00"), std::string::npos) << *ReadBytes(file);
+    EXPECT_EQ(ReadBytes(file), ReadBytes(other));
+    ::unsetenv("XDG_STATE_HOME");
 }
 
 }  // namespace

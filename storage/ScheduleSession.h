@@ -1,0 +1,114 @@
+#pragma once
+// One schedule file as a program works on it, from the first read to the last save: the
+// window and every command of tarvimo-cli go through it, and nothing else opens the file.
+//
+// It knows the file by one canonical name (CanonicalPath in FileAccess.h), which the
+// scheduler lock, the launch journal, the recovery copy of a save in place and the
+// version check all go by. It remembers what the last read could not read (a NUL byte
+// ends the text) and which version of the file the table in hand came from:
+// - open: RecoverInterruptedSave puts back the old bytes of a save in place that was
+//   killed half way, then Load reads the file;
+// - save: after a short read the first save keeps the old file as "<name>.bak" and does
+//   not save without it; with the version check it writes only over the version read
+//   (or last written), and never over a file someone changed meanwhile; the file is
+//   replaced safely (FileReplace.h);
+// - follow: ChangedOnDisk is one stat; Reload reads a changed file and takes it only
+//   once it reads whole and has settled.
+//
+// Not thread-safe: one thread at a time.
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "core/ScheduleTable.h"
+#include "storage/FileVersion.h"
+#include "storage/SaveRecovery.h"
+#include "storage/ScheduleFile.h"
+#include "storage/SchedulerLock.h"
+
+namespace tarvimo {
+
+// How a save treats a file that is no longer the version the session read or wrote.
+enum class TSaveCheck {
+    // Nothing is written over it: TFileChanged is thrown, and the next Reload reads it.
+    VersionRead,
+    // It is replaced all the same: the user asked for this table to be the file.
+    None,
+};
+
+enum class TReloadOutcome {
+    Unchanged,  // still the version in hand: nothing was read
+    Taken,      // the table now holds the file
+    Unsettled,  // being written (changed while read, last line open or empty): not taken yet
+    Short,      // it cannot be read whole (see the report's stop): not taken
+};
+
+struct TReload {
+    TReloadOutcome outcome = TReloadOutcome::Unchanged;
+    TLoadReport report;  // of the read, when there was one
+};
+
+class TScheduleSession {
+public:
+    // A file whose last line has no line end, or an empty file, is most likely still being
+    // written: Reload takes it only once it has stayed the same this long.
+    static constexpr std::chrono::seconds kSettleTime{2};
+
+    explicit TScheduleSession(std::string fileName);
+    TScheduleSession(const TScheduleSession&) = delete;
+    TScheduleSession& operator=(const TScheduleSession&) = delete;
+
+    // The name as given, for messages.
+    const std::string& FileName() const { return fileName_; }
+    // The canonical name.
+    const std::string& Path() const { return path_; }
+    std::string RecoveryCopyPath() const;
+    std::string LockFilePath() const;
+
+    // Puts back the old bytes of an interrupted save in place (SaveRecovery.h). Throws
+    // TFileError when the copy is there but cannot be put back.
+    TRecovery RecoverInterruptedSave();
+
+    // Reads the file into `table`, also when it stops short, and remembers the read. The
+    // table is replaced only by a read that succeeded (Modified cleared); otherwise
+    // TFileError is thrown, and the table and what the session knows stay as they were.
+    TLoadReport Load(TScheduleTable& table);
+    // Where the last read that was taken stopped short; nothing after a save.
+    const std::optional<TReadStop>& ReadStop() const { return stop_; }
+    // The version the table in hand came from: the last read taken or the last save.
+    const TFileVersion& Version() const { return version_; }
+
+    // Writes the table over the file (see TSaveCheck). Throws TFileChanged, or TFileError
+    // with the file as it was; Modified is the caller's.
+    void Save(const TScheduleTable& table, TSaveCheck check = TSaveCheck::VersionRead);
+
+    // True when the file on disk is not the version in hand (inode, size, modification
+    // time), or a save found it changed under the same stamp.
+    bool ChangedOnDisk() const;
+    // Reads the file when it changed (always when `evenIfUnchanged`), and takes it into
+    // `table` only when it reads whole and has settled. Throws TFileError when it cannot
+    // be read; the table stays.
+    TReload Reload(TScheduleTable& table, std::chrono::steady_clock::time_point now,
+                   bool evenIfUnchanged = false);
+
+    // The scheduler lock of this file: taken when free, and while held moved along to the
+    // file a save by rename made. False when it is not held; the lock tells why.
+    bool HoldSchedulerLock();
+    const TSchedulerLock& SchedulerLock() const { return lock_; }
+    void ReleaseSchedulerLock() { lock_.Release(); }
+
+private:
+    bool Settled(const TLoadReport& report, std::chrono::steady_clock::time_point now);
+
+    const std::string fileName_;
+    const std::string path_;
+    std::optional<TReadStop> stop_;
+    TFileVersion version_;
+    bool readAgain_ = false;
+    std::optional<TFileVersion> unsettled_;
+    std::chrono::steady_clock::time_point unsettledSince_{};
+    TSchedulerLock lock_;
+};
+
+}  // namespace tarvimo
