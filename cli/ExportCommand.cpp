@@ -76,11 +76,12 @@ int RunExportCommand(const TCliOptions& options) {
         throw TCommandError(
             "the local time zone has no name a CronJob could take; set TZ to one, such as Europe/Berlin");
 
-    const std::string path = ScheduleFileFor(options);
-    if (const auto recovered = RecoverScheduleFile(path))
+    TScheduleSession session(ScheduleFileFor(options));
+    const std::string& path = session.FileName();
+    if (const auto recovered = RecoverScheduleFile(session))
         std::fprintf(stderr, "tarvimo-cli: %s\n", recovered->c_str());
     TScheduleTable table;
-    const TLoadReport report = LoadSchedule(table, path);
+    const TLoadReport report = LoadSchedule(session, table);
     if (report.stop) {
         std::fprintf(stderr, "tarvimo-cli: reading \"%s\" stops in %s; later rows are not exported\n",
                      path.c_str(), ReadStopText(*report.stop).c_str());

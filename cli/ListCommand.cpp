@@ -16,11 +16,12 @@
 namespace tarvimo::cli {
 
 int RunListCommand(const TCliOptions& options) {
-    const std::string path = ScheduleFileFor(options);
-    if (const auto recovered = RecoverScheduleFile(path))
+    TScheduleSession session(ScheduleFileFor(options));
+    const std::string& path = session.FileName();
+    if (const auto recovered = RecoverScheduleFile(session))
         std::fprintf(stderr, "tarvimo-cli: %s\n", recovered->c_str());
     TScheduleTable table;
-    const TLoadReport report = LoadSchedule(table, path);
+    const TLoadReport report = LoadSchedule(session, table);
     if (report.stop) {
         std::fprintf(stderr, "tarvimo-cli: reading \"%s\" stops in %s; later rows are not listed\n",
                      path.c_str(), ReadStopText(*report.stop).c_str());

@@ -8,34 +8,33 @@
 #include "cli/CliError.h"
 #include "cli/ScheduleSource.h"
 #include "storage/FileError.h"
-#include "storage/ScheduleFile.h"
+#include "storage/ScheduleSession.h"
 
 namespace tarvimo::cli {
 
 void EditScheduleFile(const std::string& path, bool createMissing,
                       const std::function<bool(TScheduleTable&)>& change) {
+    TScheduleSession session(path);
     struct stat st {};
     const bool missing = lstat(path.c_str(), &st) != 0 && errno == ENOENT;
     if (!missing) {
-        if (const auto recovered = RecoverScheduleFile(path))
+        if (const auto recovered = RecoverScheduleFile(session))
             std::fprintf(stderr, "tarvimo-cli: %s\n", recovered->c_str());
     }
     TScheduleTable table(kScheduleColumnCount, 1);
-    TLoadReport report;
     if (missing && createMissing) {
         table.WriteCaptions();
     } else {
-        report = LoadSchedule(table, path, true);
+        const TLoadReport report = LoadSchedule(session, table);
         RequireWholeFile(path, report);
         if (report.changedWhileRead)
             throw TCommandError("\"" + path + "\" changed while it was read; nothing written, try again");
     }
     if (!change(table)) return;
 
-    TReplaceOptions options;
-    options.expected = missing ? nullptr : &report.version;
+    // Over the version read only; a file missing at the read must still be missing.
     try {
-        SaveDelimitedFile(table, path, kScheduleDelimiter, options);
+        session.Save(table);
     } catch (const TFileChanged&) {
         throw TCommandError("\"" + path +
                             "\" was changed by someone else since it was read; nothing written, try again");
