@@ -21,6 +21,7 @@
 #include "core/Cp1252.h"
 #include "core/DateTime.h"
 #include "journal/JournalFile.h"
+#include "storage/FileText.h"
 #include "storage/LegacyImport.h"
 #include "storage/ScheduleFile.h"
 #include "ui/Application.h"
@@ -54,6 +55,24 @@ bool FileExists(const std::string& fileName) {
     return ::stat(fileName.c_str(), &info) == 0;
 }
 
+QString PathText(const std::string& path) {
+    return QString::fromStdString(tarvimo::ValidUtf8(path));
+}
+
+// The warning for a read that stopped short of the file's end, empty when it was whole.
+QString ReadStopMessage(const tarvimo::TScheduleSession& session) {
+    const std::optional<tarvimo::TReadStop>& stop = session.ReadStop();
+    if (!stop) return {};
+    return QStringLiteral(
+               "Die Datei \"%1\" konnte nicht vollst\u00e4ndig gelesen werden: ab Zeile %2 (Nullbyte an Byte "
+               "%3) "
+               "fehlt der Rest. Beim ersten Speichern bleibt die alte Datei als \"%4\" erhalten.")
+        .arg(PathText(session.FileName()))
+        .arg(stop->row)
+        .arg(stop->offset)
+        .arg(PathText(session.FileName() + std::string(tarvimo::kBackupSuffix)));
+}
+
 }  // namespace
 
 // The two status slots of the tick, shown in the status bar's panels.
@@ -78,7 +97,7 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget
 TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const tarvimo::TClock& clock,
                tarvimo::TLauncher& launcher, QWidget* parent)
     : QMainWindow(parent),
-      scheduleFileName_(std::move(scheduleFileName)),
+      session_(std::move(scheduleFileName)),
       legacyFileName_(std::move(legacyFileName)),
       table_(tarvimo::kScheduleColumnCount, 2),
       clock_(clock),
@@ -96,7 +115,7 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
 
     // Only one scheduler may tick a schedule file. The window starts even when another
     // process (tarvimo-cli run) holds it, and then waits its turn: see SchedulerLockHeld.
-    lock_.TryAcquire(scheduleFileName_);
+    session_.HoldSchedulerLock();
     auto* client = new QWidget(this);
     auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -185,8 +204,9 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
     RowActions = new TRowActions(*this);
     ProgramDrop = new TProgramDrop(*this);
     FormCreate();
-    waitedForLock_ = !lock_.Held() && lock_.HeldElsewhere();
-    if (!lock_.Held()) status_->SetStatusText(1, waitedForLock_ ? kSchedulerElsewhere : kNothingLockable);
+    const tarvimo::TSchedulerLock& lock = session_.SchedulerLock();
+    waitedForLock_ = !lock.Held() && lock.HeldElsewhere();
+    if (!lock.Held()) status_->SetStatusText(1, waitedForLock_ ? kSchedulerElsewhere : kNothingLockable);
 }
 
 // Every widget exists by now: the window only waits for the file itself. Every cell is
@@ -195,14 +215,17 @@ void TForm1::LoadSchedule() {
     model_->BeginBulkChange();
     table_.WriteCaptions();
     QString recovered;
+    // The old bytes of a save killed half way go back before anything reads the file.
     try {
-        // The old bytes of a save killed half way go back before anything reads the file.
-        recovered = fileGuard_.RecoverAtStart();
-        tarvimo::TScheduleTable read(tarvimo::kScheduleColumnCount, 2);
-        tarvimo::TLoadReport report;
-        tarvimo::LoadDelimitedFile(read, scheduleFileName_, tarvimo::kScheduleDelimiter, &report);
-        table_.ReplaceAll(std::move(read));
-        fileGuard_.ReadEnded(report);
+        if (session_.RecoverInterruptedSave().outcome == tarvimo::TRecovery::Restored)
+            recovered = QStringLiteral(
+                            "Unterbrochenes Speichern r\u00fcckg\u00e4ngig gemacht: \"%1\" wiederhergestellt")
+                            .arg(PathText(session_.FileName()));
+    } catch (const tarvimo::TFileError& error) {
+        recovered = QString::fromUtf8(error.what());
+    }
+    try {
+        session_.Load(table_);
     } catch (...) {
         // No schedule yet, or none that can be read, leaves the captions and one empty row.
     }
@@ -210,7 +233,7 @@ void TForm1::LoadSchedule() {
     model_->EndBulkChange();
     if (!recovered.isEmpty()) StatusBar1->showMessage(recovered, kFileNoticeMs);
     // Told once, as soon as the window runs: the table lacks the rest of the file.
-    if (const QString stop = fileGuard_.ReadStopMessage(); !stop.isEmpty()) {
+    if (const QString stop = ReadStopMessage(session_); !stop.isEmpty()) {
         QTimer::singleShot(0, this, [this, stop] {
             TMessageBoxes::Error(this, QStringLiteral("Zeitplan unvollst\u00e4ndig gelesen"), stop);
         });
@@ -220,7 +243,7 @@ void TForm1::LoadSchedule() {
 // Every launch goes into the schedule's journal; the window keeps each row's last one for
 // the tool tips of its marker and program cells and gives notice of failures.
 void TForm1::ConnectJournal() {
-    journal_ = std::make_shared<tarvimo::TLaunchJournal>(tarvimo::JournalPathFor(scheduleFileName_));
+    journal_ = std::make_shared<tarvimo::TLaunchJournal>(tarvimo::JournalPathFor(session_.Path()));
     desktopLauncher_.SetJournal(journal_, &clock_);
     LaunchHistory = new TLaunchHistory(journal_, clock_, this);
     FailureNotice = new TFailureNotice([this] { return Systray1->TrayIcon(); }, this);
@@ -356,7 +379,7 @@ void TForm1::FormCloseQuery(bool& canClose) {
                                                 TMessageBoxes::TIcon::Question, true);
     if (answer != QMessageBox::Yes) return;
     // A failed save throws: the window stays open and Modified stays set.
-    fileGuard_.Save(table_);
+    SaveSchedule();
     table_.SetModified(false);
 }
 
@@ -423,15 +446,17 @@ void TForm1::Timer1Timer() {
 // lock can be had at all, another scheduler could not be kept off either: the window
 // does not tick then, and says so.
 bool TForm1::SchedulerLockHeld() {
-    if (lock_.Held()) return true;
-    if (lock_.TryAcquire(scheduleFileName_)) {
-        if (waitedForLock_) TakeOverSchedule();
+    const tarvimo::TSchedulerLock& lock = session_.SchedulerLock();
+    const bool wasHeld = lock.Held();
+    // While held, the lock follows the file to a new one a save by rename made.
+    if (session_.HoldSchedulerLock()) {
+        if (!wasHeld && waitedForLock_) TakeOverSchedule();
         waitedForLock_ = false;
         return true;
     }
-    if (lock_.HeldElsewhere()) waitedForLock_ = true;
+    if (lock.HeldElsewhere()) waitedForLock_ = true;
     status_->SetStatusText(0, tarvimo::FormatDateTimeText(clock_.CurrentDateTime(), tarvimo::kClockPattern));
-    status_->SetStatusText(1, lock_.HeldElsewhere() ? kSchedulerElsewhere : kNothingLockable);
+    status_->SetStatusText(1, lock.HeldElsewhere() ? kSchedulerElsewhere : kNothingLockable);
     return false;
 }
 
@@ -442,13 +467,11 @@ bool TForm1::SchedulerLockHeld() {
 void TForm1::TakeOverSchedule() {
     if (table_.Modified()) return;
     tarvimo::TScheduleTable fresh(table_.ColCount(), 2);
-    tarvimo::TLoadReport report;
     try {
-        tarvimo::LoadDelimitedFile(fresh, scheduleFileName_, tarvimo::kScheduleDelimiter, &report);
+        session_.Load(fresh);
     } catch (const tarvimo::TFileError&) {
         return;
     }
-    fileGuard_.ReadEnded(report);
     StringGrid1->HideEditor();
     model_->BeginBulkChange();
     table_.ReplaceAll(std::move(fresh));
@@ -475,8 +498,14 @@ void TForm1::ShowColumnLimit() {
 
 void TForm1::Button1Click() {
     // A failed save throws into the application's error report; Modified stays.
-    fileGuard_.Save(table_);
+    SaveSchedule();
     table_.SetModified(false);
+}
+
+// The user asked for this table to be the schedule: it replaces the file also when
+// tarvimo-cli run saved its next runs meanwhile (run reads it and goes on from there).
+void TForm1::SaveSchedule() {
+    session_.Save(table_, tarvimo::TSaveCheck::None);
 }
 
 void TForm1::Button2Click() {

@@ -16,10 +16,9 @@
 #include "core/ScheduleTable.h"
 #include "core/SchedulerTick.h"
 #include "journal/LaunchJournal.h"
-#include "storage/SchedulerLock.h"
+#include "storage/ScheduleSession.h"
 #include "ui/CloseRule.h"
 #include "ui/HTMLhelpRouter.h"
-#include "ui/ScheduleFileGuard.h"
 
 class QLabel;
 class TFailureNotice;
@@ -75,7 +74,7 @@ public:
     TRowActions* RowActions = nullptr;
     TProgramDrop* ProgramDrop = nullptr;
     std::int32_t& HoldOffTicks() { return tick_.HoldOffTicks; }
-    const std::string& ScheduleFileName() const { return scheduleFileName_; }
+    const std::string& ScheduleFileName() const { return session_.FileName(); }
     QString StatusText(int panel) const;
 
     // The program's own close (the quit command, SIGTERM): runs the close query and
@@ -113,7 +112,7 @@ public:
     void EditCycleCell(int col, int row);
 
     // The lock that keeps a second scheduler (tarvimo-cli run) off this schedule file.
-    const tarvimo::TSchedulerLock& SchedulerLock() const { return lock_; }
+    const tarvimo::TSchedulerLock& SchedulerLock() const { return session_.SchedulerLock(); }
 
 signals:
     // A press of any button on a data cell of the column captioned "Zyklus".
@@ -134,6 +133,7 @@ private:
     QToolButton* SpeedButton(int number, int x, const QString& hint, void (TForm1::*handler)());
     bool SchedulerLockHeld();
     void TakeOverSchedule();
+    void SaveSchedule();
     bool CaptionIs(int col, std::string_view caption) const;
     void ShowColumnLimit();
     // Reads the schedule file (an interrupted save put right first) and the older record
@@ -143,9 +143,9 @@ private:
     // The journal cannot be written: said once in panel 1 where no tick message stands.
     void ShowJournalReport();
 
-    std::string scheduleFileName_;
+    // The schedule file: its reads and saves, and the scheduler lock.
+    tarvimo::TScheduleSession session_;
     std::string legacyFileName_;
-    TScheduleFileGuard fileGuard_{scheduleFileName_};
     tarvimo::TScheduleTable table_;
     tarvimo::TSystemClock systemClock_;
     // Also asked whether a program text names something that can be run.
@@ -157,7 +157,6 @@ private:
     tarvimo::TLauncher& launcher_;
     std::unique_ptr<TStatusPanels> status_;
     tarvimo::TSchedulerTick tick_;
-    tarvimo::TSchedulerLock lock_;
     bool waitedForLock_ = false;  // another process held the lock since the window last had it
     TScheduleModel* model_ = nullptr;
     QLabel* statusLabels_[2] = {nullptr, nullptr};
