@@ -5,10 +5,9 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QTimer>
-#include <filesystem>
-#include <system_error>
 
 #include "core/BuildInfo.h"
+#include "storage/FileAccess.h"
 
 #ifdef TARVIMO_HAVE_QTDBUS
 #include <QDBusAbstractAdaptor>
@@ -26,15 +25,6 @@ constexpr qint64 kLineLimit = 16 * 1024;
 QString ObjectPath() {
     return QLatin1Char('/') +
            QString::fromLatin1(tarvimo::kApplicationId).replace(QLatin1Char('.'), QLatin1Char('/'));
-}
-
-// The same file reached through a symbolic link, or a relative path, is the same
-// schedule. A file that does not exist yet is named by its canonical folder.
-std::string CanonicalPath(const std::string& path) {
-    std::error_code error;
-    std::filesystem::path resolved =
-        std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
-    return error ? path : resolved.string();
 }
 
 // Tokens travel inside one tab-separated line.
@@ -75,9 +65,11 @@ private:
 };
 #endif
 
+// The same file by any name (a symbolic link, a relative path, a file not created yet) is
+// the same schedule: the one name the scheduler lock and the journal go by too.
 TSingleInstance::TSingleInstance(const std::string& schedulePath, QObject* parent) : QObject(parent) {
-    const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(CanonicalPath(schedulePath)),
-                                                       QCryptographicHash::Sha256);
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArray::fromStdString(tarvimo::CanonicalPath(schedulePath)), QCryptographicHash::Sha256);
     hash_ = QString::fromLatin1(digest.toHex().left(16));
 }
 
