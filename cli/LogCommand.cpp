@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "cli/CliError.h"
 #include "cli/Commands.h"
@@ -19,8 +20,12 @@ int RunLogCommand(const TCliOptions& options) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) throw TCommandError("no schedule file \"" + path + "\"");
 
+    std::string error;
+    const std::vector<std::string> lines =
+        ReadJournalLines(JournalPathFor(path), 4 * kJournalSizeLimit, &error);
+    if (!error.empty()) throw TCommandError("cannot read the launch journal: " + error);
     std::deque<TLaunchEvent> shown;
-    for (const std::string& line : ReadJournalLines(JournalPathFor(path))) {
+    for (const std::string& line : lines) {
         auto event = ParseJournalLine(line);
         if (!event) continue;  // not ours, or cut by a crash
         if (options.row != 0 && event->row != options.row) continue;

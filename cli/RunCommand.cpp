@@ -231,7 +231,8 @@ int RunRunCommand(const TCliOptions& options) {
         }
     } while (stopSignals.WaitForNextSecond());
 
-    journal->Flush();
+    // A journal that cannot take its lines must not hold the end.
+    journal->Flush(TLaunchJournal::kEndPatience);
     journalNews.Print(log);
     log.Line("info", "Zeitplaner beendet");
     return kExitOk;

@@ -250,6 +250,8 @@ bool TDesktopLauncher::Launch(TLaunchTrigger trigger, const TLaunchContext& cont
     }
     event.kind = start.viaOpener ? TLaunchEventKind::Opened : TLaunchEventKind::Started;
     event.pid = start.child.pid;
+    // Out of descriptors, the program started without pipes: its end will show no output.
+    if (!start.viaOpener && start.child.stdoutFd < 0) event.reason = kStartedWithoutOutput;
     // Recorded before the child is watched, so its end always follows its start.
     journal_->Record(event);
     TChildWatcher::Instance().Watch(start.child, [journal = journal_, event](const TChildEnd& end) mutable {

@@ -103,6 +103,7 @@ bool TLaunchEvent::IsFailure() const {
 std::string OutcomeText(const TLaunchEvent& event) {
     switch (event.kind) {
         case TLaunchEventKind::Failed:
+        case TLaunchEventKind::Started:
             return event.reason;
         case TLaunchEventKind::Ended:
             if (event.signal != 0) {
@@ -273,7 +274,8 @@ std::optional<TLaunchEvent> ParseJournalLine(std::string_view line) {
     if (!fields[7].empty() && !ParseNumber(fields[7], &event.pid)) return std::nullopt;
 
     const std::string outcome = UnescapeJournalField(fields[8]);
-    if (event.kind == TLaunchEventKind::Failed) event.reason = outcome;
+    if (event.kind == TLaunchEventKind::Failed || event.kind == TLaunchEventKind::Started)
+        event.reason = outcome;
     if (event.kind == TLaunchEventKind::Ended) {
         if (outcome.starts_with("exit ")) {
             if (!ParseNumber(std::string_view(outcome).substr(5), &event.exitCode)) return std::nullopt;

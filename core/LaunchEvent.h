@@ -36,7 +36,7 @@ struct TLaunchEvent {
     std::int64_t startMs = 0;
     int row = 0;
     int pid = 0;
-    std::string reason;  // Failed: the reason in words
+    std::string reason;  // Failed: the reason in words; Started: kStartedWithoutOutput or empty
     int exitCode = -1;   // Ended: the exit status, or -1
     int signal = 0;      // Ended: the signal that ended it, or 0
     std::int64_t durationMs = -1;
@@ -50,8 +50,12 @@ struct TLaunchEvent {
     bool IsFailure() const;
 };
 
-// The outcome field: empty for start/open, the reason for fail, "exit N" or
-// "signal N (NAME)" for end ("unbekannt" when the status was lost).
+// A program started while open files ran short: it runs, but its output is not read.
+inline constexpr const char* kStartedWithoutOutput = "ohne Ausgabe: zu viele offene Dateien";
+
+// The outcome field: empty for open and for a start (kStartedWithoutOutput for one
+// without its output), the reason for fail, "exit N" or "signal N (NAME)" for end
+// ("unbekannt" when the status was lost).
 std::string OutcomeText(const TLaunchEvent& event);
 
 // The line, ending in '\n'. Texts longer than a few kilobytes are cut, so a line stays

@@ -21,11 +21,44 @@ std::string SystemError(const char* what, int error) {
     return std::string(what) + ": " + std::strerror(error);
 }
 
-// The whole file from `from` on.
-std::string ReadFrom(const std::string& path, off_t from) {
+std::string NotRegular(const std::string& path) {
+    return path + ": not a regular file";
+}
+
+// Opens only a regular file. The open itself must not wait: a FIFO would hold it until
+// someone opens the other end, for ever when nobody does. -1 with the reason in `error`.
+int OpenRegularFile(const std::string& path, int flags, std::string* error) {
+    const int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int failure = errno;
+        struct stat st {};
+        // A FIFO without a reader (ENXIO), a directory (EISDIR): one message for all of them.
+        *error = stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? NotRegular(path)
+                                                                      : SystemError(path.c_str(), failure);
+        errno = failure;
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        *error = NotRegular(path);
+        errno = EINVAL;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// The whole file from `from` on. A missing file is empty; anything else that cannot be
+// read sets `error`.
+std::string ReadFrom(const std::string& path, off_t from, std::string* error) {
     std::string text;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return text;
+    std::string reason;
+    const int fd = OpenRegularFile(path, O_RDONLY, &reason);
+    if (fd < 0) {
+        if (errno != ENOENT && error->empty()) *error = reason;
+        return text;
+    }
     if (from > 0 && lseek(fd, from, SEEK_SET) < 0) from = 0;
     char buffer[65536];
     for (;;) {
@@ -40,7 +73,14 @@ std::string ReadFrom(const std::string& path, off_t from) {
 
 off_t FileSize(const std::string& path) {
     struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? st.st_size : 0;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0;
+}
+
+// Whether the file's last byte is a line end (an empty file, or one whose end cannot be
+// read, counts as ended).
+bool EndsWithLineEnd(int fd, off_t size) {
+    char last = '\n';
+    return size <= 0 || pread(fd, &last, 1, size - 1) != 1 || last == '\n';
 }
 
 }  // namespace
@@ -73,17 +113,11 @@ void TJournalFile::Close() {
 bool TJournalFile::OpenCurrent(std::string* error) {
     Close();
     // Program output may hold secrets: the journal is for its owner only.
-    const auto openJournal = [this] {
-        return open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
-    };
-    fd_ = openJournal();
+    fd_ = OpenRegularFile(path_, O_RDWR | O_APPEND | O_CREAT, error);
     // An installed copy's state folder appears with its first use.
-    if (fd_ < 0 && errno == ENOENT && PrepareOwnFolderFor(path_)) fd_ = openJournal();
-    if (fd_ < 0) {
-        *error = SystemError(path_.c_str(), errno);
-        return false;
-    }
-    return true;
+    if (fd_ < 0 && errno == ENOENT && PrepareOwnFolderFor(path_))
+        fd_ = OpenRegularFile(path_, O_RDWR | O_APPEND | O_CREAT, error);
+    return fd_ >= 0;
 }
 
 bool TJournalFile::Append(std::string_view line, std::string* error) {
@@ -119,10 +153,19 @@ bool TJournalFile::Append(std::string_view line, std::string* error) {
             Close();
             continue;
         }
+        // A line left without its end (a writer killed half way, bytes of someone else)
+        // would swallow ours: it is ended first, in the same write.
+        std::string ended;
+        if (!EndsWithLineEnd(fd_, ours.st_size)) {
+            ended.reserve(line.size() + 1);
+            ended += '\n';
+            ended += line;
+        }
+        const std::string_view whole = ended.empty() ? line : std::string_view(ended);
         std::size_t written = 0;
         int failure = 0;
-        while (written < line.size()) {
-            const ssize_t n = write(fd_, line.data() + written, line.size() - written);
+        while (written < whole.size()) {
+            const ssize_t n = write(fd_, whole.data() + written, whole.size() - written);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 failure = n < 0 ? errno : ENOSPC;
@@ -146,20 +189,24 @@ bool TJournalFile::Append(std::string_view line, std::string* error) {
     return false;
 }
 
-std::vector<std::string> ReadJournalLines(const std::string& path, std::size_t maxBytes) {
+std::vector<std::string> ReadJournalLines(const std::string& path, std::size_t maxBytes, std::string* error) {
+    std::string ignored;
+    if (!error) error = &ignored;
+    error->clear();
     const std::string older = path + ".1";
     const off_t currentSize = FileSize(path);
     std::string text;
     if (static_cast<std::size_t>(currentSize) < maxBytes) {
         const off_t olderSize = FileSize(older);
         const off_t room = static_cast<off_t>(maxBytes) - currentSize;
-        text = ReadFrom(older, olderSize > room ? olderSize - room : 0);
+        text = ReadFrom(older, olderSize > room ? olderSize - room : 0, error);
         if (olderSize > room)
             text.erase(0, text.find('\n') == std::string::npos ? text.size() : text.find('\n') + 1);
     }
     const std::size_t start = text.size();
     text += ReadFrom(
-        path, currentSize > static_cast<off_t>(maxBytes) ? currentSize - static_cast<off_t>(maxBytes) : 0);
+        path, currentSize > static_cast<off_t>(maxBytes) ? currentSize - static_cast<off_t>(maxBytes) : 0,
+        error);
     if (currentSize > static_cast<off_t>(maxBytes)) {
         const std::size_t nl = text.find('\n', start);
         text.erase(start, nl == std::string::npos ? std::string::npos : nl + 1 - start);

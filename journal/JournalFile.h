@@ -32,8 +32,11 @@ public:
     // Appends one whole line in one write under an exclusive flock, so lines of different
     // writers never interleave; a line that would take the file past the limit first
     // renames it to "<path>.1" (replacing the older one). A write that fails half way is
-    // cut back, so no torn line stays. Not thread-safe; one writer thread per object.
-    // False with the system's reason in `error` when the line could not be written.
+    // cut back, so no torn line stays; a file that ends without a line end gets one before
+    // the line. Only a regular file is written: anything else at the path (a FIFO, a
+    // device, a directory) is refused at once with "<path>: not a regular file". Not
+    // thread-safe; one writer thread per object. False with the reason in `error` when the
+    // line could not be written.
     bool Append(std::string_view line, std::string* error);
 
     const std::string& Path() const { return path_; }
@@ -48,8 +51,10 @@ private:
 };
 
 // The lines of "<path>.1" and then "<path>", oldest first; missing files give nothing.
-// At most the last `maxBytes` of the pair are read.
+// At most the last `maxBytes` of the pair are read. Only regular files are read (never
+// waiting at a FIFO); when one of the two cannot be read, `error` (if given) says why.
 std::vector<std::string> ReadJournalLines(const std::string& path,
-                                          std::size_t maxBytes = 4 * kJournalSizeLimit);
+                                          std::size_t maxBytes = 4 * kJournalSizeLimit,
+                                          std::string* error = nullptr);
 
 }  // namespace tarvimo

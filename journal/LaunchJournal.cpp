@@ -7,72 +7,92 @@
 namespace tarvimo {
 
 TLaunchJournal::TLaunchJournal(std::string path, std::size_t sizeLimit)
-    : path_(std::move(path)), file_(path_, sizeLimit) {
+    : path_(std::move(path)), shared_(std::make_shared<TShared>(path_, sizeLimit)) {
     sigset_t all;
     sigset_t old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([shared = shared_] { Run(shared); });
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 TLaunchJournal::~TLaunchJournal() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
+    std::unique_lock lock(shared_->mutex);
+    shared_->stop = true;
+    shared_->wake.notify_one();
+    const auto patience = waitedInVain_ ? std::chrono::milliseconds(0) : kEndPatience;
+    const bool finished = shared_->drained.wait_for(lock, patience, [this] { return shared_->finished; });
+    lock.unlock();
+    if (finished) {
+        thread_.join();
+        return;
     }
-    wake_.notify_one();
-    thread_.join();
+    // Nobody may be called back once the journal is gone.
+    {
+        std::lock_guard listeners(shared_->listenerMutex);
+        shared_->onEvent = nullptr;
+        shared_->onFailure = nullptr;
+    }
+    thread_.detach();
 }
 
 void TLaunchJournal::Record(TLaunchEvent event) {
     {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(event));
+        std::lock_guard lock(shared_->mutex);
+        shared_->queue.push_back(std::move(event));
     }
-    wake_.notify_one();
+    shared_->wake.notify_one();
 }
 
 void TLaunchJournal::SetEventListener(TEventListener listener) {
-    std::lock_guard lock(listenerMutex_);
-    onEvent_ = std::move(listener);
+    std::lock_guard lock(shared_->listenerMutex);
+    shared_->onEvent = std::move(listener);
 }
 
 void TLaunchJournal::SetFailureListener(TFailureListener listener) {
-    std::lock_guard lock(listenerMutex_);
-    onFailure_ = std::move(listener);
+    std::lock_guard lock(shared_->listenerMutex);
+    shared_->onFailure = std::move(listener);
 }
 
-void TLaunchJournal::Flush() {
-    std::unique_lock lock(mutex_);
-    drained_.wait(lock, [this] { return queue_.empty() && !busy_; });
+bool TLaunchJournal::Flush(std::optional<std::chrono::milliseconds> limit) {
+    std::unique_lock lock(shared_->mutex);
+    const auto handled = [this] { return shared_->queue.empty() && !shared_->busy; };
+    if (!limit) {
+        shared_->drained.wait(lock, handled);
+        return true;
+    }
+    if (shared_->drained.wait_for(lock, *limit, handled)) return true;
+    waitedInVain_ = true;
+    return false;
 }
 
-void TLaunchJournal::Run() {
-    std::unique_lock lock(mutex_);
+void TLaunchJournal::Run(const std::shared_ptr<TShared>& shared) {
+    TShared& s = *shared;
+    std::unique_lock lock(s.mutex);
     for (;;) {
-        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-        if (queue_.empty()) break;  // stopping, everything written
-        TLaunchEvent event = std::move(queue_.front());
-        queue_.pop_front();
-        busy_ = true;
+        s.wake.wait(lock, [&s] { return s.stop || !s.queue.empty(); });
+        if (s.queue.empty()) break;  // stopping, everything written
+        TLaunchEvent event = std::move(s.queue.front());
+        s.queue.pop_front();
+        s.busy = true;
         lock.unlock();
 
         std::string error;
-        const bool written = file_.Append(FormatJournalLine(event), &error);
+        const bool written = s.file.Append(FormatJournalLine(event), &error);
         {
-            std::lock_guard listeners(listenerMutex_);
-            if (!written && !failing_ && onFailure_) onFailure_(error);
-            failing_ = !written;
-            if (onEvent_) onEvent_(event);
+            std::lock_guard listeners(s.listenerMutex);
+            if (!written && !s.failing && s.onFailure) s.onFailure(error);
+            s.failing = !written;
+            if (s.onEvent) s.onEvent(event);
         }
 
         lock.lock();
-        busy_ = false;
-        if (queue_.empty()) drained_.notify_all();
+        s.busy = false;
+        if (s.queue.empty()) s.drained.notify_all();
     }
-    busy_ = false;
-    drained_.notify_all();
+    s.busy = false;
+    s.finished = true;
+    s.drained.notify_all();
 }
 
 }  // namespace tarvimo

@@ -3,11 +3,14 @@
 // few microseconds and written by one thread of the journal's own, so a slow, full or
 // read-only disk never delays a launch, the tick or the reading of program output.
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -25,8 +28,14 @@ public:
     // failing (again after a success); on the journal's thread.
     using TFailureListener = std::function<void(const std::string&)>;
 
+    // How long the end of the journal waits for what is still queued.
+    static constexpr std::chrono::milliseconds kEndPatience{1000};
+
     explicit TLaunchJournal(std::string path, std::size_t sizeLimit = kJournalSizeLimit);
-    // Writes what is still queued, then stops its thread.
+    // Writes what is still queued, waiting for it at most kEndPatience: a file that holds
+    // the writer (locked by someone else for good, a hanging network disk) must not hold
+    // the end of the program. The writer is then left to finish on its own, without
+    // listeners; what it has not written when the process ends is lost.
     ~TLaunchJournal();
     TLaunchJournal(const TLaunchJournal&) = delete;
     TLaunchJournal& operator=(const TLaunchJournal&) = delete;
@@ -37,26 +46,34 @@ public:
     void SetEventListener(TEventListener listener);
     void SetFailureListener(TFailureListener listener);
 
-    // Blocks until everything recorded so far was handled (tests, and a command ending).
-    void Flush();
+    // Waits until everything recorded so far was handled, or `limit` has passed; true
+    // when it was handled. After a wait that ran out, the end waits no more.
+    bool Flush(std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
     const std::string& Path() const { return path_; }
 
 private:
-    void Run();
+    // What the writer thread uses; it outlives the journal when the writer is left behind.
+    struct TShared {
+        TShared(const std::string& path, std::size_t sizeLimit) : file(path, sizeLimit) {}
+        TJournalFile file;
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::condition_variable drained;
+        std::deque<TLaunchEvent> queue;
+        bool busy = false;
+        bool stop = false;
+        bool finished = false;
+        bool failing = false;
+        std::mutex listenerMutex;
+        TEventListener onEvent;
+        TFailureListener onFailure;
+    };
+    static void Run(const std::shared_ptr<TShared>& shared);
 
     const std::string path_;
-    TJournalFile file_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable drained_;
-    std::deque<TLaunchEvent> queue_;
-    bool busy_ = false;
-    bool stop_ = false;
-    bool failing_ = false;
-    TEventListener onEvent_;
-    TFailureListener onFailure_;
-    std::mutex listenerMutex_;
+    std::shared_ptr<TShared> shared_;
+    std::atomic<bool> waitedInVain_{false};
     std::thread thread_;
 };
 

@@ -133,6 +133,45 @@ TEST_F(CliJournal, LogPrintsTheJournalFilteredByRowFailureAndCount) {
     EXPECT_EQ(Lines(last.out)[0], lines.back()) << "newest last";
 }
 
+// A FIFO in the journal's place (nobody reading it) must neither hold the programs' ends
+// nor the end of run.
+TEST_F(CliJournal, RunGoesOnAndEndsAtOnceWhenTheJournalIsAFifo) {
+    const std::string journal = file_ + ".journal";
+    ASSERT_EQ(mkfifo(journal.c_str(), 0600), 0);
+    TCliProcess scheduler({"run", "--file", file_});
+    EXPECT_TRUE(scheduler.WaitForOutput("\tend\t1\t", std::chrono::seconds(10))) << scheduler.Out();
+    EXPECT_TRUE(
+        scheduler.WaitForOutput("cannot write the launch journal: " + journal + ": not a regular file"))
+        << scheduler.Out();
+    scheduler.Signal(SIGTERM);
+    const auto begin = std::chrono::steady_clock::now();
+    const auto result = scheduler.Finish(std::chrono::seconds(5));
+    ASSERT_TRUE(result) << "run did not end on SIGTERM";
+    EXPECT_EQ(result->status, 0) << result->err;
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(3));
+}
+
+// log reads only a regular file; anything else is refused with the reason, at once.
+TEST(CliLog, RefusesAJournalThatIsNoRegularFile) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    WriteBytes(file, ScheduleBytes({}));
+    const std::string journal = file + ".journal";
+    fs::create_directory(journal);
+    const TCliResult folder = RunCli({"log", "--file", file});
+    EXPECT_EQ(folder.status, 2);
+    EXPECT_EQ(folder.out, "");
+    EXPECT_NE(folder.err.find(journal + ": not a regular file"), std::string::npos) << folder.err;
+
+    fs::remove(journal);
+    ASSERT_EQ(mkfifo(journal.c_str(), 0600), 0);
+    TCliProcess log({"log", "--file", file});
+    const auto fifo = log.Finish(std::chrono::seconds(5));
+    ASSERT_TRUE(fifo) << "log waits for a writer at the FIFO's other end";
+    EXPECT_EQ(fifo->status, 2);
+    EXPECT_NE(fifo->err.find(journal + ": not a regular file"), std::string::npos) << fifo->err;
+}
+
 TEST(CliLog, EmptyWithoutJournalAndRefusesBadOptions) {
     TTempDir dir;
     const std::string file = dir / "Tarvimo.cfg";

@@ -1,7 +1,9 @@
 // The journal's file: rotation at the size limit, and several processes appending at
 // once without a torn or lost line.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,6 +106,50 @@ TEST_F(JournalFileTest, ConcurrentWritersNeverTearALine) {
     EXPECT_TRUE(last["fenster"] == kLines - 1 || last["kommandozeile"] == kLines - 1);
     EXPECT_GT(count, 200u);
     EXPECT_LE(fs::file_size(path_), 64u * 1024);
+}
+
+// Only a regular file is a journal: a FIFO would hold the writer (and every reader) for as
+// long as nobody is at its other end, a device would swallow the lines.
+TEST_F(JournalFileTest, RefusesAnythingButARegularFileAtOnce) {
+    const fs::path fifo = dir_ / "fifo", folder = dir_ / "ordner", device = dir_ / "geraet";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A reader at the other end: the FIFO would take a line if the writer let it.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fs::create_directories(folder);
+    fs::create_symlink("/dev/null", device);
+    for (const fs::path& path : {fifo, folder, device}) {
+        TJournalFile file(path.string());
+        std::string error;
+        EXPECT_FALSE(file.Append("start\n", &error)) << path;
+        EXPECT_EQ(error, path.string() + ": not a regular file") << path;
+        std::string readError;
+        EXPECT_TRUE(ReadJournalLines(path.string(), kJournalSizeLimit, &readError).empty()) << path;
+        EXPECT_EQ(readError, path.string() + ": not a regular file") << path;
+    }
+    char taken[8];
+    EXPECT_LE(read(reader, taken, sizeof taken), 0) << "a line went into the FIFO";
+    close(reader);
+
+    // No journal yet is no error.
+    std::string error;
+    EXPECT_TRUE(ReadJournalLines(path_, kJournalSizeLimit, &error).empty());
+    EXPECT_EQ(error, "");
+}
+
+// Whatever the file ends with (a writer killed half way, random bytes), a new line
+// starts on a line of its own.
+TEST_F(JournalFileTest, ANewLineNeverGluesOntoAnUnendedOne) {
+    std::ofstream(path_, std::ios::binary) << "start\tabgerissen";
+    TJournalFile file(path_);
+    std::string error;
+    ASSERT_TRUE(file.Append(Line("a", 1), &error)) << error;
+    ASSERT_TRUE(file.Append(Line("a", 2), &error)) << error;
+    const auto lines = ReadJournalLines(path_);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "start\tabgerissen");
+    EXPECT_EQ(lines[1] + "\n", Line("a", 1));
+    EXPECT_EQ(lines[2] + "\n", Line("a", 2));
 }
 
 TEST_F(JournalFileTest, LivesBesideAPortableScheduleAndInTheStateFolderOfAnInstalledOne) {

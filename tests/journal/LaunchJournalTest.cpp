@@ -2,7 +2,10 @@
 // write, fail, are killed or flood their output, and about documents handed to the
 // desktop's opener.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -255,6 +259,66 @@ TEST_F(LaunchJournalTest, UnwritableJournalNeverStopsALaunchAndIsReportedOnce) {
     EXPECT_NE(reports[0].find("Tarvimo.cfg.journal"), std::string::npos) << reports[0];
     journal->SetFailureListener(nullptr);
     journal->SetEventListener(nullptr);
+}
+
+// When the open files run short, a program still starts, only its output is not read;
+// its start line says so.
+TEST_F(LaunchJournalTest, ProgramStartedWithoutItsOutputSaysSoInItsStart) {
+    // The journal's file and the watcher are in place after a first launch.
+    ASSERT_TRUE(launcher_.LaunchProgram("/bin/true", ""));
+    ASSERT_EQ(WaitForEvents(TLaunchEventKind::Ended).size(), 1u);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = std::min<rlim_t>(old.rlim_cur, 512);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    // Every descriptor taken but two: one pipe, not the two that reading the output needs.
+    std::vector<int> taken;
+    for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+    for (int i = 0; i < 2 && !taken.empty(); ++i) {
+        close(taken.back());
+        taken.pop_back();
+    }
+    const bool started = launcher_.LaunchProgram("/bin/sh", "-c 'echo verloren'");
+    for (int fd : taken) close(fd);
+    setrlimit(RLIMIT_NOFILE, &old);
+    ASSERT_TRUE(started);
+
+    const auto starts = WaitForEvents(TLaunchEventKind::Started, 2);
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(OutcomeText(starts[0]), "");
+    EXPECT_EQ(OutcomeText(starts[1]), "ohne Ausgabe: zu viele offene Dateien");
+    const auto ends = WaitForEvents(TLaunchEventKind::Ended, 2);
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(OutcomeText(ends[1]), "exit 0");
+    EXPECT_EQ(ends[1].stdoutTail, "");
+}
+
+// A journal file that some other process keeps locked holds the journal's thread; the
+// end of the program must not wait for it beyond a second.
+TEST_F(LaunchJournalTest, EndingWaitsForAStuckJournalAboutASecondOnly) {
+    const std::string path = (dir_ / "gesperrt.journal").string();
+    const int holder = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    // Lets go in any case, so a journal that waits for ever fails the test instead of hanging it.
+    std::promise<void> ended;
+    std::thread release([holder, done = ended.get_future()] {
+        done.wait_for(std::chrono::seconds(15));
+        flock(holder, LOCK_UN);
+    });
+    auto journal = std::make_unique<TLaunchJournal>(path);
+    TLaunchEvent event;
+    event.program = "/bin/true";
+    journal->Record(event);
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_FALSE(journal->Flush(std::chrono::milliseconds(200))) << "the line cannot be written yet";
+    journal.reset();
+    const auto took = std::chrono::steady_clock::now() - begin;
+    ended.set_value();
+    EXPECT_LT(took, std::chrono::seconds(5));
+    release.join();
+    close(holder);
 }
 
 // A desktop of our own in temporary XDG folders: text/plain opens in a recording viewer.
