@@ -1,11 +1,14 @@
 #include "ui/MessageBoxes.h"
 
 #include <QPushButton>
+#include <QTimer>
+#include <memory>
 
 namespace {
 
 struct TScript {
     bool active = false;
+    bool shown = false;  // the boxes open, answered by a press
     QList<QMessageBox::StandardButton> answers;
     QList<TMessageBoxes::TShownBox> log;
 };
@@ -13,6 +16,20 @@ struct TScript {
 TScript& State() {
     static TScript state;
     return state;
+}
+
+// Presses the button once the box has been the active window for a few rounds of its
+// event loop, so whatever its taking the focus set off (editors closing, deferred
+// deletes) has happened, as when a user reads the box before answering.
+void PressOnceActive(QMessageBox& box, QMessageBox::StandardButton answer) {
+    auto* timer = new QTimer(&box);
+    auto rounds = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, &box, [&box, timer, rounds, answer] {
+        if (!box.isActiveWindow() || ++*rounds < 3) return;
+        timer->stop();
+        box.button(answer)->click();
+    });
+    timer->start(10);
 }
 
 }  // namespace
@@ -23,7 +40,8 @@ QMessageBox::StandardButton Question(QWidget* parent, const QString& caption, co
                                      bool germanButtons) {
     TScript& state = State();
     state.log.append({caption, text});
-    if (state.active) return state.answers.isEmpty() ? QMessageBox::No : state.answers.takeFirst();
+    if (state.active && !state.shown)
+        return state.answers.isEmpty() ? QMessageBox::No : state.answers.takeFirst();
 
     QMessageBox box(icon == TIcon::Question ? QMessageBox::Question : QMessageBox::NoIcon, caption, text,
                     QMessageBox::Yes | QMessageBox::No, parent);
@@ -33,6 +51,8 @@ QMessageBox::StandardButton Question(QWidget* parent, const QString& caption, co
         box.button(QMessageBox::Yes)->setText(QStringLiteral("&Ja"));
         box.button(QMessageBox::No)->setText(QStringLiteral("&Nein"));
     }
+    if (state.active)
+        PressOnceActive(box, state.answers.isEmpty() ? QMessageBox::No : state.answers.takeFirst());
     const int answer = box.exec();
     return answer == QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::No;
 }
@@ -47,11 +67,18 @@ void Error(QWidget* parent, const QString& caption, const QString& text) {
 
 void Script(const QList<QMessageBox::StandardButton>& answers) {
     State().active = true;
+    State().shown = false;
     State().answers = answers;
+}
+
+void AnswerShown(const QList<QMessageBox::StandardButton>& answers) {
+    Script(answers);
+    State().shown = true;
 }
 
 void StopScript() {
     State().active = false;
+    State().shown = false;
     State().answers.clear();
 }
 

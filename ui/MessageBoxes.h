@@ -31,6 +31,10 @@ void Error(QWidget* parent, const QString& caption, const QString& text);
 // Tests: from now on no box opens; questions take these answers in order (No once
 // they run out).
 void Script(const QList<QMessageBox::StandardButton>& answers);
+// Tests: boxes open for real, modal and taking the focus as for a user, and each question
+// is answered with the next of these by a press on its button once the box is the active
+// window and the events its opening caused were handled.
+void AnswerShown(const QList<QMessageBox::StandardButton>& answers);
 void StopScript();
 bool Scripted();
 // Boxes shown (or answered by script) since the last call, oldest first.

@@ -46,6 +46,8 @@ private slots:
     void invalidDateQuestion_data();
     void invalidDateQuestion();
     void emptiedProgramCellAsks();
+    void questionInARealBoxOnLeavingTheCell_data();
+    void questionInARealBoxOnLeavingTheCell();
     void typingOldTextBackAsksNothing();
     void firstKeystrokeNarrowsColumnByFive();
     void dateWithoutTimeSurvivesTheEditor();
@@ -268,6 +270,68 @@ void Form1Test::emptiedProgramCellAsks() {
     QCOMPARE(log[0].text, QString::fromUtf8("Programm nicht ausführbar. Trotzdem übernehmen ?"));
     QCOMPARE(Cell(form, 2, 1), QString("/bin/true"));
     QVERIFY(!form.Table().Modified());
+}
+
+// A real box takes the focus from the cell's editor, which closes it while the question
+// is still open; leaving the cell by Enter, Tab or a click must survive that whichever
+// way the box is answered.
+void Form1Test::questionInARealBoxOnLeavingTheCell_data() {
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("leave");
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QString>("caption");
+    const QString date = QStringLiteral("31022026 1000"), program = QStringLiteral("/nicht/da");
+    const QString badDate = QString::fromUtf8("Ungültiges Datum !"),
+                  badProgram = QString::fromUtf8("Ungültiges Programm !");
+    for (int leave : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Tab), 0}) {
+        for (bool accept : {true, false}) {
+            const QString how = QStringLiteral("%1 %2").arg(
+                leave == 0 ? QStringLiteral("click") : QKeySequence(leave).toString(), accept ? "Yes" : "No");
+            QTest::newRow(qPrintable("date, " + how)) << 3 << date << leave << accept << badDate;
+            QTest::newRow(qPrintable("program, " + how)) << 2 << program << leave << accept << badProgram;
+        }
+    }
+}
+
+void Form1Test::questionInARealBoxOnLeavingTheCell() {
+    QFETCH(int, col);
+    QFETCH(QString, typed);
+    QFETCH(int, leave);
+    QFETCH(bool, accept);
+    QFETCH(QString, caption);
+    TForm1& form = Open(Line("", "a", "14.12.2004 13:05") + Line("", "b", "15.12.2004 13:05"));
+    const QString before = Cell(form, col, 1);
+    Select(col, 1);
+    QTest::keyClick(Grid(), typed[0].toLatin1());  // the first character opens the editor
+    QPointer<QLineEdit> editor = Grid()->Editor();
+    QVERIFY(editor);
+    QTest::keyClicks(editor, typed.mid(1));
+    const QString entered = Cell(form, col, 1);
+    QVERIFY(entered != before);
+    QVERIFY(form.Table().Modified());
+
+    TMessageBoxes::AnswerShown({accept ? QMessageBox::Yes : QMessageBox::No});
+    if (leave == 0)
+        Select(col, 2);
+    else
+        QTest::keyClick(editor, Qt::Key(leave));
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    const auto log = TMessageBoxes::TakeLog();
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log[0].caption, caption);
+    QCOMPARE(Cell(form, col, 1), accept ? entered : before);
+    QCOMPARE(form.Table().Modified(), accept);
+    QTRY_VERIFY(!editor);
+    if (leave == Qt::Key_Tab)  // on to the next cell, editing it
+        QCOMPARE(std::pair(Grid()->Col(), Grid()->EditorMode()), std::pair(col + 1, true));
+    else
+        QVERIFY(!Grid()->EditorMode());
+    // The grid goes on working: the next cell can be edited as usual.
+    TMessageBoxes::Script({});
+    Select(1, 2);
+    QTest::keyClicks(Grid(), "z");
+    QCOMPARE(Cell(form, 1, 2), QString("z"));
 }
 
 void Form1Test::typingOldTextBackAsksNothing() {

@@ -224,8 +224,10 @@ void TSortGrid::EditorTextEdited(TCellEditor* editor) {
 }
 
 void TSortGrid::EditorEnter(TCellEditor* editor) {
-    if (focused_) ValidateCell();
+    // Guarded before the check: a question box takes the focus, which closes and deletes
+    // the editor while the box is still open.
     QPointer<TCellEditor> open(editor);
+    if (focused_) ValidateCell();
     setFocus(Qt::OtherFocusReason);
     if (open && editor_ == editor) closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
