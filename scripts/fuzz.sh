@@ -16,7 +16,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_CO
   -DTARVIMO_FUZZ=ON >"$build/configure.log" 2>&1 || { cat "$build/configure.log"; echo "fuzz: configure failed"; exit 1; }
 cmake --build "$build" --target fuzzers -j "$jobs" || { echo "fuzz: build failed"; exit 1; }
 
-targets=(FuzzParseDateTime FuzzCycle FuzzTick FuzzScheduleFile FuzzLegacyImport FuzzCrontabLine)
+targets=(FuzzParseDateTime FuzzCycle FuzzTick FuzzScheduleFile FuzzLegacyImport FuzzCrontabLine FuzzJournalLine)
 declare -A extra=([FuzzLegacyImport]="-max_len=8192")
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS=detect_leaks=1

@@ -1,9 +1,12 @@
 // The main window and its grid, driven through the real widgets with simulated presses
 // and keys; boxes are answered through the message-box script.
+#include <QClipboard>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <fstream>
 #include <iterator>
@@ -12,6 +15,7 @@
 #include "tests/ui/FormFixture.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Unit1.h"
+#include "ui/Unit2.h"
 #include "ui/grid/ScheduleModel.h"
 #include "ui/grid/SortGrid.h"
 
@@ -48,6 +52,8 @@ private slots:
     void emptiedProgramCellAsks();
     void questionInARealBoxOnLeavingTheCell_data();
     void questionInARealBoxOnLeavingTheCell();
+    void pastedTabsAndLineBreaksBecomeBlanks();
+    void cycleDialogWritesNoTabsOrLineBreaks();
     void typingOldTextBackAsksNothing();
     void firstKeystrokeNarrowsColumnByFive();
     void dateWithoutTimeSurvivesTheEditor();
@@ -332,6 +338,55 @@ void Form1Test::questionInARealBoxOnLeavingTheCell() {
     Select(1, 2);
     QTest::keyClicks(Grid(), "z");
     QCOMPARE(Cell(form, 1, 2), QString("z"));
+}
+
+// Tab, CR and LF separate the schedule file's cells and rows: a cell never holds one.
+void Form1Test::pastedTabsAndLineBreaksBecomeBlanks() {
+    TForm1& form = Open(Line("", "a", "14.12.2004 13:05"));
+    Select(1, 1);
+    QLineEdit* editor = OpenEditor();
+    QVERIFY(editor);
+    editor->selectAll();
+    QGuiApplication::clipboard()->setText(
+        QString::fromUtf8("Sicherung\t/bin/true\t16.12.2026 08:00\r\n\tx\nä"));
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    const QString blanks = QString::fromUtf8("Sicherung /bin/true 16.12.2026 08:00   x ä");
+    QCOMPARE(editor->text(), blanks);
+    QCOMPARE(Cell(form, 1, 1), blanks);
+    QVERIFY(form.Table().Modified());
+    // Pasted in the middle, the caret stays behind what was pasted.
+    editor->setCursorPosition(9);
+    QGuiApplication::clipboard()->setText(QStringLiteral("\n!\t"));
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(editor->cursorPosition(), 12);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(QString::fromLatin1(form.Table().GetCell(1, 1)),
+             QString::fromLatin1("Sicherung !  /bin/true 16.12.2026 08:00   x \xE4"));
+    QCOMPARE(form.Table().RowCount(), 2);
+}
+
+void Form1Test::cycleDialogWritesNoTabsOrLineBreaks() {
+    TForm1& form = Open(Line("", "a", "14.12.2004 13:05"));
+    TOKHelpBottomDlg* dialog = form.OKHelpBottomDlg;
+    QVERIFY(dialog);
+    bool pasted = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, dialog, [&] {
+        if (!dialog->isVisible() || pasted) return;
+        pasted = true;
+        QLineEdit* unit = dialog->ComboBox1->lineEdit();
+        unit->setFocus();
+        unit->selectAll();
+        QGuiApplication::clipboard()->setText(QStringLiteral("Stunden\tMontag\r\n2"));
+        QTest::keyClick(unit, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(unit, Qt::Key_Return);  // OK
+    });
+    poll.start(10);
+    Click(Qt::LeftButton, 4, 1);
+    QTRY_VERIFY(pasted && !dialog->isVisible());
+    const std::string cycle = form.Table().GetCell(4, 1);
+    QVERIFY2(cycle.find_first_of("\t\r\n") == std::string::npos, cycle.c_str());
+    QVERIFY2(cycle.starts_with("1 Stunden Montag "), cycle.c_str());
 }
 
 void Form1Test::typingOldTextBackAsksNothing() {

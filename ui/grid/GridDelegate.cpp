@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include "core/ScheduleTable.h"
 #include "ui/grid/SortGrid.h"
 
 namespace {
@@ -10,6 +11,12 @@ bool IsMaskPlaceholder(QChar c) {
     return c == u'0' || c == u'9';
 }
 }  // namespace
+
+QValidator::State TCellTextValidator::validate(QString& input, int&) const {
+    for (QChar& c : input)
+        if (tarvimo::IsCellSeparator(c.unicode())) c = u' ';
+    return Acceptable;
+}
 
 QString TCellEditor::HandedText() const {
     if (mask.isEmpty()) return text();

@@ -3,14 +3,25 @@
 
 #include <QLineEdit>
 #include <QStyledItemDelegate>
+#include <QValidator>
 
 class TSortGrid;
+
+// Turns each tab, CR and LF into a blank as it is typed, pasted or dropped, so the
+// editor shows what the cell will hold.
+class TCellTextValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override;
+};
 
 // The in-place editor: remembers its cell, its mask and whether the user changed anything.
 class TCellEditor final : public QLineEdit {
 public:
     TCellEditor(QWidget* parent, int col, int row, const QString& mask)
-        : QLineEdit(parent), col(col), row(row), mask(mask) {}
+        : QLineEdit(parent), col(col), row(row), mask(mask) {
+        setValidator(new TCellTextValidator(this));
+    }
 
     // The text handed to the cell: with a mask, unfilled positions as blanks, and a
     // trailing part after the mask's last blank left out when all its positions are

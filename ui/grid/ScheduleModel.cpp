@@ -61,7 +61,9 @@ std::string TScheduleModel::TextToBytes(const QString& text) {
 void TScheduleModel::SetCellText(int col, int row, const QString& text) {
     const bool wasOwn = ownWrite_;
     ownWrite_ = true;
-    table_.SetCell(col, row, TextToBytes(text));
+    // Every write of the window comes here (editor, cycle dialog, commands): a tab or a
+    // line break would split the row at the next save.
+    table_.SetCell(col, row, tarvimo::WithoutCellSeparators(TextToBytes(text)));
     ownWrite_ = wasOwn;
 }
 
