@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "storage/FileAccess.h"
 #include "storage/ProgramPlaces.h"
@@ -120,15 +122,23 @@ bool TJournalFile::OpenCurrent(std::string* error) {
     return fd_ >= 0;
 }
 
-bool TJournalFile::Append(std::string_view line, std::string* error) {
+bool TJournalFile::Append(std::string_view line, std::string* error, const std::function<bool()>& giveUp) {
     // A few rounds: another writer may rotate between our open and our lock.
     for (int attempt = 0; attempt < 4; ++attempt) {
         if (fd_ < 0 && !OpenCurrent(error)) return false;
-        while (flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
+        // A blocking flock could not be called off: a file some other process keeps locked
+        // would hold the writer, and whoever waits for it, for good.
+        while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) {
                 *error = SystemError("flock", errno);
                 return false;
             }
+            if (giveUp && giveUp()) {
+                *error = path_ + ": locked by another process";
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         struct stat ours {};
         struct stat named {};

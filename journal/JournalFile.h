@@ -3,6 +3,7 @@
 // tarvimo-cli run on one schedule), kept to a bounded size by one rotation.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,8 +37,10 @@ public:
     // the line. Only a regular file is written: anything else at the path (a FIFO, a
     // device, a directory) is refused at once with "<path>: not a regular file". Not
     // thread-safe; one writer thread per object. False with the reason in `error` when the
-    // line could not be written.
-    bool Append(std::string_view line, std::string* error);
+    // line could not be written. While another process holds the file's lock, Append waits
+    // for it, asking `giveUp` every few milliseconds; once that answers true the line is
+    // not written.
+    bool Append(std::string_view line, std::string* error, const std::function<bool()>& giveUp = nullptr);
 
     const std::string& Path() const { return path_; }
 

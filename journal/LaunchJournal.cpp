@@ -7,78 +7,73 @@
 namespace tarvimo {
 
 TLaunchJournal::TLaunchJournal(std::string path, std::size_t sizeLimit)
-    : path_(std::move(path)), shared_(std::make_shared<TShared>(path_, sizeLimit)) {
+    : path_(std::move(path)), shared_(path_, sizeLimit) {
     sigset_t all;
     sigset_t old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
-    thread_ = std::thread([shared = shared_] { Run(shared); });
+    thread_ = std::thread([this] { Run(shared_); });
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 TLaunchJournal::~TLaunchJournal() {
-    std::unique_lock lock(shared_->mutex);
-    shared_->stop = true;
-    shared_->wake.notify_one();
+    std::unique_lock lock(shared_.mutex);
+    shared_.stop = true;
+    shared_.wake.notify_one();
     const auto patience = waitedInVain_ ? std::chrono::milliseconds(0) : kEndPatience;
-    const bool finished = shared_->drained.wait_for(lock, patience, [this] { return shared_->finished; });
+    const bool finished = shared_.drained.wait_for(lock, patience, [this] { return shared_.finished; });
     lock.unlock();
-    if (finished) {
-        thread_.join();
-        return;
+    if (!finished) {
+        // The writer waits for a lock it may never get: it gives up at its next look.
+        shared_.abandon = true;
+        shared_.wake.notify_one();
     }
-    // Nobody may be called back once the journal is gone.
-    {
-        std::lock_guard listeners(shared_->listenerMutex);
-        shared_->onEvent = nullptr;
-        shared_->onFailure = nullptr;
-    }
-    thread_.detach();
+    thread_.join();
 }
 
 void TLaunchJournal::Record(TLaunchEvent event) {
     {
-        std::lock_guard lock(shared_->mutex);
-        shared_->queue.push_back(std::move(event));
+        std::lock_guard lock(shared_.mutex);
+        shared_.queue.push_back(std::move(event));
     }
-    shared_->wake.notify_one();
+    shared_.wake.notify_one();
 }
 
 void TLaunchJournal::SetEventListener(TEventListener listener) {
-    std::lock_guard lock(shared_->listenerMutex);
-    shared_->onEvent = std::move(listener);
+    std::lock_guard lock(shared_.listenerMutex);
+    shared_.onEvent = std::move(listener);
 }
 
 void TLaunchJournal::SetFailureListener(TFailureListener listener) {
-    std::lock_guard lock(shared_->listenerMutex);
-    shared_->onFailure = std::move(listener);
+    std::lock_guard lock(shared_.listenerMutex);
+    shared_.onFailure = std::move(listener);
 }
 
 bool TLaunchJournal::Flush(std::optional<std::chrono::milliseconds> limit) {
-    std::unique_lock lock(shared_->mutex);
-    const auto handled = [this] { return shared_->queue.empty() && !shared_->busy; };
+    std::unique_lock lock(shared_.mutex);
+    const auto handled = [this] { return shared_.queue.empty() && !shared_.busy; };
     if (!limit) {
-        shared_->drained.wait(lock, handled);
+        shared_.drained.wait(lock, handled);
         return true;
     }
-    if (shared_->drained.wait_for(lock, *limit, handled)) return true;
+    if (shared_.drained.wait_for(lock, *limit, handled)) return true;
     waitedInVain_ = true;
     return false;
 }
 
-void TLaunchJournal::Run(const std::shared_ptr<TShared>& shared) {
-    TShared& s = *shared;
+void TLaunchJournal::Run(TShared& s) {
     std::unique_lock lock(s.mutex);
     for (;;) {
         s.wake.wait(lock, [&s] { return s.stop || !s.queue.empty(); });
-        if (s.queue.empty()) break;  // stopping, everything written
+        if (s.queue.empty() || s.abandon) break;  // stopping: everything written, or given up
         TLaunchEvent event = std::move(s.queue.front());
         s.queue.pop_front();
         s.busy = true;
         lock.unlock();
 
         std::string error;
-        const bool written = s.file.Append(FormatJournalLine(event), &error);
+        const bool written =
+            s.file.Append(FormatJournalLine(event), &error, [&s] { return s.abandon.load(); });
         {
             std::lock_guard listeners(s.listenerMutex);
             if (!written && !s.failing && s.onFailure) s.onFailure(error);

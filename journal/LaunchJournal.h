@@ -33,9 +33,8 @@ public:
 
     explicit TLaunchJournal(std::string path, std::size_t sizeLimit = kJournalSizeLimit);
     // Writes what is still queued, waiting for it at most kEndPatience: a file that holds
-    // the writer (locked by someone else for good, a hanging network disk) must not hold
-    // the end of the program. The writer is then left to finish on its own, without
-    // listeners; what it has not written when the process ends is lost.
+    // the writer (locked by someone else for good) must not hold the end of the program.
+    // The writer is then called off and joined; what it has not written is lost.
     ~TLaunchJournal();
     TLaunchJournal(const TLaunchJournal&) = delete;
     TLaunchJournal& operator=(const TLaunchJournal&) = delete;
@@ -53,7 +52,7 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
-    // What the writer thread uses; it outlives the journal when the writer is left behind.
+    // What the writer thread shares with the callers.
     struct TShared {
         TShared(const std::string& path, std::size_t sizeLimit) : file(path, sizeLimit) {}
         TJournalFile file;
@@ -64,15 +63,16 @@ private:
         bool busy = false;
         bool stop = false;
         bool finished = false;
+        std::atomic<bool> abandon{false};
         bool failing = false;
         std::mutex listenerMutex;
         TEventListener onEvent;
         TFailureListener onFailure;
     };
-    static void Run(const std::shared_ptr<TShared>& shared);
+    static void Run(TShared& s);
 
     const std::string path_;
-    std::shared_ptr<TShared> shared_;
+    TShared shared_;
     std::atomic<bool> waitedInVain_{false};
     std::thread thread_;
 };
