@@ -342,13 +342,17 @@ TEST_F(SaveFaultTest, KilledWhileSavingLeavesAWholeFile) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 5; ++i) SaveDelimitedFile(i % 2 ? new_ : old_, path_, kScheduleDelimiter);
     const auto perSave = (std::chrono::steady_clock::now() - start) / 5;
-    const auto range = std::chrono::duration_cast<std::chrono::microseconds>(perSave * 4).count() + 2000;
+    long range = std::chrono::duration_cast<std::chrono::microseconds>(perSave * 4).count() + 2000;
 
     std::mt19937 random(20041214);
-    std::uniform_int_distribution<long> delay(0, range);
     int old = 0;
     int fresh = 0;
-    for (int i = 0; i < 150; ++i) {
+    // A forked child can start far slower than the saves measured above (sanitizers, slow
+    // page faults), so the kills may all land before its first rename: widen the window
+    // until they fall on both sides, within a bounded number of rounds.
+    for (int i = 0; i < 1200 && (i < 150 || old == 0 || fresh == 0); ++i) {
+        if (i > 0 && i % 50 == 0 && (old == 0 || fresh == 0)) range *= 2;
+        std::uniform_int_distribution<long> delay(0, range);
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
