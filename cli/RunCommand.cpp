@@ -2,9 +2,10 @@
 //
 // The table ticks in memory, and whenever a tick moves a next run (a launch, or a run
 // rolled forward) the table is saved back to the file at once. That keeps the file the
-// truth: a restart or a re-read after an outside edit finds every next run already past
-// the launches made, so nothing within the current minute is started a second time, and
-// nothing is lost when the scheduler stops. The file is read again whenever it changed
+// truth: a restart finds every next run already past the launches made, so nothing within
+// the current minute is started a second time, and nothing is lost when the scheduler
+// stops. An outside edit saved between a launch and our save wins (ours is refused); the
+// re-read carries the launches over (core/LaunchedRuns.h). The file is read again whenever it changed
 // on disk, so edits made elsewhere (the window, an editor) reach the scheduler within a
 // second. How a save never writes over someone else's edit, and when a changed file is
 // taken, is the schedule session's (storage/ScheduleSession.h).
@@ -28,6 +29,7 @@
 #include "core/Clock.h"
 #include "core/Cp1252.h"
 #include "core/DesktopLauncher.h"
+#include "core/LaunchedRuns.h"
 #include "core/SchedulerTick.h"
 #include "journal/JournalFile.h"
 #include "journal/LaunchJournal.h"
@@ -165,6 +167,7 @@ int RunRunCommand(const TCliOptions& options) {
     log.Line("info", "Zeitplaner l\xC3\xA4uft: " + path + " (" +
                          std::to_string(schedule->table.RowCount() - 1) + " Zeilen)");
 
+    TLaunchedRuns launchedRuns;
     std::set<std::string> shownMessages;
     std::string lastReadError;
     std::string lastSaveError;
@@ -179,6 +182,9 @@ int RunRunCommand(const TCliOptions& options) {
                                                  ReadStopText(*read.report.stop) +
                                                  "; nothing is saved until it reads whole");
             } else if (read.outcome == TReloadOutcome::Taken) {
+                // Read before our last save went through, the file may still hold runs
+                // just started as due.
+                launchedRuns.CarryOver(reread, clock.CurrentMilliseconds());
                 schedule =
                     std::make_unique<TTickedSchedule>(std::move(reread), clock, desktopLauncher, panels);
                 shownMessages.clear();
@@ -200,6 +206,8 @@ int RunRunCommand(const TCliOptions& options) {
         const std::string clockText = Cp1252ToUtf8(panels.Panel(0));
         for (const TTickRecord& outcome : panels.Outcomes()) {
             if (outcome.kind == TTickOutcome::RowProblem) continue;
+            launchedRuns.Record(outcome.program, outcome.parameters, outcome.runMs, outcome.nextRun,
+                                clock.CurrentMilliseconds());
             PrintFields({clockText, "launch", std::to_string(outcome.row), Cp1252ToUtf8(outcome.program),
                          outcome.kind == TTickOutcome::Launched ? "ok" : "fail"});
         }

@@ -12,6 +12,34 @@
 
 namespace tarvimo::cli {
 
+namespace {
+
+// True when the two tables differ in their next runs at most: what a scheduler's save
+// changes (the window's tick or `run` rolling runs forward). Row numbers still name the
+// same rows then.
+bool OnlyNextRunsDiffer(const TScheduleTable& a, const TScheduleTable& b) {
+    if (a.RowCount() != b.RowCount() || a.ColCount() != b.ColCount()) return false;
+    const int nextRun = ResolveColumns(a).nextRun;
+    if (ResolveColumns(b).nextRun != nextRun) return false;
+    for (int row = 0; row < a.RowCount(); ++row) {
+        for (int col = 0; col < a.ColCount(); ++col) {
+            if (col != nextRun && a.GetCell(col, row) != b.GetCell(col, row)) return false;
+        }
+    }
+    return true;
+}
+
+TScheduleTable ReadWhole(TScheduleSession& session, const std::string& path) {
+    TScheduleTable table(kScheduleColumnCount, 1);
+    const TLoadReport report = LoadSchedule(session, table);
+    RequireWholeFile(path, report);
+    if (report.changedWhileRead)
+        throw TCommandError("\"" + path + "\" changed while it was read; nothing written, try again");
+    return table;
+}
+
+}  // namespace
+
 void EditScheduleFile(const std::string& path, bool createMissing,
                       const std::function<bool(TScheduleTable&)>& change) {
     TScheduleSession session(path);
@@ -21,25 +49,37 @@ void EditScheduleFile(const std::string& path, bool createMissing,
         if (const auto recovered = RecoverScheduleFile(session))
             std::fprintf(stderr, "tarvimo-cli: %s\n", recovered->c_str());
     }
-    TScheduleTable table(kScheduleColumnCount, 1);
+    TScheduleTable read(kScheduleColumnCount, 1);
     if (missing && createMissing) {
-        table.WriteCaptions();
+        read.WriteCaptions();
     } else {
-        const TLoadReport report = LoadSchedule(session, table);
-        RequireWholeFile(path, report);
-        if (report.changedWhileRead)
-            throw TCommandError("\"" + path + "\" changed while it was read; nothing written, try again");
+        read = ReadWhole(session, path);
     }
-    if (!change(table)) return;
 
-    // Over the version read only; a file missing at the read must still be missing.
-    try {
-        session.Save(table);
-    } catch (const TFileChanged&) {
-        throw TCommandError("\"" + path +
-                            "\" was changed by someone else since it was read; nothing written, try again");
-    } catch (const TFileError& error) {
-        throw TCommandError("cannot save \"" + path + "\": " + error.what());
+    // A scheduler saves its next runs whenever it starts something; an edit caught between
+    // its read and such a save is made again on the scheduler's version, a few times at
+    // most. Any other change made meanwhile is the user's to look at.
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        TScheduleTable table = read;
+        if (!change(table)) return;
+        // Over the version read only; a file missing at the read must still be missing.
+        try {
+            session.Save(table);
+            return;
+        } catch (const TFileChanged&) {
+            const auto refuse = [&] {
+                throw TCommandError(
+                    "\"" + path +
+                    "\" was changed by someone else since it was read; nothing written, try again");
+            };
+            if (attempt == kAttempts || (missing && createMissing)) refuse();
+            TScheduleTable theirs = ReadWhole(session, path);
+            if (!OnlyNextRunsDiffer(read, theirs)) refuse();
+            read = std::move(theirs);
+        } catch (const TFileError& error) {
+            throw TCommandError("cannot save \"" + path + "\": " + error.what());
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // The tick's two status slots without a window: the last text of each panel, and every
 // outcome the tick reported (the window shows only the last message).
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,8 @@ struct TTickRecord {
     std::string program;
     std::string parameters;
     std::string message;
+    std::int64_t runMs;   // a launch: the run it was made for
+    std::string nextRun;  // a launch: the next run written in its place
 };
 
 class TStatusPanels final : public TStatusSink {
@@ -28,7 +31,7 @@ public:
     }
     void TickOutcome(const TTickOutcome& o) override {
         outcomes_.push_back({o.kind, o.row, o.plan, std::string(o.program), std::string(o.parameters),
-                             std::string(o.message)});
+                             std::string(o.message), o.runMs, std::string(o.nextRun)});
     }
 
     const std::string& Panel(int panel) const { return panels_[panel]; }

@@ -131,7 +131,7 @@ void TSchedulerTick::HandleRow(int row, TColumnMap& columns, const TTickStart& s
     const TRowState state = ReadRow(row, columns, start);
     if (!state.message.empty()) {
         status_.SetStatusText(1, state.message);
-        status_.TickOutcome({TTickOutcome::RowProblem, row, state.problem, {}, {}, state.message});
+        status_.TickOutcome({TTickOutcome::RowProblem, row, state.problem, {}, {}, state.message, 0, {}});
     }
     if (!state.runs) return;
 
@@ -158,11 +158,19 @@ void TSchedulerTick::HandleRow(int row, TColumnMap& columns, const TTickStart& s
         const int launchedRow =
             LocateLaunchedRow(row, columns.program, columns.nextRun, program, writtenNextRun);
         if (started) {
-            status_.TickOutcome({TTickOutcome::Launched, row, rpRuns, program, parameters, {}});
+            status_.TickOutcome({TTickOutcome::Launched,
+                                 row,
+                                 rpRuns,
+                                 program,
+                                 parameters,
+                                 {},
+                                 state.parsedMs,
+                                 writtenNextRun});
         } else {
             const std::string message = LaunchFailedMessage(launchedRow > 0 ? launchedRow : row);
             status_.SetStatusText(1, message);
-            status_.TickOutcome({TTickOutcome::LaunchFailed, row, rpRuns, program, parameters, message});
+            status_.TickOutcome({TTickOutcome::LaunchFailed, row, rpRuns, program, parameters, message,
+                                 state.parsedMs, writtenNextRun});
         }
         if (launchedRow <= 0) return;  // the row is gone
         table_.SetCell(scMarker, launchedRow, {});

@@ -27,6 +27,8 @@ struct TTickOutcome {
     std::string_view program;     // a launch: the program text as handed over, untrimmed
     std::string_view parameters;  // a launch: trimmed
     std::string_view message;     // the text written to panel 1; empty for a launch that started
+    std::int64_t runMs = 0;       // a launch: the next run it was made for
+    std::string_view nextRun;     // a launch: the next run the tick wrote in its place
 };
 
 // Panel 0: the clock; panel 1: the last row message. Texts are Windows-1252 bytes. The tick

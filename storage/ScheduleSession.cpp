@@ -45,13 +45,19 @@ void TScheduleSession::Save(const TScheduleTable& table, TSaveCheck check) {
     options.written = &written;
     // The table lacks the rest of the file: its bytes stay in the backup.
     options.keepBackup = stop_.has_value();
-    if (check == TSaveCheck::VersionRead) options.expected = &version_;
+    if (check != TSaveCheck::None) options.expected = &version_;
     try {
         SaveDelimitedFile(table, fileName_, kScheduleDelimiter, options);
     } catch (const TFileChanged&) {
-        // Changed under the same stamp, perhaps: the next Reload reads it all the same.
-        readAgain_ = true;
-        throw;
+        if (check != TSaveCheck::KeepOtherAsBackup) {
+            // Changed under the same stamp, perhaps: the next Reload reads it all the same.
+            readAgain_ = true;
+            throw;
+        }
+        // Whatever is on disk by now is the other version: it goes to the backup first.
+        options.expected = nullptr;
+        options.keepBackup = true;
+        SaveDelimitedFile(table, fileName_, kScheduleDelimiter, options);
     }
     version_ = written;
     stop_.reset();

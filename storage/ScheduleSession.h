@@ -35,6 +35,10 @@ enum class TSaveCheck {
     VersionRead,
     // It is replaced all the same: the user asked for this table to be the file.
     None,
+    // It is replaced, but its bytes are first kept whole as "<name>.bak" beside it: the
+    // user chose their own table over a version someone else wrote meanwhile, which must
+    // not vanish without a trace. Nothing is written when the backup cannot be made.
+    KeepOtherAsBackup,
 };
 
 enum class TReloadOutcome {

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/CliError.h"
+#include "cli/ScheduleEdit.h"
+#include "core/ScheduleTable.h"
 #include "tests/cli/CliProcess.h"
 
 using namespace tarvimo::test;
@@ -161,6 +164,42 @@ TEST(CliEdit, EditsRacingOtherSavesLoseNothing) {
     EXPECT_EQ(inFile, added) << refused << " refused";
     EXPECT_NE(bytes.find("\tstart\t"), std::string::npos);
     EXPECT_FALSE(added.empty());
+}
+
+// A scheduler (the window, run) saving its next runs between an edit's read and its save:
+// the edit is made again on that version and both survive. Any other change in between
+// refuses the edit, and the other version stays as it was.
+TEST(CliEdit, EditsRacingASchedulersSaveLoseNothing) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    const auto schedule = [](const char* description, const char* nextRun) {
+        return ScheduleBytes({{"", description, "/bin/a", nextRun, kWorkdays, ""}});
+    };
+    const auto editRacing = [&](const std::string& saved) {
+        int calls = 0;
+        tarvimo::cli::EditScheduleFile(file, false, [&](tarvimo::TScheduleTable& table) {
+            if (++calls == 1) WriteBytes(file, saved);  // lands after the edit's read
+            table.SetCell(tarvimo::scParameters, 1, "neu");
+            return true;
+        });
+        return calls;
+    };
+
+    WriteBytes(file, schedule("start", "17.12.2026 08:00"));
+    EXPECT_EQ(editRacing(schedule("start", "18.12.2026 08:00")), 2);
+    const std::string bytes = *ReadBytes(file);
+    EXPECT_NE(bytes.find("\t18.12.2026 08:00\t"), std::string::npos) << "the scheduler's move is kept";
+    EXPECT_NE(bytes.find("\tneu\r\n"), std::string::npos) << "the edit is made";
+
+    WriteBytes(file, schedule("start", "17.12.2026 08:00"));
+    const std::string theirs = schedule("anders", "17.12.2026 08:00");
+    try {
+        editRacing(theirs);
+        ADD_FAILURE() << "an edit over another change was saved";
+    } catch (const tarvimo::cli::TCommandError& error) {
+        EXPECT_NE(std::string(error.what()).find("nothing written"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(*ReadBytes(file), theirs);
 }
 
 TEST(CliJson, NextAndCheckAreOneDocumentWithIsoTimes) {

@@ -69,6 +69,34 @@ TEST(ScheduleSession, SaveWritesOnlyOverTheVersionRead) {
     EXPECT_EQ(ReadBytes(file), "\tBeschreibung\r\n\tvier\r\n");
 }
 
+// The user keeps their table over another program's version: that version goes to the
+// backup, and only when the file really changed; a backup that cannot be made stops the save.
+TEST(ScheduleSession, KeepingOurTableKeepsTheOtherVersionAsBackup) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    const std::string backup = file + ".bak";
+    WriteBytes(file, kOne);
+    TScheduleSession session(file);
+    TScheduleTable table;
+    session.Load(table);
+
+    session.Save(OneRow("drei"), TSaveCheck::KeepOtherAsBackup);
+    EXPECT_FALSE(fs::exists(backup)) << "our own version needs no backup";
+
+    WriteBytes(file, kTwo);
+    session.Save(OneRow("vier"), TSaveCheck::KeepOtherAsBackup);
+    EXPECT_EQ(ReadBytes(file), "\tBeschreibung\r\n\tvier\r\n");
+    EXPECT_EQ(ReadBytes(backup), kTwo);
+    EXPECT_FALSE(session.ChangedOnDisk());
+
+    // A folder in the backup's place: nothing is written.
+    fs::remove(backup);
+    fs::create_directory(backup);
+    WriteBytes(file, kOne);
+    EXPECT_THROW(session.Save(OneRow("fuenf"), TSaveCheck::KeepOtherAsBackup), TFileError);
+    EXPECT_EQ(ReadBytes(file), kOne);
+}
+
 // A file not there at the read may not appear before the save either.
 TEST(ScheduleSession, SaveOfAFileNotThereAtTheReadNeedsItStillAbsent) {
     TTempDir dir;
