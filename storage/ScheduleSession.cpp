@@ -39,8 +39,9 @@ TLoadReport TScheduleSession::Load(TScheduleTable& table) {
     return report;
 }
 
-void TScheduleSession::Save(const TScheduleTable& table, TSaveCheck check) {
+bool TScheduleSession::Save(const TScheduleTable& table, TSaveCheck check) {
     TFileVersion written;
+    bool keptOther = false;
     TReplaceOptions options;
     options.written = &written;
     // The table lacks the rest of the file: its bytes stay in the backup.
@@ -58,12 +59,14 @@ void TScheduleSession::Save(const TScheduleTable& table, TSaveCheck check) {
         options.expected = nullptr;
         options.keepBackup = true;
         SaveDelimitedFile(table, fileName_, kScheduleDelimiter, options);
+        keptOther = true;
     }
     version_ = written;
     stop_.reset();
     readAgain_ = false;
     unsettled_.reset();
     if (lock_.Held()) lock_.Follow();
+    return keptOther;
 }
 
 bool TScheduleSession::ChangedOnDisk() const {

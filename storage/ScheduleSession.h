@@ -84,8 +84,9 @@ public:
     const TFileVersion& Version() const { return version_; }
 
     // Writes the table over the file (see TSaveCheck). Throws TFileChanged, or TFileError
-    // with the file as it was; Modified is the caller's.
-    void Save(const TScheduleTable& table, TSaveCheck check = TSaveCheck::VersionRead);
+    // with the file as it was; Modified is the caller's. True when another version was
+    // kept as the backup (KeepOtherAsBackup).
+    bool Save(const TScheduleTable& table, TSaveCheck check = TSaveCheck::VersionRead);
 
     // True when the file on disk is not the version in hand (inode, size, modification
     // time), or a save found it changed under the same stamp.

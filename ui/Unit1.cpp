@@ -32,6 +32,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/ProgramDrop.h"
 #include "ui/RowActions.h"
+#include "ui/ScheduleFollower.h"
 #include "ui/Systray.h"
 #include "ui/TickPlacement.h"
 #include "ui/ToolbarPictures.h"
@@ -82,6 +83,9 @@ public:
     void SetStatusText(int panel, std::string_view text) override {
         if (panel < 0 || panel > 1 || !form_.statusLabels_[panel]) return;
         form_.statusLabels_[panel]->setText(TScheduleModel::BytesToText(text));
+    }
+    void TickOutcome(const tarvimo::TTickOutcome& outcome) override {
+        if (form_.ScheduleFollower) form_.ScheduleFollower->NoteTickOutcome(outcome);
     }
 
 private:
@@ -201,6 +205,7 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
     StringGrid1->SetGridModel(model_);
     ShowColumnLimit();
     ConnectJournal();
+    ScheduleFollower = new TScheduleFollower(*this);
     RowActions = new TRowActions(*this);
     ProgramDrop = new TProgramDrop(*this);
     FormCreate();
@@ -434,6 +439,11 @@ bool TForm1::event(QEvent* event) {
 
 void TForm1::Timer1Timer() {
     if (!SchedulerLockHeld()) return;
+    ticking_ = true;
+    const struct TTickEnd {
+        bool& ticking;
+        ~TTickEnd() { ticking = false; }
+    } tickEnd{ticking_};
     tick_.Tick();
     model_->FlushChanges();
     ShowJournalReport();
@@ -472,9 +482,14 @@ void TForm1::TakeOverSchedule() {
     } catch (const tarvimo::TFileError&) {
         return;
     }
+    ShowReadTable(std::move(fresh));
+}
+
+void TForm1::ShowReadTable(tarvimo::TScheduleTable fresh) {
     StringGrid1->HideEditor();
     model_->BeginBulkChange();
     table_.ReplaceAll(std::move(fresh));
+    table_.SetModified(false);
     model_->EndBulkChange();
     ShowColumnLimit();
     StringGrid1->TakeBaseline();
@@ -503,9 +518,14 @@ void TForm1::Button1Click() {
 }
 
 // The user asked for this table to be the schedule: it replaces the file also when
-// tarvimo-cli run saved its next runs meanwhile (run reads it and goes on from there).
+// another program saved it meanwhile (tarvimo-cli run reads it and goes on from there),
+// but that version stays beside it as the backup, and the status bar says so.
 void TForm1::SaveSchedule() {
-    session_.Save(table_, tarvimo::TSaveCheck::None);
+    if (!session_.Save(table_, tarvimo::TSaveCheck::KeepOtherAsBackup)) return;
+    StatusBar1->showMessage(
+        QStringLiteral("Die au\u00dferhalb ge\u00e4nderte Fassung bleibt als \"%1\" erhalten")
+            .arg(PathText(session_.FileName() + std::string(tarvimo::kBackupSuffix))),
+        kFileNoticeMs);
 }
 
 void TForm1::Button2Click() {

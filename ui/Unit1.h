@@ -28,6 +28,7 @@ class QTimer;
 class QToolButton;
 class TProgramDrop;
 class TRowActions;
+class TScheduleFollower;
 class TOKHelpBottomDlg;
 class TScheduleModel;
 class TSortGrid;
@@ -69,12 +70,21 @@ public:
     // The launch journal of this schedule, and what the window keeps of it.
     const std::shared_ptr<tarvimo::TLaunchJournal>& Journal() const { return journal_; }
     TLaunchHistory* LaunchHistory = nullptr;
+    // Reads the file again when another program changed it.
+    TScheduleFollower* ScheduleFollower = nullptr;
     TFailureNotice* FailureNotice = nullptr;
     // The row's context menu, the history window, and rows made from dropped files.
     TRowActions* RowActions = nullptr;
     TProgramDrop* ProgramDrop = nullptr;
     std::int32_t& HoldOffTicks() { return tick_.HoldOffTicks; }
     const std::string& ScheduleFileName() const { return session_.FileName(); }
+    tarvimo::TScheduleSession& Session() { return session_; }
+    const tarvimo::TClock& Clock() const { return clock_; }
+    // True while a tick runs (a launch may run an event loop).
+    bool Ticking() const { return ticking_; }
+    // Puts a table just read from the file in place of the one shown; the cell editor
+    // closes first, and the table is unmodified.
+    void ShowReadTable(tarvimo::TScheduleTable fresh);
     QString StatusText(int panel) const;
 
     // The program's own close (the quit command, SIGTERM): runs the close query and
@@ -163,5 +173,6 @@ private:
     QLabel* columnLimit_ = nullptr;  // only while columns are not shown
     TCloseRule closeRule_;
     bool activated_ = false;
+    bool ticking_ = false;
     bool queryDone_ = false;
 };

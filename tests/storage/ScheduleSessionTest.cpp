@@ -80,11 +80,11 @@ TEST(ScheduleSession, KeepingOurTableKeepsTheOtherVersionAsBackup) {
     TScheduleTable table;
     session.Load(table);
 
-    session.Save(OneRow("drei"), TSaveCheck::KeepOtherAsBackup);
+    EXPECT_FALSE(session.Save(OneRow("drei"), TSaveCheck::KeepOtherAsBackup));
     EXPECT_FALSE(fs::exists(backup)) << "our own version needs no backup";
 
     WriteBytes(file, kTwo);
-    session.Save(OneRow("vier"), TSaveCheck::KeepOtherAsBackup);
+    EXPECT_TRUE(session.Save(OneRow("vier"), TSaveCheck::KeepOtherAsBackup));
     EXPECT_EQ(ReadBytes(file), "\tBeschreibung\r\n\tvier\r\n");
     EXPECT_EQ(ReadBytes(backup), kTwo);
     EXPECT_FALSE(session.ChangedOnDisk());

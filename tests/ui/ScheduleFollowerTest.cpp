@@ -1,0 +1,134 @@
+// The window follows its schedule file: another program's version replaces a table
+// without unsaved changes at once, is asked about once when there are changes (and then
+// kept as the backup by the next save), waits while a cell editor is open, and never
+// brings back a run the window's own tick has just started.
+
+#include <QStatusBar>
+#include <QtTest>
+#include <string>
+
+#include "tests/ui/FormFixture.h"
+#include "ui/MessageBoxes.h"
+#include "ui/ScheduleFollower.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+const std::string kEveryDay = "1 Tag Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag";
+
+std::string Row(const std::string& description, const std::string& nextRun = "01.01.2099 10:00") {
+    return "\t" + description + "\t/bin/true\t" + nextRun + "\t" + kEveryDay + "\t\r\n";
+}
+
+const QString kQuestion =
+    QString::fromUtf8("Die Datei wurde außerhalb geändert. Neu laden und eigene Änderungen verwerfen?");
+
+}  // namespace
+
+class ScheduleFollowerTest : public QObject, public TFormFixture {
+    Q_OBJECT
+private slots:
+    void init() {
+        StartFixture();
+        TMessageBoxes::Script({});
+        TMessageBoxes::TakeLog();
+    }
+    void cleanup() {
+        EndFixture();
+        TMessageBoxes::StopScript();
+    }
+    void unmodifiedTableIsReplacedAtOnce();
+    void changesAreKeptUnlessTheUserDropsThem();
+    void noReadWhileACellIsEdited();
+    void ownLaunchesAreNotStartedAgain();
+
+private:
+    QString Schedule() const { return dir_->filePath("Tarvimo.cfg"); }
+};
+
+void ScheduleFollowerTest::unmodifiedTableIsReplacedAtOnce() {
+    TForm1& form = Open(Row("eins"));
+    // The window's own save is the version in hand.
+    form.Button1Click();
+    form.ScheduleFollower->Check();
+    QVERIFY(form.StatusBar1->currentMessage().isEmpty());
+
+    WriteFile(Schedule(), kHeader + Row("eins") +
+                              Row("von au\xDF"
+                                  "en"));
+    QTRY_COMPARE(Column(form, 1), QStringList({"eins", QString::fromUtf8("von außen")}));
+    QVERIFY(!form.Table().Modified());
+    QVERIFY2(form.StatusBar1->currentMessage().contains(QStringLiteral("neu gelesen")),
+             qPrintable(form.StatusBar1->currentMessage()));
+    QVERIFY(TMessageBoxes::TakeLog().isEmpty());
+}
+
+void ScheduleFollowerTest::changesAreKeptUnlessTheUserDropsThem() {
+    TForm1& form = Open(Row("eins"));
+    form.Table().SetCell(1, 1, "meins");
+    form.Table().SetModified(true);
+
+    const std::string theirs = kHeader + Row("eins") + Row("zwei");
+    WriteFile(Schedule(), theirs);
+    TMessageBoxes::Script({QMessageBox::No});
+    form.ScheduleFollower->Check();
+    form.ScheduleFollower->Check();  // the same outside version is asked about once
+    QList<TMessageBoxes::TShownBox> boxes = TMessageBoxes::TakeLog();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].text, kQuestion);
+    QCOMPARE(Column(form, 1), QStringList({"meins"}));
+
+    // The save writes the user's table and keeps the other version beside it.
+    form.Button1Click();
+    QCOMPARE(ReadFile(Schedule() + ".bak"), theirs);
+    QVERIFY(ReadFile(Schedule()).find("\tmeins\t") != std::string::npos);
+    QVERIFY(form.StatusBar1->currentMessage().contains(QStringLiteral("Tarvimo.cfg.bak")));
+
+    // A new outside version is asked about again; this time the user drops their changes.
+    form.Table().SetCell(1, 1, "wieder meins");
+    form.Table().SetModified(true);
+    WriteFile(Schedule(), kHeader + Row("drei") + Row("vier") +
+                              Row("f\xFC"
+                                  "nf"));
+    TMessageBoxes::Script({QMessageBox::Yes});
+    form.ScheduleFollower->Check();
+    QCOMPARE(TMessageBoxes::TakeLog().size(), 1);
+    QCOMPARE(Column(form, 1), QStringList({"drei", "vier", QString::fromUtf8("fünf")}));
+    QVERIFY(!form.Table().Modified());
+}
+
+void ScheduleFollowerTest::noReadWhileACellIsEdited() {
+    TForm1& form = Open(Row("eins"));
+    Select(1, 1);
+    Grid()->ShowEditor();
+    QVERIFY(Grid()->EditorMode());
+    WriteFile(Schedule(), kHeader + Row("anders und l\xE4nger"));
+    form.ScheduleFollower->Check();
+    QCOMPARE(Column(form, 1), QStringList({"eins"}));
+    Grid()->HideEditor();
+    form.ScheduleFollower->Check();
+    QCOMPARE(Column(form, 1), QStringList({QString::fromUtf8("anders und länger")}));
+}
+
+// The tick started a row; another program saved the file it had read before, with that
+// row still due. Read again, the row goes on from the next run the tick wrote.
+void ScheduleFollowerTest::ownLaunchesAreNotStartedAgain() {
+    const std::string due = Row("f\xE4llig", "01.01.2000 00:00");
+    TForm1& form = Open(due);
+    form.HoldOffTicks() = 0;
+    clock_.Set(Before() + 10.0 / 86400);
+    form.Timer1Timer();
+    QCOMPARE(launcher_.launches.size(), std::size_t{1});
+    QCOMPARE(Cell(form, 3, 1), QStringLiteral("02.01.2000"));
+
+    WriteFile(Schedule(), kHeader + due + Row("neu"));
+    form.ScheduleFollower->Check();
+    QCOMPARE(Column(form, 1), QStringList({QString::fromUtf8("fällig"), "neu"}));
+    QCOMPARE(Cell(form, 3, 1), QStringLiteral("02.01.2000"));
+    clock_.Set(Before() + 11.0 / 86400);
+    form.Timer1Timer();
+    QCOMPARE(launcher_.launches.size(), std::size_t{1});
+}
+
+QTEST_MAIN(ScheduleFollowerTest)
+#include "ScheduleFollowerTest.moc"

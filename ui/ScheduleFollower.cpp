@@ -1,0 +1,112 @@
+#include "ui/ScheduleFollower.h"
+
+#include <QApplication>
+#include <QStatusBar>
+#include <QTimer>
+#include <chrono>
+
+#include "storage/FileError.h"
+#include "storage/FileText.h"
+#include "ui/MessageBoxes.h"
+#include "ui/Unit1.h"
+#include "ui/grid/SortGrid.h"
+
+namespace {
+
+// How long a note about the file stays in the status bar.
+constexpr int kNoteMs = 30000;
+
+QString FileText(const std::string& path) {
+    return QString::fromStdString(tarvimo::ValidUtf8(path));
+}
+
+}  // namespace
+
+TScheduleFollower::TScheduleFollower(TForm1& form) : QObject(&form), form_(form), timer_(new QTimer(this)) {
+    timer_->setInterval(1000);
+    connect(timer_, &QTimer::timeout, this, [this] { TForm1::RunHandler([this] { Check(); }); });
+    timer_->start();
+}
+
+void TScheduleFollower::NoteTickOutcome(const tarvimo::TTickOutcome& outcome) {
+    launchedRuns_.Record(outcome, form_.Clock().CurrentMilliseconds());
+}
+
+// A reload under an open editor or box would pull the table from under what the user is
+// doing; the tick's launches hold rows of it too. The next second looks again.
+bool TScheduleFollower::Busy() const {
+    return asking_ || form_.Ticking() || form_.StringGrid1->EditorMode() || QApplication::activeModalWidget();
+}
+
+void TScheduleFollower::Check() {
+    if (Busy()) return;
+    tarvimo::TScheduleSession& session = form_.Session();
+    if (!session.ChangedOnDisk()) {
+        readWanted_ = false;
+        return;
+    }
+    if (form_.Table().Modified() && !readWanted_) {
+        const tarvimo::TFileVersion onDisk = tarvimo::TFileVersion::Stat(session.Path());
+        if (kept_ && kept_->SameStamp(onDisk)) return;
+        asking_ = true;
+        const auto answer =
+            TMessageBoxes::Question(&form_, QStringLiteral("Best\u00e4tigung"),
+                                    QStringLiteral("Die Datei wurde au\u00dferhalb ge\u00e4ndert. Neu laden "
+                                                   "und eigene \u00c4nderungen verwerfen?"),
+                                    TMessageBoxes::TIcon::Question, true);
+        asking_ = false;
+        if (answer != QMessageBox::Yes) {
+            // The next save keeps this version as the backup (the window always saves so).
+            kept_ = onDisk;
+            return;
+        }
+        readWanted_ = true;
+        // The box may have let the user open an editor meanwhile: read the next second.
+        if (Busy()) return;
+    }
+    ReadAgain();
+}
+
+void TScheduleFollower::ReadAgain() {
+    tarvimo::TScheduleSession& session = form_.Session();
+    tarvimo::TScheduleTable fresh;
+    tarvimo::TReload read;
+    try {
+        read = session.Reload(fresh, std::chrono::steady_clock::now(), readWanted_);
+    } catch (const tarvimo::TFileError& error) {
+        // Gone, or caught half way by a writer: the table shown stays, and a save makes
+        // the file anew.
+        Note(QStringLiteral("Zeitplandatei \"%1\" kann nicht gelesen werden: %2")
+                 .arg(FileText(session.FileName()), QString::fromUtf8(tarvimo::ValidUtf8(error.what()))));
+        return;
+    }
+    switch (read.outcome) {
+        case tarvimo::TReloadOutcome::Unchanged:
+        case tarvimo::TReloadOutcome::Unsettled:
+            return;
+        case tarvimo::TReloadOutcome::Short:
+            Note(QStringLiteral(
+                     "Zeitplandatei \"%1\" au\u00dferhalb ge\u00e4ndert, aber nicht vollst\u00e4ndig "
+                     "lesbar: nicht \u00fcbernommen")
+                     .arg(FileText(session.FileName())));
+            return;
+        case tarvimo::TReloadOutcome::Taken:
+            break;
+    }
+    launchedRuns_.CarryOver(fresh, form_.Clock().CurrentMilliseconds());
+    form_.ShowReadTable(std::move(fresh));
+    readWanted_ = false;
+    kept_.reset();
+    lastNote_.clear();
+    form_.StatusBar1->showMessage(
+        QStringLiteral("Zeitplan neu gelesen: \"%1\" wurde au\u00dferhalb ge\u00e4ndert")
+            .arg(FileText(session.FileName())),
+        kNoteMs);
+}
+
+// A trouble that stays says so once, not every second.
+void TScheduleFollower::Note(const QString& text) {
+    if (text == lastNote_) return;
+    lastNote_ = text;
+    form_.StatusBar1->showMessage(text, kNoteMs);
+}
