@@ -365,7 +365,10 @@ void TForm1::FormCreate() {
 
     HoldOffTicks() = 3;
     StringGrid1->TakeBaseline();
+    FitColumnWidths();
+}
 
+void TForm1::FitColumnWidths() {
     for (int col = 0; col < model_->ShownColCount(); ++col)
         StringGrid1->SetColWidth(col, model_->ColumnTextWidth(col) + 10);
     StringGrid1->SetColWidth(0, 18);
@@ -492,6 +495,8 @@ void TForm1::ShowReadTable(tarvimo::TScheduleTable fresh) {
     table_.SetModified(false);
     model_->EndBulkChange();
     ShowColumnLimit();
+    // Fitted to the texts read, as at the start.
+    FitColumnWidths();
     StringGrid1->TakeBaseline();
 }
 

@@ -146,6 +146,8 @@ private:
     void SaveSchedule();
     bool CaptionIs(int col, std::string_view caption) const;
     void ShowColumnLimit();
+    // Every shown column as wide as its widest text, the marker column 18 pixels.
+    void FitColumnWidths();
     // Reads the schedule file (an interrupted save put right first) and the older record
     // file into the table; the notes about the file go to the status bar.
     void LoadSchedule();

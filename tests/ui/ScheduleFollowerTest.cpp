@@ -55,9 +55,12 @@ void ScheduleFollowerTest::unmodifiedTableIsReplacedAtOnce() {
 
     WriteFile(Schedule(), kHeader + Row("eins") +
                               Row("von au\xDF"
-                                  "en"));
-    QTRY_COMPARE(Column(form, 1), QStringList({"eins", QString::fromUtf8("von außen")}));
+                                  "en, mit langer Beschreibung"));
+    const QString theirs = QString::fromUtf8("von außen, mit langer Beschreibung");
+    QTRY_COMPARE(Column(form, 1), QStringList({"eins", theirs}));
     QVERIFY(!form.Table().Modified());
+    // Fitted to the texts read.
+    QVERIFY(Grid()->ColWidth(1) > form.Model()->ColumnTextWidth(1));
     QVERIFY2(form.StatusBar1->currentMessage().contains(QStringLiteral("neu gelesen")),
              qPrintable(form.StatusBar1->currentMessage()));
     QVERIFY(TMessageBoxes::TakeLog().isEmpty());
