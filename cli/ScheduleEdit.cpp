@@ -7,27 +7,13 @@
 
 #include "cli/CliError.h"
 #include "cli/ScheduleSource.h"
+#include "core/NextRunMoves.h"
 #include "storage/FileError.h"
 #include "storage/ScheduleSession.h"
 
 namespace tarvimo::cli {
 
 namespace {
-
-// True when the two tables differ in their next runs at most: what a scheduler's save
-// changes (the window's tick or `run` rolling runs forward). Row numbers still name the
-// same rows then.
-bool OnlyNextRunsDiffer(const TScheduleTable& a, const TScheduleTable& b) {
-    if (a.RowCount() != b.RowCount() || a.ColCount() != b.ColCount()) return false;
-    const int nextRun = ResolveColumns(a).nextRun;
-    if (ResolveColumns(b).nextRun != nextRun) return false;
-    for (int row = 0; row < a.RowCount(); ++row) {
-        for (int col = 0; col < a.ColCount(); ++col) {
-            if (col != nextRun && a.GetCell(col, row) != b.GetCell(col, row)) return false;
-        }
-    }
-    return true;
-}
 
 TScheduleTable ReadWhole(TScheduleSession& session, const std::string& path) {
     TScheduleTable table(kScheduleColumnCount, 1);
@@ -75,7 +61,7 @@ void EditScheduleFile(const std::string& path, bool createMissing,
             };
             if (attempt == kAttempts || (missing && createMissing)) refuse();
             TScheduleTable theirs = ReadWhole(session, path);
-            if (!OnlyNextRunsDiffer(read, theirs)) refuse();
+            if (!NextRunMovesBetween(read, theirs)) refuse();
             read = std::move(theirs);
         } catch (const TFileError& error) {
             throw TCommandError("cannot save \"" + path + "\": " + error.what());

@@ -75,6 +75,13 @@ bool TScheduleSession::ChangedOnDisk() const {
 
 TReload TScheduleSession::Reload(TScheduleTable& table, std::chrono::steady_clock::time_point now,
                                  bool evenIfUnchanged) {
+    TReload read = ReadChanged(table, now, evenIfUnchanged);
+    if (read.outcome == TReloadOutcome::Taken) Take(read);
+    return read;
+}
+
+TReload TScheduleSession::ReadChanged(TScheduleTable& table, std::chrono::steady_clock::time_point now,
+                                      bool evenIfUnchanged) {
     TReload result;
     if (!evenIfUnchanged && !ChangedOnDisk()) return result;
     result.report.takeDigest = true;
@@ -90,12 +97,16 @@ TReload TScheduleSession::Reload(TScheduleTable& table, std::chrono::steady_cloc
     }
     table.ReplaceAll(std::move(loaded));
     table.SetModified(false);
-    version_ = result.report.version;
+    result.outcome = TReloadOutcome::Taken;
+    return result;
+}
+
+void TScheduleSession::Take(const TReload& read) {
+    if (read.outcome != TReloadOutcome::Taken) return;
+    version_ = read.report.version;
     stop_.reset();
     readAgain_ = false;
     if (lock_.Held()) lock_.Follow();
-    result.outcome = TReloadOutcome::Taken;
-    return result;
 }
 
 bool TScheduleSession::Settled(const TLoadReport& report, std::chrono::steady_clock::time_point now) {

@@ -96,6 +96,12 @@ public:
     // be read; the table stays.
     TReload Reload(TScheduleTable& table, std::chrono::steady_clock::time_point now,
                    bool evenIfUnchanged = false);
+    // Reload in two steps, for a caller that decides on the version read first: the same
+    // read into `table` (Taken: it holds the file), but the session goes on from the
+    // version in hand until Take is given the read.
+    TReload ReadChanged(TScheduleTable& table, std::chrono::steady_clock::time_point now,
+                        bool evenIfUnchanged = false);
+    void Take(const TReload& read);
 
     // The scheduler lock of this file: taken when free, and while held moved along to the
     // file a save by rename made. False when it is not held; the lock tells why.

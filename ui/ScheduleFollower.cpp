@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <chrono>
 
+#include "core/NextRunMoves.h"
 #include "storage/FileError.h"
 #include "storage/FileText.h"
 #include "ui/MessageBoxes.h"
@@ -26,6 +27,7 @@ TScheduleFollower::TScheduleFollower(TForm1& form) : QObject(&form), form_(form)
     timer_->setInterval(1000);
     connect(timer_, &QTimer::timeout, this, [this] { TForm1::RunHandler([this] { Check(); }); });
     timer_->start();
+    TakeBaseline();
 }
 
 void TScheduleFollower::NoteTickOutcome(const tarvimo::TTickOutcome& outcome) {
@@ -38,6 +40,10 @@ bool TScheduleFollower::Busy() const {
     return asking_ || form_.Ticking() || form_.StringGrid1->EditorMode() || QApplication::activeModalWidget();
 }
 
+void TScheduleFollower::TakeBaseline() {
+    baseline_ = form_.Table();
+}
+
 void TScheduleFollower::Check() {
     if (Busy()) return;
     tarvimo::TScheduleSession& session = form_.Session();
@@ -45,34 +51,13 @@ void TScheduleFollower::Check() {
         readWanted_ = false;
         return;
     }
-    if (form_.Table().Modified() && !readWanted_) {
-        const tarvimo::TFileVersion onDisk = tarvimo::TFileVersion::Stat(session.Path());
-        if (kept_ && kept_->SameStamp(onDisk)) return;
-        asking_ = true;
-        const auto answer =
-            TMessageBoxes::Question(&form_, QStringLiteral("Best\u00e4tigung"),
-                                    QStringLiteral("Die Datei wurde au\u00dferhalb ge\u00e4ndert. Neu laden "
-                                                   "und eigene \u00c4nderungen verwerfen?"),
-                                    TMessageBoxes::TIcon::Question, true);
-        asking_ = false;
-        if (answer != QMessageBox::Yes) {
-            // The next save keeps this version as the backup (the window always saves so).
-            kept_ = onDisk;
-            return;
-        }
-        readWanted_ = true;
-        // The box may have let the user open an editor meanwhile: read the next second.
-        if (Busy()) return;
-    }
-    ReadAgain();
-}
+    // The version the user chose to keep their changes over is not read again.
+    if (kept_ && !readWanted_ && kept_->SameStamp(tarvimo::TFileVersion::Stat(session.Path()))) return;
 
-void TScheduleFollower::ReadAgain() {
-    tarvimo::TScheduleSession& session = form_.Session();
     tarvimo::TScheduleTable fresh;
     tarvimo::TReload read;
     try {
-        read = session.Reload(fresh, std::chrono::steady_clock::now(), readWanted_);
+        read = session.ReadChanged(fresh, std::chrono::steady_clock::now(), readWanted_);
     } catch (const tarvimo::TFileError& error) {
         // Gone, or caught half way by a writer: the table shown stays, and a save makes
         // the file anew.
@@ -93,6 +78,43 @@ void TScheduleFollower::ReadAgain() {
         case tarvimo::TReloadOutcome::Taken:
             break;
     }
+
+    if (!form_.Table().Modified() || readWanted_) {
+        Show(std::move(fresh), read);
+        return;
+    }
+    // Another scheduler's progress: its moves join the user's changes, nothing is asked.
+    if (const auto moves = tarvimo::NextRunMovesBetween(baseline_, fresh)) {
+        session.Take(read);
+        tarvimo::ApplyNextRunMoves(baseline_, *moves, form_.Table());
+        baseline_ = std::move(fresh);
+        return;
+    }
+    if (Ask()) {
+        Show(std::move(fresh), read);
+    } else {
+        // The next save keeps this version as the backup (the window always saves so).
+        kept_ = read.report.version;
+    }
+}
+
+bool TScheduleFollower::Ask() {
+    asking_ = true;
+    const auto answer = TMessageBoxes::Question(
+        &form_, QStringLiteral("Best\u00e4tigung"),
+        QStringLiteral(
+            "Die Datei wurde au\u00dferhalb ge\u00e4ndert. Neu laden und eigene \u00c4nderungen verwerfen?"),
+        TMessageBoxes::TIcon::Question, true);
+    asking_ = false;
+    if (answer != QMessageBox::Yes) return false;
+    // The box may have let the user open an editor meanwhile: read the next second.
+    readWanted_ = true;
+    return !Busy();
+}
+
+void TScheduleFollower::Show(tarvimo::TScheduleTable fresh, const tarvimo::TReload& read) {
+    tarvimo::TScheduleSession& session = form_.Session();
+    session.Take(read);
     launchedRuns_.CarryOver(fresh, form_.Clock().CurrentMilliseconds());
     form_.ShowReadTable(std::move(fresh));
     readWanted_ = false;

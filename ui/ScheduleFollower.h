@@ -1,18 +1,22 @@
 #pragma once
 // The window follows its schedule file: when another program (tarvimo-cli, an editor)
 // changes it, the window reads it again. A table without unsaved changes is replaced at
-// once, with a note in the status bar; one with changes is kept unless the user agrees to
-// drop them, asked once for every outside version, and never while a cell editor or a box
-// is open. The window's own saves are the version in hand and do not count; neither do
-// its ticks, which only move next runs in memory, and whose launches are carried over
-// into the file read, so nothing it started runs twice.
+// once, with a note in the status bar. One with changes takes over the next runs another
+// scheduler (tarvimo-cli run) moved, when that is all that changed; any other change is
+// asked about, once for every outside version, and the user's changes are kept unless
+// they agree to drop them. Never while a cell editor or a box is open. The window's own
+// saves are the version in hand and do not count; neither do its ticks, which only move
+// next runs in memory, and whose launches are carried over into the file read, so
+// nothing it started runs twice.
 
 #include <QObject>
 #include <QString>
 #include <optional>
 
 #include "core/LaunchedRuns.h"
+#include "core/ScheduleTable.h"
 #include "storage/FileVersion.h"
+#include "storage/ScheduleSession.h"
 
 class QTimer;
 class TForm1;
@@ -24,6 +28,8 @@ public:
 
     // Looks at the file once; the follower's timer does so every second.
     void Check();
+    // The table as the file now holds it: after the window read or saved it.
+    void TakeBaseline();
     // Every launch outcome of the window's tick.
     void NoteTickOutcome(const tarvimo::TTickOutcome& outcome);
 
@@ -31,13 +37,16 @@ public:
 
 private:
     bool Busy() const;
-    // Reads the changed file and puts it in place; false while it cannot be taken yet.
-    void ReadAgain();
+    // The user agreed to read the file again (or had nothing to lose).
+    bool Ask();
+    void Show(tarvimo::TScheduleTable fresh, const tarvimo::TReload& read);
     void Note(const QString& text);
 
     TForm1& form_;
     QTimer* timer_;
     tarvimo::TLaunchedRuns launchedRuns_;
+    // The version in hand as a table, to tell a scheduler's moves from an edit.
+    tarvimo::TScheduleTable baseline_;
     // The outside version the user chose to keep their changes over: not asked again.
     std::optional<tarvimo::TFileVersion> kept_;
     // The user agreed to read the file again; it is read once it has settled.

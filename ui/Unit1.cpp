@@ -498,6 +498,7 @@ void TForm1::ShowReadTable(tarvimo::TScheduleTable fresh) {
     // Fitted to the texts read, as at the start.
     FitColumnWidths();
     StringGrid1->TakeBaseline();
+    if (ScheduleFollower) ScheduleFollower->TakeBaseline();
 }
 
 // A file with more columns than the grid shows (no schedule, but a file someone may
@@ -526,7 +527,9 @@ void TForm1::Button1Click() {
 // another program saved it meanwhile (tarvimo-cli run reads it and goes on from there),
 // but that version stays beside it as the backup, and the status bar says so.
 void TForm1::SaveSchedule() {
-    if (!session_.Save(table_, tarvimo::TSaveCheck::KeepOtherAsBackup)) return;
+    const bool keptOther = session_.Save(table_, tarvimo::TSaveCheck::KeepOtherAsBackup);
+    ScheduleFollower->TakeBaseline();
+    if (!keptOther) return;
     StatusBar1->showMessage(
         QStringLiteral("Die au\u00dferhalb ge\u00e4nderte Fassung bleibt als \"%1\" erhalten")
             .arg(PathText(session_.FileName() + std::string(tarvimo::kBackupSuffix))),

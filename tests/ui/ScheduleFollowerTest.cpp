@@ -39,6 +39,7 @@ private slots:
     }
     void unmodifiedTableIsReplacedAtOnce();
     void changesAreKeptUnlessTheUserDropsThem();
+    void schedulersMovesJoinTheUsersChanges();
     void noReadWhileACellIsEdited();
     void ownLaunchesAreNotStartedAgain();
 
@@ -98,6 +99,27 @@ void ScheduleFollowerTest::changesAreKeptUnlessTheUserDropsThem() {
     QCOMPARE(TMessageBoxes::TakeLog().size(), 1);
     QCOMPARE(Column(form, 1), QStringList({"drei", "vier", QString::fromUtf8("fünf")}));
     QVERIFY(!form.Table().Modified());
+}
+
+// tarvimo-cli run ticks the file while the user edits: its moved next runs are taken into
+// the table without a question, and the user's changes stay.
+void ScheduleFollowerTest::schedulersMovesJoinTheUsersChanges() {
+    TForm1& form = Open(Row("eins", "01.01.2099 10:00") + Row("zwei", "01.01.2099 11:00"));
+    form.Table().SetCell(1, 2, "meins");
+    form.Table().SetModified(true);
+    WriteFile(Schedule(), kHeader + Row("eins", "02.01.2099 10:00") + Row("zwei", "02.01.2099 11:00"));
+    form.ScheduleFollower->Check();
+    QVERIFY(TMessageBoxes::TakeLog().isEmpty());
+    QCOMPARE(Column(form, 1), QStringList({"eins", "meins"}));
+    QCOMPARE(Column(form, 3), QStringList({"02.01.2099 10:00", "01.01.2099 11:00"}));
+    QVERIFY(form.Table().Modified());
+    QVERIFY(!form.Session().ChangedOnDisk());
+
+    // The save goes over run's version: nothing of it is lost, so no backup is needed.
+    form.Button1Click();
+    QVERIFY(!QFile::exists(Schedule() + ".bak"));
+    QCOMPARE(ReadFile(Schedule()),
+             kHeader + Row("eins", "02.01.2099 10:00") + Row("meins", "01.01.2099 11:00"));
 }
 
 void ScheduleFollowerTest::noReadWhileACellIsEdited() {
