@@ -45,14 +45,11 @@ private slots:
 };
 
 void DesktopRulesTest::init() {
-    StartFixture();
-    TMessageBoxes::Script({});
-    TMessageBoxes::TakeLog();
+    StartScriptedFixture();
 }
 
 void DesktopRulesTest::cleanup() {
-    EndFixture();
-    TMessageBoxes::StopScript();
+    EndScriptedFixture();
 }
 
 void DesktopRulesTest::closeFromOutsideIsRefused_data() {

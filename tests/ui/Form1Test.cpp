@@ -69,14 +69,11 @@ private:
 };
 
 void Form1Test::init() {
-    StartFixture();
-    TMessageBoxes::Script({});
-    TMessageBoxes::TakeLog();
+    StartScriptedFixture();
 }
 
 void Form1Test::cleanup() {
-    EndFixture();
-    TMessageBoxes::StopScript();
+    EndScriptedFixture();
 }
 
 QLineEdit* Form1Test::OpenEditor() {

@@ -18,6 +18,7 @@
 #include "core/Clock.h"
 #include "core/DesktopLauncher.h"
 #include "tests/support/TickFakes.h"
+#include "ui/MessageBoxes.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/grid/ScheduleModel.h"
@@ -68,6 +69,17 @@ protected:
         launcher_.answer = [this](std::string_view program) { return desktop_.IsExecutable(program); };
     }
     void EndFixture() { form_.reset(); }
+    // The same, with every box the window shows answered by script (No unless a test
+    // scripts otherwise) and logged from a clean log.
+    void StartScriptedFixture() {
+        StartFixture();
+        TMessageBoxes::Script({});
+        TMessageBoxes::TakeLog();
+    }
+    void EndScriptedFixture() {
+        EndFixture();
+        TMessageBoxes::StopScript();
+    }
 
     // The window on "Tarvimo.cfg" in the test's folder (or on another file), holding the
     // header line and `rows` (no file when `rows` is empty), shown, active, the grid focused.

@@ -24,15 +24,8 @@ const std::string kRows =
 class ProgramDropTest : public QObject, public TFormFixture {
     Q_OBJECT
 private slots:
-    void init() {
-        StartFixture();
-        TMessageBoxes::Script({});
-        TMessageBoxes::TakeLog();
-    }
-    void cleanup() {
-        EndFixture();
-        TMessageBoxes::StopScript();
-    }
+    void init() { StartScriptedFixture(); }
+    void cleanup() { EndScriptedFixture(); }
 
     void twoFilesBecomeTwoRowsBelowTheCurrentOne();
     void aDesktopEntryGivesItsProgramAndName();

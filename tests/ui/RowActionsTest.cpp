@@ -56,14 +56,10 @@ QFileDialog* FileDialog() {
 class RowActionsTest : public QObject, public TFormFixture {
     Q_OBJECT
 private slots:
-    void init() {
-        StartFixture();
-        TMessageBoxes::Script({});
-    }
+    void init() { StartScriptedFixture(); }
     void cleanup() {
         if (QMenu* menu = OpenMenu()) menu->close();
-        EndFixture();
-        TMessageBoxes::StopScript();
+        EndScriptedFixture();
     }
 
     void rightButtonOpensTheMenuOnDataCellsOnly();

@@ -28,15 +28,8 @@ const QString kQuestion =
 class ScheduleFollowerTest : public QObject, public TFormFixture {
     Q_OBJECT
 private slots:
-    void init() {
-        StartFixture();
-        TMessageBoxes::Script({});
-        TMessageBoxes::TakeLog();
-    }
-    void cleanup() {
-        EndFixture();
-        TMessageBoxes::StopScript();
-    }
+    void init() { StartScriptedFixture(); }
+    void cleanup() { EndScriptedFixture(); }
     void unmodifiedTableIsReplacedAtOnce();
     void changesAreKeptUnlessTheUserDropsThem();
     void schedulersMovesJoinTheUsersChanges();

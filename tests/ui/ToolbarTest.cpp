@@ -65,15 +65,12 @@ private:
 };
 
 void ToolbarTest::init() {
-    StartFixture();
+    StartScriptedFixture();
     dialogOpened_ = false;
-    TMessageBoxes::Script({});
-    TMessageBoxes::TakeLog();
 }
 
 void ToolbarTest::cleanup() {
-    EndFixture();
-    TMessageBoxes::StopScript();
+    EndScriptedFixture();
 }
 
 void ToolbarTest::WhenDialogOpens(std::function<void(TOKHelpBottomDlg&)> act) {
