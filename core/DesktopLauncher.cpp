@@ -133,10 +133,11 @@ TStartPlan PlanStart(const std::string& name, const TDocumentQuestion& hasApplic
     return plan;
 }
 
-TStart Start(std::string_view program, std::string_view parameters, bool capture) {
+TStart Start(std::string_view program, std::string_view parameters, bool capture,
+             const TDocumentQuestion& hasApplication) {
     // Blanks around the program text stay: they are part of the name the user wrote.
     const std::string name = Cp1252ToUtf8(program);
-    const TStartPlan plan = PlanStart(name, HasDefaultApplication);
+    const TStartPlan plan = PlanStart(name, hasApplication);
     if (plan.way == TStartPlan::TWay::Opener) return OpenWithDesktop(name);
     TStart start;
     if (plan.way == TStartPlan::TWay::None) {
@@ -227,7 +228,7 @@ bool TDesktopLauncher::Launch(TLaunchTrigger trigger, const TLaunchContext& cont
                               std::string_view parameters) {
     if (IsBlankText(program)) return false;
     const bool journalled = journal_ && clock_;
-    TStart start = Start(program, parameters, journalled);
+    TStart start = Start(program, parameters, journalled, hasApplication_);
     if (!journalled) {
         if (start.started) TChildWatcher::Instance().Watch(start.child, nullptr);
         return start.started;

@@ -31,6 +31,11 @@ public:
     // go to /dev/null. Either way they never reach ours.
     void SetJournal(std::shared_ptr<TLaunchRecorder> journal, const TClock* clock,
                     TLaunchTrigger tickTrigger = TLaunchTrigger::Tick);
+    // Who answers, before a document goes to the desktop's opener, whether it has an
+    // application: a window sets one that never keeps its thread waiting.
+    void SetDocumentQuestion(TDocumentQuestion hasApplication) {
+        hasApplication_ = std::move(hasApplication);
+    }
 
     // False for a blank program text without trying anything. Cells are Windows-1252
     // and are converted to UTF-8 before any lookup or exec. A document or URL counts
@@ -60,6 +65,7 @@ private:
     std::shared_ptr<TLaunchRecorder> journal_;
     const TClock* clock_ = nullptr;
     TLaunchTrigger tickTrigger_ = TLaunchTrigger::Tick;
+    TDocumentQuestion hasApplication_ = HasDefaultApplication;
 };
 
 // Why a launch of this program text (Windows-1252) would fail, in the words a failed

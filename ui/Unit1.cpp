@@ -56,6 +56,12 @@ bool FileExists(const std::string& fileName) {
     return ::stat(fileName.c_str(), &info) == 0;
 }
 
+// Asked of documents with the window's own cache, whose question to the desktop keeps the
+// event loop going.
+bool WindowHasApplicationFor(const std::string& path) {
+    return DesktopHasApplicationFor(QString::fromStdString(path));
+}
+
 QString PathText(const std::string& path) {
     return QString::fromStdString(tarvimo::ValidUtf8(path));
 }
@@ -250,6 +256,7 @@ void TForm1::LoadSchedule() {
 void TForm1::ConnectJournal() {
     journal_ = std::make_shared<tarvimo::TLaunchJournal>(tarvimo::JournalPathFor(session_.Path()));
     desktopLauncher_.SetJournal(journal_, &clock_);
+    desktopLauncher_.SetDocumentQuestion(WindowHasApplicationFor);
     LaunchHistory = new TLaunchHistory(journal_, clock_, this);
     FailureNotice = new TFailureNotice([this] { return Systray1->TrayIcon(); }, this);
     connect(LaunchHistory, &TLaunchHistory::launchFailed, FailureNotice, &TFailureNotice::Add);
@@ -630,10 +637,8 @@ void TForm1::StringGrid1CellValidate(int col, int, QString& value, bool& valid) 
                                         QStringLiteral("Ung\u00fcltiges Datum \u00fcbernehmen ?"),
                                         TMessageBoxes::TIcon::None) == QMessageBox::Yes;
     }
-    const auto hasApplication = [](const std::string& path) {
-        return DesktopHasApplicationFor(QString::fromStdString(path));
-    };
-    if (CaptionIs(col, tarvimo::kCaptionProgram) && !desktopLauncher_.IsExecutable(bytes, hasApplication)) {
+    if (CaptionIs(col, tarvimo::kCaptionProgram) &&
+        !desktopLauncher_.IsExecutable(bytes, WindowHasApplicationFor)) {
         valid = TMessageBoxes::Question(
                     this, QStringLiteral("Ung\u00fcltiges Programm !"),
                     QStringLiteral("Programm nicht ausf\u00fchrbar. Trotzdem \u00fcbernehmen ?"),

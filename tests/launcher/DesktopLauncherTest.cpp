@@ -254,6 +254,20 @@ TEST_F(DesktopLauncherTest, DocumentOpensInTheDesktopsDefaultApplication) {
     EXPECT_EQ(ParseRecord(*text).args, std::vector<std::string>{document.string()});
 }
 
+// A window answers for documents itself: the launch asks its question, not the desktop.
+TEST_F(DesktopLauncherTest, DocumentsAreAskedAboutThroughTheQuestionSet) {
+    const fs::path document = dir_ / "Brief.txt";
+    WriteFile(document, "Text\n", 0644);
+    std::vector<std::string> asked;
+    launcher_.SetDocumentQuestion([&](const std::string& path) {
+        asked.push_back(path);
+        return false;
+    });
+    EXPECT_FALSE(launcher_.LaunchProgram(document.string(), ""));
+    EXPECT_EQ(asked, std::vector<std::string>{document.string()});
+    EXPECT_FALSE(fs::exists(dir_ / "viewer.out"));
+}
+
 TEST_F(DesktopLauncherTest, UrlOpensInTheSchemesDefaultApplication) {
     const std::string url = "https://example.org/suche?q=a b&x='1'";
     EXPECT_FALSE(launcher_.IsExecutable(url)) << "a URL is no file";
