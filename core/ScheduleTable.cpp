@@ -234,13 +234,28 @@ void TScheduleTable::ReorderRows(int first, const std::vector<int>& newOrder) {
             return;
         seen[static_cast<std::size_t>(slot)] = true;
     }
-    TCells moved;
-    moved.reserve(newOrder.size() * static_cast<std::size_t>(colCount_));
-    for (int oldIndex : newOrder) {
-        const auto row = cells_.begin() + static_cast<std::ptrdiff_t>(Index(0, oldIndex));
-        moved.insert(moved.end(), row, row + colCount_);
+    // The rows move in place, one cycle of the permutation at a time, holding one row
+    // aside: a copy of all cells would be megabytes of fresh memory, whose first touch
+    // costs more than the moves.
+    const auto width = static_cast<std::ptrdiff_t>(colCount_);
+    auto rowAt = [&](std::size_t slot) {
+        return cells_.begin() + static_cast<std::ptrdiff_t>(Index(0, first + static_cast<int>(slot)));
+    };
+    TCells held(static_cast<std::size_t>(colCount_));
+    std::vector<bool> placed(newOrder.size(), false);
+    for (std::size_t start = 0; start < newOrder.size(); ++start) {
+        if (placed[start]) continue;
+        std::copy_n(rowAt(start), width, held.begin());
+        std::size_t slot = start;
+        for (;;) {
+            placed[slot] = true;
+            const auto from = static_cast<std::size_t>(newOrder[slot] - first);
+            if (from == start) break;
+            std::copy_n(rowAt(from), width, rowAt(slot));
+            slot = from;
+        }
+        std::copy_n(held.begin(), width, rowAt(slot));
     }
-    std::copy(moved.begin(), moved.end(), cells_.begin() + static_cast<std::ptrdiff_t>(Index(0, first)));
     NotifyStructure();
 }
 

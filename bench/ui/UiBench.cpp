@@ -1,12 +1,14 @@
 // Speed figures of the window with a large schedule, printed, not judged:
 //   start to a shown window (empty schedule, large schedule, and the load alone),
-//   one keystroke in a cell (mask, Modified, autosize), a sort by the next-run column.
+//   one keystroke in a cell (mask, Modified, autosize), scrolling a page (the rows and
+//   their marker pictures repainted), a sort by the next-run column.
 // Usage: ui_bench [rows]   (runs offscreen unless QT_QPA_PLATFORM says otherwise)
 #include <malloc.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -150,6 +152,15 @@ int main(int argc, char** argv) {
     form->Model()->SetCellText(3, rows / 2, nextRun);  // the sort below needs every date valid
     std::printf("keystroke, masked date cell  %8.3f ms  (target < 2 ms)\n", dateKey);
     std::printf("keystroke, widest-text cell  %8.3f ms  (target < 2 ms)\n", textKey);
+
+    QScrollBar* bar = grid->verticalScrollBar();
+    const int pages = 200;
+    timer.restart();
+    for (int i = 1; i <= pages; ++i) {
+        bar->setValue(i * bar->pageStep() % (bar->maximum() + 1));
+        QApplication::processEvents();  // the repaint belongs to the step
+    }
+    std::printf("scrolling a page             %8.3f ms\n", Milliseconds(timer) / pages);
 
     for (int run = 0; run < 2; ++run) {
         timer.restart();

@@ -8,6 +8,7 @@ class GridSortTest : public QObject {
 private slots:
     void kinds_data();
     void kinds();
+    void ordersStableInBothDirections_data();
     void ordersStableInBothDirections();
     void textIgnoresCaseOnlyForAtoZ();
 };
@@ -43,12 +44,31 @@ void GridSortTest::kinds() {
     QCOMPARE(QList<int>(order.begin(), order.end()), descending);
 }
 
+void GridSortTest::ordersStableInBothDirections_data() {
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QList<int>>("ascending");
+    QTest::addColumn<QList<int>>("descending");
+    QTest::newRow("text") << QStringList{"b", "a", "B", "A", "b"} << QList<int>{1, 3, 0, 2, 4}
+                          << QList<int>{0, 2, 4, 1, 3};
+    // A date alone is its midnight, and 1 and 1,0 are the same number: equal keys.
+    QTest::newRow("date-times") << QStringList{"02.01.2005 10:00", "01.01.2005", "02.01.2005 10:00",
+                                               "01.01.2005 00:00"}
+                                << QList<int>{1, 3, 0, 2} << QList<int>{0, 2, 1, 3};
+    QTest::newRow("numbers") << QStringList{"1", "-2", "1,0", "-2", "1"} << QList<int>{1, 3, 0, 2, 4}
+                             << QList<int>{0, 2, 4, 1, 3};
+}
+
 void GridSortTest::ordersStableInBothDirections() {
-    std::vector<std::string_view> texts{"b", "a", "B", "A", "b"};
-    const auto ascending = SortedOrder(texts, false, ',', tarvimo::GermanDateLocale());
-    const auto descending = SortedOrder(texts, true, ',', tarvimo::GermanDateLocale());
-    QCOMPARE(QList<int>(ascending.begin(), ascending.end()), (QList<int>{1, 3, 0, 2, 4}));
-    QCOMPARE(QList<int>(descending.begin(), descending.end()), (QList<int>{0, 2, 4, 1, 3}));
+    QFETCH(QStringList, texts);
+    QFETCH(QList<int>, ascending);
+    QFETCH(QList<int>, descending);
+    std::vector<std::string> bytes;
+    for (const QString& t : texts) bytes.push_back(t.toStdString());
+    const std::vector<std::string_view> views(bytes.begin(), bytes.end());
+    const auto up = SortedOrder(views, false, ',', tarvimo::GermanDateLocale());
+    const auto down = SortedOrder(views, true, ',', tarvimo::GermanDateLocale());
+    QCOMPARE(QList<int>(up.begin(), up.end()), ascending);
+    QCOMPARE(QList<int>(down.begin(), down.end()), descending);
 }
 
 void GridSortTest::textIgnoresCaseOnlyForAtoZ() {

@@ -7,7 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QString>
-
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +29,10 @@ public:
     virtual QString CellText(int col, int row) const = 0;
     // As much of the cell's text as a cell can show.
     virtual QString ShownText(int col, int row) const { return CellText(col, row); }
+    // Hands `use` the texts of one column's cells from grid row `first` on, read in place
+    // rather than copied: the views are valid only while `use` runs.
+    virtual void ReadColumn(int col, int first,
+                            const std::function<void(const std::vector<std::string_view>&)>& use) const = 0;
     // Writes one cell and tells the views; never touches Modified.
     virtual void SetCellText(int col, int row, const QString& text) = 0;
 

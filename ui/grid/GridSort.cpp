@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <numeric>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -35,14 +36,34 @@ bool TextLess(std::string_view a, std::string_view b) {
     return a.size() < b.size();
 }
 
-template <typename Key, typename Less>
-std::vector<int> StableOrder(const std::vector<Key>& keys, bool descending, Less less) {
-    std::vector<int> order(keys.size());
+std::vector<int> StableTextOrder(const std::vector<std::string_view>& texts, bool descending) {
+    std::vector<int> order(texts.size());
     std::iota(order.begin(), order.end(), 0);
     if (descending)
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(keys[b], keys[a]); });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return TextLess(texts[b], texts[a]); });
     else
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(keys[a], keys[b]); });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return TextLess(texts[a], texts[b]); });
+    return order;
+}
+
+// Each key sits beside its row's index, so the sort reads neighbouring memory instead of
+// jumping through an index into the keys; equal keys keep their index order, which makes
+// the plain sort stable in both directions.
+std::vector<int> StableKeyOrder(const std::vector<double>& keys, bool descending) {
+    std::vector<std::pair<double, int>> keyed(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) keyed[i] = {keys[i], static_cast<int>(i)};
+    if (descending)
+        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            return b.first < a.first || (a.first == b.first && a.second < b.second);
+        });
+    else
+        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            return a.first < b.first || (a.first == b.first && a.second < b.second);
+        });
+    std::vector<int> order(keys.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].second;
     return order;
 }
 
@@ -128,16 +149,14 @@ std::vector<int> SortedOrder(const std::vector<std::string_view>& texts, bool de
     if (collect([&](std::string_view t) { return ParseLocaleNumber(t, decimalSeparator); }))
         kind = TSortKind::skNumber;
     else if (collect([&](std::string_view t) -> std::optional<double> {
-                 const auto value = tarvimo::ParseDateTimeText(t, locale);
-                 if (!value) return std::nullopt;
-                 return static_cast<double>(tarvimo::ToMilliseconds(*value));
+                 const auto milliseconds = tarvimo::ParseDateTimeMilliseconds(t, locale);
+                 if (!milliseconds) return std::nullopt;
+                 return static_cast<double>(*milliseconds);
              }))
         kind = TSortKind::skDateTime;
     else if (collect([&](std::string_view t) { return ParseTimeOfDay(t, locale.timeSeparator); }))
         kind = TSortKind::skTime;
     if (kindOut) *kindOut = kind;
-    if (kind == TSortKind::skText)
-        return StableOrder(texts, descending,
-                           [](std::string_view a, std::string_view b) { return TextLess(a, b); });
-    return StableOrder(keys, descending, [](double a, double b) { return a < b; });
+    if (kind == TSortKind::skText) return StableTextOrder(texts, descending);
+    return StableKeyOrder(keys, descending);
 }

@@ -58,6 +58,15 @@ std::string TScheduleModel::TextToBytes(const QString& text) {
     return bytes;
 }
 
+void TScheduleModel::ReadColumn(int col, int first,
+                                const std::function<void(const std::vector<std::string_view>&)>& use) const {
+    const auto cells = table_.ReadCells();
+    std::vector<std::string_view> texts;
+    texts.reserve(static_cast<std::size_t>(std::max(0, table_.RowCount() - first)));
+    for (int row = std::max(0, first); row < table_.RowCount(); ++row) texts.push_back(cells.Cell(col, row));
+    use(texts);
+}
+
 void TScheduleModel::SetCellText(int col, int row, const QString& text) {
     const bool wasOwn = ownWrite_;
     ownWrite_ = true;

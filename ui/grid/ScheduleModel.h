@@ -58,6 +58,8 @@ public:
     int GridRowCount() const override { return table_.RowCount(); }
     std::string CellBytes(int col, int row) const override { return table_.GetCell(col, row); }
     QString CellText(int col, int row) const override { return BytesToText(table_.GetCell(col, row)); }
+    void ReadColumn(int col, int first,
+                    const std::function<void(const std::vector<std::string_view>&)>& use) const override;
     void SetCellText(int col, int row, const QString& text) override;
     bool Modified() const override { return table_.Modified(); }
     void SetModified(bool modified) override { table_.SetModified(modified); }

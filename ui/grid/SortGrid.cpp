@@ -466,12 +466,11 @@ void TSortGrid::SortByColumn(int col) {
 
     // A text just typed is judged in its own row, before the rows move.
     if (focused_) ValidateCell();
-    const int first = model_->FixedRows(), count = model_->GridRowCount() - first;
-    std::vector<std::string> owned;
-    owned.reserve(static_cast<std::size_t>(count));
-    for (int row = first; row < first + count; ++row) owned.push_back(model_->CellBytes(col, row));
-    const std::vector<std::string_view> texts(owned.begin(), owned.end());
-    std::vector<int> order = SortedOrder(texts, !sortAscending_, DecimalSeparator, DateLocale);
+    const int first = model_->FixedRows();
+    std::vector<int> order;
+    model_->ReadColumn(col, first, [&](const std::vector<std::string_view>& texts) {
+        order = SortedOrder(texts, !sortAscending_, DecimalSeparator, DateLocale);
+    });
     bool changed = false;
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (order[i] != static_cast<int>(i)) changed = true;
