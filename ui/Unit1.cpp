@@ -8,7 +8,6 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPainter>
 #include <QSessionManager>
 #include <QShortcut>
 #include <QStatusBar>
@@ -185,8 +184,6 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
             [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int col, int row) {
                 RunHandler([&] { StringGrid1MouseDown(button, shift, col, row); });
             });
-    connect(StringGrid1, &TSortGrid::OnGetCellFormat, this, &TForm1::StringGrid1GetCellFormat);
-    connect(StringGrid1, &TSortGrid::OnDrawCell, this, &TForm1::StringGrid1DrawCell);
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
         if (!manager.allowsInteraction()) return;
@@ -369,6 +366,8 @@ void TForm1::FormCreate() {
     RemoveSystemMenuCommand(kCloseCommand);
 
     ilImages = MarkerImages(devicePixelRatioF());
+    // The row headers show image 3 (off) for "#" and image 1 (ticked, waiting) for "*".
+    model_->SetMarkerPictures(ilImages.value(3), ilImages.value(1));
 
     HoldOffTicks() = 3;
     StringGrid1->TakeBaseline();
@@ -656,24 +655,4 @@ void TForm1::StringGrid1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int co
         return;
     }
     if (row >= 1 && CaptionIs(col, tarvimo::kCaptionCycle)) emit cycleCellPressed(col, row);
-}
-
-void TForm1::StringGrid1GetCellFormat(int col, int) {
-    if (col == 0) StringGrid1->DefaultDrawing = false;
-}
-
-void TForm1::StringGrid1DrawCell(int col, int row, const QRect& rect, QPainter& canvas) {
-    StringGrid1->DefaultDrawing = true;
-    if (col != 0 || row < 1) return;
-    const int left = rect.left(), top = rect.top();
-    const int right = left + rect.width(), bottom = top + rect.height();
-    const int x = left + (right - left - 16) / 2;
-    const int y = bottom + (top - bottom - 17) / 2;
-    const std::string marker = table_.GetCell(0, row);
-    int image = -1;
-    if (marker == tarvimo::kMarkerOff)
-        image = 3;
-    else if (marker == tarvimo::kMarkerRunning)
-        image = 1;
-    if (image >= 0 && image < ilImages.size()) canvas.drawPixmap(x, y, ilImages.at(image));
 }

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -40,6 +41,7 @@ private slots:
     void markerPressWithEveryButton();
     void doubleClickOnMarkerLeavesIt();
     void draggingARowKeepsItsMarker();
+    void markerPicturesStandInTheirRows();
     void pressOutsideCellsChangesNothing();
     void cornerClickTogglesAndSortsByMarker();
     void leftClickOnCaptionDoesNotSortRightClickDoes();
@@ -144,6 +146,28 @@ void Form1Test::draggingARowKeepsItsMarker() {
     QCOMPARE(Column(form, 1), (QStringList{"b", "c", "a"}));
     QCOMPARE(Column(form, 0), (QStringList{"", "", ""}));
     QVERIFY(form.Table().Modified());
+}
+
+void Form1Test::markerPicturesStandInTheirRows() {
+    TForm1& form = Open(Line("#", "a", "") + Line("*", "b", "") + Line("", "c", "") + Line(" #", "d", ""));
+    QWidget* header = Grid()->CellWidget(0, 1);
+    auto section = [&](int row) {
+        return header->grab(Grid()->CellRect(0, row)).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage plain = section(3);
+    QCOMPARE(plain.size(), QSize(18, 17));
+    QCOMPARE(section(4), plain);  // only the exact "#" switches a row off
+    // Whole pictures, 1 pixel right of the section's left edge, their tops on its top edge,
+    // and no marker words drawn over them.
+    for (auto [row, image] : {std::pair{1, 3}, {2, 1}}) {
+        QImage expected = plain;
+        QPainter painter(&expected);
+        painter.drawPixmap(1, 0, form.ilImages.at(image));
+        painter.end();
+        QCOMPARE(section(row), expected);
+    }
+    form.Model()->SetCellText(0, 1, QString());
+    QTRY_COMPARE(section(1), plain);
 }
 
 void Form1Test::pressOutsideCellsChangesNothing() {

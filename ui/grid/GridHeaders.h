@@ -1,8 +1,8 @@
 #pragma once
 // The grid's two headers. Both show the table's fixed cells as the grid draws them: the
-// captions (with the sort arrow) across the top, the form's marker images down the side.
-// The row header's own text, which it does not draw, is what a screen reader reads for
-// the row.
+// captions (with the sort arrow) across the top, and down the side each row's marker
+// picture, which the model gives as the row header's decoration. The row header's text,
+// which it does not draw, is what a screen reader reads for the row.
 
 #include <QHeaderView>
 
@@ -20,5 +20,7 @@ protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 
 private:
+    void PaintMarkerPicture(QPainter& painter, const QRect& rect, int logicalIndex) const;
+
     TSortGrid* grid_;
 };

@@ -39,6 +39,25 @@ QString TScheduleModel::MarkerWords(std::string_view marker) {
     return QStringLiteral("eingeschaltet");
 }
 
+void TScheduleModel::SetMarkerPictures(const QPixmap& off, const QPixmap& running) {
+    offPicture_ = off;
+    runningPicture_ = running;
+    if (FixedCols() && rowCount() > 0) emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+}
+
+// Row 0 holds the captions even where a one-row table shows it as data: its marker
+// cell is the corner's, whose text is never drawn.
+QVariant TScheduleModel::MarkerPicture(int row) const {
+    if (row < 1) return {};
+    const std::string marker = CellBytes(0, row);
+    QPixmap picture;
+    if (marker == tarvimo::kMarkerOff)
+        picture = offPicture_;
+    else if (marker == tarvimo::kMarkerRunning)
+        picture = runningPicture_;
+    return picture.isNull() ? QVariant() : QVariant::fromValue(picture);
+}
+
 QString TScheduleModel::BytesToText(std::string_view bytes) {
     const auto& chars = CharOfByte();
     QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
@@ -288,6 +307,8 @@ QVariant TScheduleModel::ToolTip(int col, int row) const {
 QVariant TScheduleModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role == Qt::ToolTipRole && orientation == Qt::Vertical && section >= 0 && FixedCols())
         return ToolTip(0, section + FixedRows());
+    if (role == Qt::DecorationRole && orientation == Qt::Vertical && section >= 0 && FixedCols())
+        return MarkerPicture(section + FixedRows());
     if (role != Qt::DisplayRole || section < 0) return {};
     if (orientation == Qt::Horizontal) return FixedRows() ? CellText(section + FixedCols(), 0) : QString();
     return FixedCols() ? MarkerWords(CellBytes(0, section + FixedRows())) : QString();

@@ -8,6 +8,7 @@
 // over the rectangle they touched, at FlushChanges or when the event loop next runs.
 
 #include <QFont>
+#include <QPixmap>
 #include <algorithm>
 #include <functional>
 
@@ -28,9 +29,12 @@ public:
     int TextWidth(std::string_view bytes) const { return widths_.TextWidth(bytes); }
 
     static QString BytesToText(std::string_view bytes);
-    // What a marker means, in words: the row header's text, which the grid draws as an
-    // image and a screen reader reads.
+    // What a marker means, in words: the row header's text, which a screen reader reads
+    // and the header never draws.
     static QString MarkerWords(std::string_view marker);
+    // What a marker looks like: the row header's decoration, the picture of a switched-off
+    // row ("#") or of a row being launched ("*"); any other marker shows none.
+    void SetMarkerPictures(const QPixmap& off, const QPixmap& running);
     // Characters without a Windows-1252 byte become '?'.
     static std::string TextToBytes(const QString& text);
 
@@ -84,6 +88,7 @@ public:
 
 private:
     QVariant ToolTip(int col, int row) const;
+    QVariant MarkerPicture(int row) const;
     void OnCellChanged(int col, int row);
     void OnStructureChanged();
     void AnnounceCell(int col, int row);
@@ -92,6 +97,8 @@ private:
 
     tarvimo::TScheduleTable& table_;
     TColumnTextWidths widths_;
+    QPixmap offPicture_;
+    QPixmap runningPicture_;
     bool ownWrite_ = false;
     bool ownStructure_ = false;
     bool bulk_ = false;
