@@ -25,21 +25,13 @@ struct TFinding {
     std::string text;  // Windows-1252
 };
 
-bool RowIsEmpty(const TScheduleTable& table, int row) {
-    for (int col = 1; col < table.ColCount(); ++col) {
-        if (!IsBlankText(table.GetCell(col, row))) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int RunCheckCommand(const TCliOptions& options) {
     TScheduleSession session(ScheduleFileFor(options));
-    if (const auto recovered = RecoverScheduleFile(session))
-        std::fprintf(stderr, "tarvimo-cli: %s\n", recovered->c_str());
     TScheduleTable table;
-    const TLoadReport report = LoadSchedule(session, table);
+    // A short read is one of the findings below.
+    const TLoadReport report = ReadSchedule(session, table, {});
 
     std::vector<TFinding> findings;
     if (report.stop) {
@@ -56,7 +48,7 @@ int RunCheckCommand(const TCliOptions& options) {
     for (int row = 1; row < table.RowCount(); ++row) {
         const TRowPlan plan = PlanRow(table, columns, row);
         if (plan == rpSwitchedOff) continue;
-        if (plan != rpRuns && !(plan == rpNoProgram && RowIsEmpty(table, row)))  // empty: an unused line
+        if (plan != rpRuns && !(plan == rpNoProgram && RowIsBlank(table, row, 1)))  // empty: an unused line
             findings.push_back({row, RowPlanMessage(plan, row, table.GetCell(columns.nextRun, row))});
         if (plan == rpNoProgram) continue;
         const std::string program = table.GetCell(columns.program, row);

@@ -16,13 +16,6 @@ namespace tarvimo::cli {
 
 namespace {
 
-bool RowIsEmpty(const TScheduleTable& table, int row) {
-    for (int col = 0; col < table.ColCount(); ++col) {
-        if (!IsBlankText(table.GetCell(col, row))) return false;
-    }
-    return true;
-}
-
 // The cells add and set were given, into the row; columns found by their captions.
 void WriteGivenCells(const TCliOptions& options, TScheduleTable& table, int row) {
     const TColumnMap columns = ResolveColumns(table);
@@ -82,7 +75,7 @@ int RunEditCommand(const TCliOptions& options) {
             case TCommand::Add: {
                 // A last row left empty (a new schedule has one) is taken rather than kept.
                 int row = table.RowCount() - 1;
-                if (row < 1 || !RowIsEmpty(table, row)) {
+                if (row < 1 || !RowIsBlank(table, row)) {
                     row = table.RowCount();
                     table.InsertRow(row);
                 }

@@ -23,13 +23,6 @@ namespace tarvimo::cli {
 
 namespace {
 
-bool RowIsEmpty(const TScheduleTable& table, int row) {
-    for (int col = 0; col < table.ColCount(); ++col) {
-        if (!IsBlankText(table.GetCell(col, row))) return false;
-    }
-    return true;
-}
-
 void WriteFile(const std::string& folder, const std::string& name, const std::string& text) {
     const std::string path = folder + "/" + name;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -77,15 +70,8 @@ int RunExportCommand(const TCliOptions& options) {
             "the local time zone has no name a CronJob could take; set TZ to one, such as Europe/Berlin");
 
     TScheduleSession session(ScheduleFileFor(options));
-    const std::string& path = session.FileName();
-    if (const auto recovered = RecoverScheduleFile(session))
-        std::fprintf(stderr, "tarvimo-cli: %s\n", recovered->c_str());
     TScheduleTable table;
-    const TLoadReport report = LoadSchedule(session, table);
-    if (report.stop) {
-        std::fprintf(stderr, "tarvimo-cli: reading \"%s\" stops in %s; later rows are not exported\n",
-                     path.c_str(), ReadStopText(*report.stop).c_str());
-    }
+    const TLoadReport report = ReadSchedule(session, table, "later rows are not exported");
     if (options.row != 0 && options.row >= table.RowCount()) {
         throw TUsageError("no row " + std::to_string(options.row) + ": the schedule has " +
                           std::to_string(table.RowCount() - 1) + " rows");
@@ -101,7 +87,7 @@ int RunExportCommand(const TCliOptions& options) {
         if (!prepared.reason.empty()) {
             // Rows switched off, and unused empty lines, are not meant to run.
             const std::string marker = table.GetCell(scMarker, row);
-            if (options.row == 0 && (marker == kMarkerOff || RowIsEmpty(table, row))) continue;
+            if (options.row == 0 && (marker == kMarkerOff || RowIsBlank(table, row))) continue;
             std::fprintf(stderr, "tarvimo-cli: row %d left out: %s\n", row, prepared.reason.c_str());
             leftOut = true;
             continue;

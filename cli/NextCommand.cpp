@@ -17,15 +17,8 @@ namespace tarvimo::cli {
 
 int RunNextCommand(const TCliOptions& options) {
     TScheduleSession session(ScheduleFileFor(options));
-    const std::string& path = session.FileName();
-    if (const auto recovered = RecoverScheduleFile(session))
-        std::fprintf(stderr, "tarvimo-cli: %s\n", recovered->c_str());
     TScheduleTable table;
-    const TLoadReport report = LoadSchedule(session, table);
-    if (report.stop) {
-        std::fprintf(stderr, "tarvimo-cli: reading \"%s\" stops in %s; later rows are not listed\n",
-                     path.c_str(), ReadStopText(*report.stop).c_str());
-    }
+    ReadSchedule(session, table, "later rows are not listed");
     const TScheduleDateTime from = options.from ? *options.from : TSystemClock().CurrentDateTime();
 
     const TColumnMap columns = ResolveColumns(table);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "cli/CliError.h"
@@ -65,6 +66,25 @@ std::optional<std::string> RecoverScheduleFile(TScheduleSession& session) {
             break;
     }
     return std::nullopt;
+}
+
+TLoadReport ReadSchedule(TScheduleSession& session, TScheduleTable& table, std::string_view shortRead) {
+    if (const auto recovered = RecoverScheduleFile(session))
+        std::fprintf(stderr, "tarvimo-cli: %s\n", recovered->c_str());
+    const TLoadReport report = LoadSchedule(session, table);
+    if (report.stop && !shortRead.empty()) {
+        std::fprintf(stderr, "tarvimo-cli: reading \"%s\" stops in %s; %.*s\n", session.FileName().c_str(),
+                     ReadStopText(*report.stop).c_str(), static_cast<int>(shortRead.size()),
+                     shortRead.data());
+    }
+    return report;
+}
+
+bool RowIsBlank(const TScheduleTable& table, int row, int firstCol) {
+    for (int col = firstCol; col < table.ColCount(); ++col) {
+        if (!IsBlankText(table.GetCell(col, row))) return false;
+    }
+    return true;
 }
 
 void SaveSchedule(TScheduleSession& session, const TScheduleTable& table) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cli/CommandLine.h"
 #include "core/ScheduleTable.h"
@@ -31,6 +32,15 @@ void RequireWholeFile(const std::string& path, const TLoadReport& report);
 // as a line for the user, or nothing when there was nothing to do; throws TCommandError
 // when the copy is there but cannot be put back.
 std::optional<std::string> RecoverScheduleFile(TScheduleSession& session);
+
+// What a command that reads the schedule does first: puts back an interrupted save and
+// loads the file (LoadSchedule), saying on standard error what the recovery did and, when
+// `shortRead` is not empty, where reading stopped, followed by `shortRead` ("later rows are
+// not listed"). Throws as LoadSchedule and RecoverScheduleFile do.
+TLoadReport ReadSchedule(TScheduleSession& session, TScheduleTable& table, std::string_view shortRead);
+
+// A row whose cells from `firstCol` on are all blank: an unused line, not a row meant to run.
+bool RowIsBlank(const TScheduleTable& table, int row, int firstCol = 0);
 
 // Saves the table over the version of the file the session read. Throws TCommandError,
 // with nothing written, when the file changed on disk since (someone else's edit wins)
