@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QSessionManager>
 #include <QShortcut>
 #include <QStatusBar>
@@ -184,6 +185,8 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
             [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int col, int row) {
                 RunHandler([&] { StringGrid1MouseDown(button, shift, col, row); });
             });
+    connect(StringGrid1, &TSortGrid::OnGetCellFormat, this, &TForm1::StringGrid1GetCellFormat);
+    connect(StringGrid1, &TSortGrid::OnDrawCell, this, &TForm1::StringGrid1DrawCell);
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
         if (!manager.allowsInteraction()) return;
@@ -655,4 +658,23 @@ void TForm1::StringGrid1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int co
         return;
     }
     if (row >= 1 && CaptionIs(col, tarvimo::kCaptionCycle)) emit cycleCellPressed(col, row);
+}
+
+void TForm1::StringGrid1GetCellFormat(int col, int) {
+    if (col == 0) StringGrid1->DefaultDrawing = false;
+}
+
+// The marker column shows its row's picture (the model's, by marker) instead of its text,
+// centred on a 16 x 17 box: in the 18-pixel column 1 pixel right of the left edge, its
+// top on the row's top edge (the divisions truncate toward zero, the bottom-up one too).
+void TForm1::StringGrid1DrawCell(int col, int row, const QRect& rect, QPainter& canvas) {
+    StringGrid1->DefaultDrawing = true;
+    if (col != 0 || row < 1) return;
+    const QPixmap picture = model_->MarkerPicture(row);
+    if (picture.isNull()) return;
+    const int left = rect.left(), top = rect.top();
+    const int right = left + rect.width(), bottom = top + rect.height();
+    const int x = left + (right - left - 16) / 2;
+    const int y = bottom + (top - bottom - 17) / 2;
+    canvas.drawPixmap(x, y, picture);
 }

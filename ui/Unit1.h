@@ -109,6 +109,8 @@ public:
     void StringGrid1SetEditText(int col, int row, const QString& value);
     void StringGrid1CellValidate(int col, int row, QString& value, bool& valid);
     void StringGrid1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int col, int row);
+    void StringGrid1GetCellFormat(int col, int row);
+    void StringGrid1DrawCell(int col, int row, const QRect& rect, QPainter& canvas);
     void Button1Click();
     void Button2Click();
     void Button3Click();

@@ -1,8 +1,9 @@
 #pragma once
 // The grid's two headers. Both show the table's fixed cells as the grid draws them: the
 // captions (with the sort arrow) across the top, and down the side each row's marker
-// picture, which the model gives as the row header's decoration. The row header's text,
-// which it does not draw, is what a screen reader reads for the row.
+// picture (the model's decoration of the row header, drawn by the form's handler where
+// the grid would draw the marker's text). The row header's text, which it does not
+// draw, is what a screen reader reads for the row.
 
 #include <QHeaderView>
 
@@ -20,7 +21,5 @@ protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 
 private:
-    void PaintMarkerPicture(QPainter& painter, const QRect& rect, int logicalIndex) const;
-
     TSortGrid* grid_;
 };

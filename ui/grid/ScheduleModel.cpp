@@ -47,15 +47,12 @@ void TScheduleModel::SetMarkerPictures(const QPixmap& off, const QPixmap& runnin
 
 // Row 0 holds the captions even where a one-row table shows it as data: its marker
 // cell is the corner's, whose text is never drawn.
-QVariant TScheduleModel::MarkerPicture(int row) const {
+QPixmap TScheduleModel::MarkerPicture(int row) const {
     if (row < 1) return {};
     const std::string marker = CellBytes(0, row);
-    QPixmap picture;
-    if (marker == tarvimo::kMarkerOff)
-        picture = offPicture_;
-    else if (marker == tarvimo::kMarkerRunning)
-        picture = runningPicture_;
-    return picture.isNull() ? QVariant() : QVariant::fromValue(picture);
+    if (marker == tarvimo::kMarkerOff) return offPicture_;
+    if (marker == tarvimo::kMarkerRunning) return runningPicture_;
+    return {};
 }
 
 QString TScheduleModel::BytesToText(std::string_view bytes) {
@@ -308,7 +305,7 @@ QVariant TScheduleModel::headerData(int section, Qt::Orientation orientation, in
     if (role == Qt::ToolTipRole && orientation == Qt::Vertical && section >= 0 && FixedCols())
         return ToolTip(0, section + FixedRows());
     if (role == Qt::DecorationRole && orientation == Qt::Vertical && section >= 0 && FixedCols())
-        return MarkerPicture(section + FixedRows());
+        if (const QPixmap picture = MarkerPicture(section + FixedRows()); !picture.isNull()) return picture;
     if (role != Qt::DisplayRole || section < 0) return {};
     if (orientation == Qt::Horizontal) return FixedRows() ? CellText(section + FixedCols(), 0) : QString();
     return FixedCols() ? MarkerWords(CellBytes(0, section + FixedRows())) : QString();

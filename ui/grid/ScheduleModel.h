@@ -35,6 +35,8 @@ public:
     // What a marker looks like: the row header's decoration, the picture of a switched-off
     // row ("#") or of a row being launched ("*"); any other marker shows none.
     void SetMarkerPictures(const QPixmap& off, const QPixmap& running);
+    // The picture of a table row's marker; null for none.
+    QPixmap MarkerPicture(int row) const;
     // Characters without a Windows-1252 byte become '?'.
     static std::string TextToBytes(const QString& text);
 
@@ -88,7 +90,6 @@ public:
 
 private:
     QVariant ToolTip(int col, int row) const;
-    QVariant MarkerPicture(int row) const;
     void OnCellChanged(int col, int row);
     void OnStructureChanged();
     void AnnounceCell(int col, int row);

@@ -539,17 +539,26 @@ void TSortGrid::DeleteRow(int index) {
 
 void TSortGrid::PaintCell(QPainter& painter, int col, int row, const QRect& rect, bool header,
                           bool selected) {
+    DefaultDrawing = true;
+    emit OnGetCellFormat(col, row);
     if (!header && selected) painter.fillRect(rect, palette().brush(QPalette::Highlight));
-    painter.save();
-    painter.setClipRect(rect);
-    painter.setFont(font());
-    painter.setPen(palette().color(header     ? QPalette::ButtonText
-                                   : selected ? QPalette::HighlightedText
-                                              : QPalette::Text));
-    int x = rect.left() + 2;
-    // The header draws the sort arrow in front of the caption, which moves right.
-    if (header && row == 0 && SortArrowAt(col)) x += kSortArrowWidth;
-    painter.drawText(QRect(x, rect.top() + 2, rect.right() - x + 1, rect.height() - 2),
-                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, model_->ShownText(col, row));
-    painter.restore();
+    if (DefaultDrawing) {
+        painter.save();
+        painter.setClipRect(rect);
+        painter.setFont(font());
+        painter.setPen(palette().color(header     ? QPalette::ButtonText
+                                       : selected ? QPalette::HighlightedText
+                                                  : QPalette::Text));
+        int x = rect.left() + 2;
+        // The header draws the sort arrow in front of the caption, which moves right.
+        if (header && row == 0 && SortArrowAt(col)) x += kSortArrowWidth;
+        painter.drawText(QRect(x, rect.top() + 2, rect.right() - x + 1, rect.height() - 2),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, model_->ShownText(col, row));
+        painter.restore();
+    } else {
+        painter.save();
+        emit OnDrawCell(col, row, rect, painter);
+        painter.restore();
+    }
+    DefaultDrawing = true;
 }

@@ -34,6 +34,9 @@ public:
     void SetGridModel(TGridModel* model);
     TGridModel* GridModel() const { return model_; }
 
+    // Cleared by an OnGetCellFormat handler for a cell it draws itself (OnDrawCell).
+    bool DefaultDrawing = true;
+
     // The locale's conventions for masks and the sort's conversions.
     tarvimo::TDateLocale DateLocale = tarvimo::GermanDateLocale();
     char DecimalSeparator = ',';
@@ -81,7 +84,8 @@ public:
     static QString QtInputMask(const QString& mask, char dateSeparator, char timeSeparator);
 
     // Draws one cell's content as the grid does: the text from 2 pixels right of the
-    // left edge and 2 below the top (after the sort arrow in the caption row).
+    // left edge and 2 below the top (after the sort arrow in the caption row), or the
+    // form's own drawing (OnDrawCell).
     void PaintCell(QPainter& painter, int col, int row, const QRect& rect, bool header, bool selected);
 
 signals:
@@ -98,6 +102,10 @@ signals:
     // (-1, -1) outside every cell. A left press on a cell of the fixed column is reported
     // at its release, and not at all when it became a row move.
     void OnMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int col, int row);
+    // Before each cell is drawn; may clear DefaultDrawing, in which case OnDrawCell draws
+    // the cell's content instead of the grid.
+    void OnGetCellFormat(int col, int row);
+    void OnDrawCell(int col, int row, const QRect& rect, QPainter& canvas);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
