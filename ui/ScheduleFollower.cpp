@@ -40,7 +40,14 @@ bool TScheduleFollower::Busy() const {
     return asking_ || form_.Ticking() || form_.StringGrid1->EditorMode() || QApplication::activeModalWidget();
 }
 
+// Next runs moved by another program come from another scheduler, which ticks only while
+// the window does not. While the window holds the scheduler lock no copy is kept: a large
+// table takes a while to copy, and every outside change is asked about.
 void TScheduleFollower::TakeBaseline() {
+    if (form_.SchedulerLock().Held()) {
+        baseline_ = tarvimo::TScheduleTable();
+        return;
+    }
     baseline_ = form_.Table();
 }
 

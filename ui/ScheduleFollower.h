@@ -45,7 +45,8 @@ private:
     TForm1& form_;
     QTimer* timer_;
     tarvimo::TLaunchedRuns launchedRuns_;
-    // The version in hand as a table, to tell a scheduler's moves from an edit.
+    // The version in hand as a table, to tell a scheduler's moves from an edit; kept
+    // only while another scheduler may tick the file.
     tarvimo::TScheduleTable baseline_;
     // The outside version the user chose to keep their changes over: not asked again.
     std::optional<tarvimo::TFileVersion> kept_;

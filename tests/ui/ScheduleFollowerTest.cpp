@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <string>
 
+#include "storage/SchedulerLock.h"
 #include "tests/ui/FormFixture.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ScheduleFollower.h"
@@ -97,7 +98,10 @@ void ScheduleFollowerTest::changesAreKeptUnlessTheUserDropsThem() {
 // tarvimo-cli run ticks the file while the user edits: its moved next runs are taken into
 // the table without a question, and the user's changes stay.
 void ScheduleFollowerTest::schedulersMovesJoinTheUsersChanges() {
-    TForm1& form = Open(Row("eins", "01.01.2099 10:00") + Row("zwei", "01.01.2099 11:00"));
+    WriteFile(Schedule(), kHeader + Row("eins", "01.01.2099 10:00") + Row("zwei", "01.01.2099 11:00"));
+    tarvimo::TSchedulerLock run;  // what tarvimo-cli run holds while it ticks the file
+    QVERIFY(run.TryAcquire(Schedule().toStdString()));
+    TForm1& form = Open("");
     form.Table().SetCell(1, 2, "meins");
     form.Table().SetModified(true);
     WriteFile(Schedule(), kHeader + Row("eins", "02.01.2099 10:00") + Row("zwei", "02.01.2099 11:00"));
