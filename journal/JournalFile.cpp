@@ -123,8 +123,10 @@ bool TJournalFile::OpenCurrent(std::string* error) {
 }
 
 bool TJournalFile::Append(std::string_view line, std::string* error, const std::function<bool()>& giveUp) {
-    // A few rounds: another writer may rotate between our open and our lock.
-    for (int attempt = 0; attempt < 4; ++attempt) {
+    // Another writer may rotate between our open and our lock, and while we poll for the
+    // lock it may do so again: each round means it filled a whole file meanwhile, so a
+    // generous number of rounds is only ever used up by a file that never holds still.
+    for (int attempt = 0; attempt < 64; ++attempt) {
         if (fd_ < 0 && !OpenCurrent(error)) return false;
         // A blocking flock could not be called off: a file some other process keeps locked
         // would hold the writer, and whoever waits for it, for good.
