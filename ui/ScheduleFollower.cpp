@@ -97,6 +97,8 @@ void TScheduleFollower::Check() {
         baseline_ = std::move(fresh);
         return;
     }
+    // Asked where the user sees the table the question is about: not from the tray.
+    if (!form_.isVisible() || form_.isMinimized()) return;
     if (Ask()) {
         Show(std::move(fresh), read);
     } else {

@@ -69,6 +69,11 @@ void ScheduleFollowerTest::changesAreKeptUnlessTheUserDropsThem() {
     const std::string theirs = kHeader + Row("eins") + Row("zwei");
     WriteFile(Schedule(), theirs);
     TMessageBoxes::Script({QMessageBox::No});
+    // Not asked from the tray: only once the window shows again.
+    form.hide();
+    form.ScheduleFollower->Check();
+    QVERIFY(TMessageBoxes::TakeLog().isEmpty());
+    form.show();
     form.ScheduleFollower->Check();
     form.ScheduleFollower->Check();  // the same outside version is asked about once
     QList<TMessageBoxes::TShownBox> boxes = TMessageBoxes::TakeLog();
