@@ -58,8 +58,9 @@ bool TScheduleSession::Save(const TScheduleTable& table, TSaveCheck check) {
         // Whatever is on disk by now is the other version: it goes to the backup first.
         options.expected = nullptr;
         options.keepBackup = true;
+        // A file removed meanwhile leaves nothing to keep.
+        keptOther = TFileVersion::Stat(path_).exists;
         SaveDelimitedFile(table, fileName_, kScheduleDelimiter, options);
-        keptOther = true;
     }
     version_ = written;
     stop_.reset();

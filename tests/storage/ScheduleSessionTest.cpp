@@ -89,6 +89,13 @@ TEST(ScheduleSession, KeepingOurTableKeepsTheOtherVersionAsBackup) {
     EXPECT_EQ(ReadBytes(backup), kTwo);
     EXPECT_FALSE(session.ChangedOnDisk());
 
+    // Removed meanwhile: saved anew, with nothing to keep.
+    fs::remove(backup);
+    fs::remove(file);
+    EXPECT_FALSE(session.Save(OneRow("neu"), TSaveCheck::KeepOtherAsBackup));
+    EXPECT_FALSE(fs::exists(backup));
+    EXPECT_EQ(ReadBytes(file), "\tBeschreibung\r\n\tneu\r\n");
+
     // A folder in the backup's place: nothing is written.
     fs::remove(backup);
     fs::create_directory(backup);
