@@ -10,6 +10,7 @@ SIGTERM ends the program. Skipped (status 77) where sway is not installed.
 
 Usage: test_wayland.py BIN_DIR"""
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -102,8 +103,12 @@ def run(session, work):
     assert tarvimo.wait(timeout=20) == 0
 
     # With a StatusNotifierItem host, "/m" goes into the notification area natively.
-    host = session.start([SNI_PYTHON, os.path.join(HERE, "sni_host.py")], stdout=subprocess.PIPE,
-                         stderr=subprocess.STDOUT)
+    # The host runs as the session's user, who may not reach this checkout (a clone in
+    # /root): it runs from a copy in the folder handed to that user.
+    host_script = os.path.join(work, "sni_host.py")
+    shutil.copy(os.path.join(HERE, "sni_host.py"), host_script)
+    os.chmod(host_script, 0o644)
+    host = session.start([SNI_PYTHON, host_script], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     lines = []
     threading.Thread(target=lambda: lines.extend(iter(host.stdout.readline, b"")), daemon=True).start()
     wait_for("the StatusNotifierItem host", lambda: b"ready\n" in lines, 20)
