@@ -9,6 +9,7 @@
 #include "core/LaunchedRuns.h"
 #include "core/ScheduleTable.h"
 #include "core/SchedulerTick.h"
+#include "tests/support/ScheduleTables.h"
 #include "tests/support/TickFakes.h"
 
 using namespace tarvimo;
@@ -32,20 +33,11 @@ private:
 };
 
 TScheduleTable Schedule() {
-    TScheduleTable table(kScheduleColumnCount, 1);
-    table.WriteCaptions();
-    const auto add = [&](const char* program, const char* parameters) {
-        const int row = table.RowCount();
-        table.SetRowCount(row + 1);
-        table.SetCell(scProgram, row, program);
-        table.SetCell(scNextRun, row, "16.12.2026 10:00");
-        table.SetCell(scCycle, row, kDaily);
-        table.SetCell(scParameters, row, parameters);
-    };
-    add("/bin/true", "");
-    add("/bin/true", "zwei");  // same program, other parameters: its own run
-    add("/bin/false", "");     // fails to start: tried all the same
-    return table;
+    return test::ScheduleWithRows({
+        {"", "", "/bin/true", "16.12.2026 10:00", kDaily, ""},
+        {"", "", "/bin/true", "16.12.2026 10:00", kDaily, "zwei"},  // other parameters: its own run
+        {"", "", "/bin/false", "16.12.2026 10:00", kDaily, ""},     // fails to start: tried all the same
+    });
 }
 
 class LaunchedRunsTest : public ::testing::Test {

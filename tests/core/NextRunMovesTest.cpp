@@ -8,21 +8,17 @@
 
 #include "core/NextRunMoves.h"
 #include "core/ScheduleTable.h"
+#include "tests/support/ScheduleTables.h"
 
 using namespace tarvimo;
 
 namespace {
 
+// Rows of a description and a next run.
 TScheduleTable Schedule(const std::vector<std::vector<std::string>>& rows) {
-    TScheduleTable table(kScheduleColumnCount, 1);
-    table.WriteCaptions();
-    for (const auto& cells : rows) {
-        const int row = table.RowCount();
-        table.SetRowCount(row + 1);
-        table.SetCell(scDescription, row, cells[0]);
-        table.SetCell(scNextRun, row, cells[1]);
-    }
-    return table;
+    std::vector<std::vector<std::string>> cells;
+    for (const auto& row : rows) cells.push_back({"", row[0], "", row[1]});
+    return test::ScheduleWithRows(cells);
 }
 
 const TScheduleTable kRead = Schedule({{"a", "16.12.2026 10:00"}, {"b", "16.12.2026 11:00"}, {"c", ""}});

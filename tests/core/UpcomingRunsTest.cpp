@@ -14,6 +14,7 @@
 #include "core/ScheduleTable.h"
 #include "core/SchedulerTick.h"
 #include "core/UpcomingRuns.h"
+#include "tests/support/ScheduleTables.h"
 #include "tests/support/TickFakes.h"
 
 using namespace tarvimo;
@@ -24,17 +25,6 @@ constexpr const char* kAllDays = " Montag Dienstag Mittwoch Donnerstag Freitag S
 
 std::int64_t Ms(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int ms = 0) {
     return ToMilliseconds(*EncodeDate(year, month, day)) + ((hour * 60 + minute) * 60 + second) * 1000LL + ms;
-}
-
-TScheduleTable MakeTable(const std::vector<std::vector<std::string>>& rows) {
-    TScheduleTable table(kScheduleColumnCount, 1);
-    table.WriteCaptions();
-    for (const auto& cells : rows) {
-        const int row = table.RowCount();
-        table.SetRowCount(row + 1);
-        for (int col = 0; col < static_cast<int>(cells.size()); ++col) table.SetCell(col, row, cells[col]);
-    }
-    return table;
 }
 
 // Ticks once at `from` and then half a second into every minute: next runs are whole
@@ -58,7 +48,7 @@ std::vector<std::pair<std::int64_t, int>> SimulatedLaunches(TScheduleTable table
 }
 
 TEST(UpcomingRunsTest, MatchesTheTickOverThreeWeeks) {
-    const TScheduleTable table = MakeTable({
+    const TScheduleTable table = test::ScheduleWithRows({
         {"", "a", "/bin/a", "14.12.2004 13:05", std::string("7 Minuten") + kAllDays},
         {"", "b", "/bin/b", "13.12.2004 08:00", "2 Stunden Montag Freitag"},
         {"", "c", "/bin/c", "01.12.2004 06:30", "1 Tag Montag Dienstag Mittwoch Donnerstag Freitag"},
@@ -119,24 +109,26 @@ TEST(UpcomingRunsTest, RowsThatNeverLaunchAreKnownAtOnce) {
         {"", "1 Tag Montag", rpNoNextRun},
     };
     for (const Case& c : cases) {
-        const TScheduleTable table = MakeTable({{"", "x", "/bin/x", c.nextRun, c.cycle}});
+        const TScheduleTable table = test::ScheduleWithRows({{"", "x", "/bin/x", c.nextRun, c.cycle}});
         EXPECT_EQ(PlanRow(table, ResolveColumns(table), 1), c.plan) << c.nextRun << " / " << c.cycle;
     }
-    const TScheduleTable noProgram = MakeTable({{"", "x", " ", "14.12.2004 10:00", "1 Tag Montag"}});
+    const TScheduleTable noProgram =
+        test::ScheduleWithRows({{"", "x", " ", "14.12.2004 10:00", "1 Tag Montag"}});
     EXPECT_EQ(PlanRow(noProgram, ResolveColumns(noProgram), 1), rpNoProgram);
-    const TScheduleTable running = MakeTable({{"*", "x", "/bin/x", "14.12.2004 10:00", "1 Tag Montag"}});
+    const TScheduleTable running =
+        test::ScheduleWithRows({{"*", "x", "/bin/x", "14.12.2004 10:00", "1 Tag Montag"}});
     EXPECT_EQ(PlanRow(running, ResolveColumns(running), 1), rpSwitchedOff);
 }
 
 TEST(UpcomingRunsTest, ManyRowsThatNeverLaunchGiveAnEmptyList) {
     std::vector<std::vector<std::string>> rows(50'000,
                                                {"", "x", "/bin/x", "14.12.2004 10:00", "1 Woche Montag"});
-    const TScheduleTable table = MakeTable(rows);
+    const TScheduleTable table = test::ScheduleWithRows(rows);
     EXPECT_TRUE(UpcomingRuns(table, FromMilliseconds(Ms(2004, 12, 14, 9)), 10).empty());
 }
 
 TEST(UpcomingRunsTest, TiesGoInRowOrderAndCountIsKept) {
-    const TScheduleTable table = MakeTable({
+    const TScheduleTable table = test::ScheduleWithRows({
         {"", "late", "/bin/x", "14.12.2004 11:00", std::string("1 Stunde") + kAllDays},
         {"", "early", "/bin/y", "14.12.2004 10:00", std::string("1 Stunde") + kAllDays},
     });
