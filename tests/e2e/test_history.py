@@ -8,35 +8,21 @@ TARVIMO_SHOT_DIR (default: the test's folder, removed at the end).
 Usage: test_history.py BIN_DIR"""
 import os
 import signal
-import subprocess
 import sys
 import time
 
-from xsession import HEADER, program_session, start_desktop, wait_for, wait_for_window, xdotool
+from xsession import (HEADER, program_session, screenshot, start_desktop, start_program, wait_for, wait_for_window,
+                      window_named, xdotool)
 
 ROW = b"\tSicherung\t/nonexistent/sicherung\t14.12.2030 13:05\t1 Tage Montag\t\r\n"
 HISTORY_TITLE = "Verlauf \u2013 Tarvimo"
-
-
-def window_named(env, name):
-    found = xdotool(env, "search", "--onlyvisible", "--name", "^" + name + "$")
-    return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
-
-
-def screenshot(display, work, name):
-    shot = os.path.join(os.environ.get("TARVIMO_SHOT_DIR", work), name)
-    subprocess.run(["import", "-display", display, "-window", "root", shot], timeout=20, check=True)
-    assert os.path.getsize(shot) > 0
-    print("screenshot:", shot)
 
 
 def main():
     bin_dir = sys.argv[1]
     with program_session(bin_dir, HEADER + ROW, "tarvimo-e2e-history-") as (work, processes):
         env, display = start_desktop(processes)
-        tarvimo = subprocess.Popen([os.path.join(work, "Tarvimo")], env=env, cwd=work,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        processes.append(tarvimo)
+        tarvimo = start_program(work, env, processes)
         win = wait_for_window(env)
         xdotool(env, "windowactivate", "--sync", win)
         wait_for("the window to be active", lambda: xdotool(env, "getactivewindow").stdout.strip() == win, 10)

@@ -11,7 +11,7 @@ import subprocess
 import sys
 import time
 
-from xsession import HEADER, program_session, run, start_desktop, wait_for, xdotool
+from xsession import HEADER, program_session, run, screenshot, start_desktop, start_program, wait_for, xdotool
 
 ROWS = (b"#\tAufgabe f\xfcr B\xfcro\t/bin/true\t14.12.2030 13:05\t1 Tage Montag\t-v --id=1\r\n"
         b"\tStra\xdfe \xe4\xf6\xfc\t/bin/true\t01.02.2035 08:00\t2 Stunden Montag Freitag\t\r\n")
@@ -61,9 +61,7 @@ def main():
                  and run(env, "xdotool", "search", "--class", "trayer").stdout.strip(), 20)
         panel = ids(xdotool(env, "search", "--class", "trayer"))
 
-        tarvimo = subprocess.Popen([os.path.join(work, "Tarvimo"), "/m"], env=env, cwd=work,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        processes.append(tarvimo)
+        tarvimo = start_program(work, env, processes, "/m")
 
         def main_windows():
             return ids(xdotool(env, "search", "--onlyvisible", "--name", "^Tarvimo$"))
@@ -85,8 +83,7 @@ def main():
         assert not [w for w in main_windows() if w not in icons], "the window is visible after /m"
         print("in the tray: one icon", icons[0])
 
-        shot = os.path.join(os.environ.get("TARVIMO_SHOT_DIR", work), "tarvimo-tray.png")
-        subprocess.run(["import", "-display", display, "-window", "root", shot], timeout=20, check=True)
+        screenshot(display, work, "tarvimo-tray.png")
 
         def double_click(icon):
             xdotool(env, "mousemove", "--window", icon, "4", "4")
@@ -130,8 +127,7 @@ def main():
         assert written == HEADER + ROWS, "saved file differs: %r" % written
         print("save button wrote the file byte for byte")
 
-        shot = os.path.join(os.environ.get("TARVIMO_SHOT_DIR", work), "tarvimo-restored.png")
-        subprocess.run(["import", "-display", display, "-window", "root", shot], timeout=20, check=True)
+        screenshot(display, work, "tarvimo-restored.png")
 
         # Quit: nothing changed since the save, so the program ends without a question.
         xdotool(env, "mousemove", "--window", win, str(QUIT_X + 12), "16")

@@ -6,11 +6,11 @@ ends it through the close query. Starts and stops Xvfb and openbox itself.
 Usage: test_window.py BIN_DIR"""
 import os
 import signal
-import subprocess
 import sys
 import time
 
-from xsession import HEADER, find_window, program_session, start_desktop, wait_for, wait_for_window, xdotool
+from xsession import (HEADER, find_window, program_session, screenshot, start_desktop, start_program, wait_for,
+                      wait_for_window, xdotool)
 
 ROW = b"#\tAufgabe f\xfcr B\xfcro\t/bin/true\t14.12.2030 13:05\t1 Tage Montag\t-v\r\n"
 
@@ -19,9 +19,7 @@ def main():
     bin_dir = sys.argv[1]
     with program_session(bin_dir, HEADER + ROW, "tarvimo-e2e-") as (work, processes):
         env, display = start_desktop(processes)
-        tarvimo = subprocess.Popen([os.path.join(work, "Tarvimo")], env=env, cwd=work,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        processes.append(tarvimo)
+        tarvimo = start_program(work, env, processes)
 
         win = wait_for_window(env)
         print("window shown:", win)
@@ -36,10 +34,7 @@ def main():
         assert find_window(env) == win, "Alt+F4 closed the window"
         print("Alt+F4 refused")
 
-        shot = os.path.join(os.environ.get("TARVIMO_SHOT_DIR", work), "tarvimo-window.png")
-        subprocess.run(["import", "-display", display, "-window", "root", shot], timeout=20, check=True)
-        assert os.path.getsize(shot) > 0
-        print("screenshot:", shot)
+        screenshot(display, work, "tarvimo-window.png")
 
         # SIGTERM runs the close query; nothing was changed, so the program ends at once.
         tarvimo.send_signal(signal.SIGTERM)

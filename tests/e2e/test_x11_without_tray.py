@@ -11,12 +11,12 @@ Usage: test_x11_without_tray.py BIN_DIR"""
 import os
 import re
 import signal
-import subprocess
 import sys
 import tempfile
 import time
 
-from xsession import HEADER, find_window, program_session, run, start_desktop, wait_for, wait_for_window, xdotool
+from xsession import (HEADER, find_window, program_session, run, screenshot, start_desktop, start_program, wait_for,
+                      wait_for_window, xdotool)
 
 ROW = b"\tSicherung\t/bin/true\t14.12.2030 13:05\t1 Tage Montag\t\r\n"
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
@@ -47,10 +47,7 @@ def main():
                                                  "XDG_RUNTIME_DIR": runtime})
 
         def start(*args):
-            process = subprocess.Popen([os.path.join(work, "Tarvimo")] + list(args), env=env, cwd=work,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-            processes.append(process)
-            return process
+            return start_program(work, env, processes, *args)
 
         def second_start(*args):
             second = start(*args)
@@ -80,8 +77,7 @@ def main():
         wait_for("the window to be active", lambda: xdotool(env, "getactivewindow").stdout.strip() == win, 10)
         assert windows("--onlyvisible") == [win], "a second window appeared: %r" % windows("--onlyvisible")
         print("second start brought the minimised window back and ended with 0")
-        shot = os.path.join(os.environ.get("TARVIMO_SHOT_DIR", work), "tarvimo-x11-notray.png")
-        subprocess.run(["import", "-display", display, "-window", "root", shot], timeout=20, check=True)
+        screenshot(display, work, "tarvimo-x11-notray.png")
 
         tarvimo.send_signal(signal.SIGTERM)
         assert tarvimo.wait(timeout=20) == 0

@@ -109,10 +109,33 @@ def xdotool(env, *args):
     return run(env, "xdotool", *args)
 
 
+def window_named(env, name):
+    """The id of a visible window with exactly this title, or None."""
+    found = xdotool(env, "search", "--onlyvisible", "--name", "^" + name + "$")
+    return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
+
+
 def find_window(env):
     """The id of the program's visible main window, or None."""
-    found = xdotool(env, "search", "--onlyvisible", "--name", "^Tarvimo$")
-    return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
+    return window_named(env, "Tarvimo")
+
+
+def start_program(work, env, processes, *args):
+    """The placed program (place_program) started with args on the given display, its
+    standard output dropped, its errors kept for the test's messages; it is stopped with
+    the caller's processes."""
+    process = subprocess.Popen([os.path.join(work, "Tarvimo")] + list(args), env=env, cwd=work,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    processes.append(process)
+    return process
+
+
+def screenshot(display, work, name):
+    """The whole screen as name in TARVIMO_SHOT_DIR (default: the test's folder)."""
+    shot = os.path.join(os.environ.get("TARVIMO_SHOT_DIR", work), name)
+    subprocess.run(["import", "-display", display, "-window", "root", shot], timeout=20, check=True)
+    assert os.path.getsize(shot) > 0
+    print("screenshot:", shot)
 
 
 def wait_for_window(env):

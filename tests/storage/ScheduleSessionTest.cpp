@@ -162,15 +162,23 @@ TEST(ScheduleSession, ReloadTakesAChangedFileOnceWholeAndSettled) {
     EXPECT_EQ(table.GetCell(1, 2), "zw");
 }
 
-// A save keeps a hard-linked schedule one file: both names show the new bytes.
-TEST(ScheduleSession, SaveKeepsHardLinkedNamesOneFile) {
-    const TStateFolder state;
+// One schedule under two names in two folders.
+class HardLinkedSchedule : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteBytes(file, kOne);
+        ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
+    }
+
     TTempDir a;
     TTempDir b;
     const std::string file = a / "Tarvimo.cfg";
     const std::string other = b / "Tarvimo.cfg";
-    WriteBytes(file, kOne);
-    ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
+};
+
+// A save keeps a hard-linked schedule one file: both names show the new bytes.
+TEST_F(HardLinkedSchedule, SaveKeepsHardLinkedNamesOneFile) {
+    const TStateFolder state;
     TScheduleSession session(file);
     TScheduleTable table;
     session.Load(table);
@@ -182,13 +190,7 @@ TEST(ScheduleSession, SaveKeepsHardLinkedNamesOneFile) {
 
 // The scheduler lock follows the file: a hard link in another folder meets it, also when
 // the file the lock was taken on has since been replaced by a save.
-TEST(ScheduleSession, SchedulerLockMeetsEveryHardLinkOfTheFile) {
-    TTempDir a;
-    TTempDir b;
-    const std::string file = a / "Tarvimo.cfg";
-    const std::string other = b / "Tarvimo.cfg";
-    WriteBytes(file, kOne);
-    ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
+TEST_F(HardLinkedSchedule, SchedulerLockMeetsEveryHardLinkOfTheFile) {
     TScheduleSession first(file);
     ASSERT_TRUE(first.HoldSchedulerLock()) << first.SchedulerLock().ErrorText();
     TScheduleSession second(other);
