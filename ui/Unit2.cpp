@@ -10,6 +10,7 @@
 
 #include "core/Cp1252.h"
 #include "ui/UpDown.h"
+#include "ui/grid/GridDelegate.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ TOKHelpBottomDlg::TOKHelpBottomDlg(QWidget* parent) : TOKBottomDlg(parent) {
     QFont countFace = font();
     countFace.setPixelSize(13);
     Edit1->setFont(countFace);
+    // Count and unit end up in a cell, which never holds the file's separators.
+    Edit1->setValidator(new TCellTextValidator(Edit1));
 
     UpDown1 = new TUpDown(GroupBox2);
     UpDown1->setObjectName("UpDown1");
@@ -58,6 +61,7 @@ TOKHelpBottomDlg::TOKHelpBottomDlg(QWidget* parent) : TOKBottomDlg(parent) {
     // for a list item that differs only in case ("stunden" names no unit keyword).
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     if (QCompleter* completer = ComboBox1->completer()) completer->setCaseSensitivity(Qt::CaseSensitive);
+    ComboBox1->setValidator(new TCellTextValidator(ComboBox1));
     ComboBox1->setEditText("Stunden");
 
     GroupBox1 = new QGroupBox("An diesen Tagen ausf\u00FChren", this);

@@ -391,6 +391,7 @@ void Form1Test::cycleDialogWritesNoTabsOrLineBreaks() {
     TOKHelpBottomDlg* dialog = form.OKHelpBottomDlg;
     QVERIFY(dialog);
     bool pasted = false;
+    QString pastedUnit;
     QTimer poll;
     connect(&poll, &QTimer::timeout, dialog, [&] {
         if (!dialog->isVisible() || pasted) return;
@@ -400,11 +401,14 @@ void Form1Test::cycleDialogWritesNoTabsOrLineBreaks() {
         unit->selectAll();
         QGuiApplication::clipboard()->setText(QStringLiteral("Stunden\tMontag\r\n2"));
         QTest::keyClick(unit, Qt::Key_V, Qt::ControlModifier);
+        pastedUnit = unit->text();
         QTest::keyClick(unit, Qt::Key_Return);  // OK
     });
     poll.start(10);
     Click(Qt::LeftButton, 4, 1);
     QTRY_VERIFY(pasted && !dialog->isVisible());
+    // The unit edit shows blanks as the paste lands, as the grid's editor does.
+    QCOMPARE(pastedUnit, QStringLiteral("Stunden Montag  2"));
     const std::string cycle = form.Table().GetCell(4, 1);
     QVERIFY2(cycle.find_first_of("\t\r\n") == std::string::npos, cycle.c_str());
     QVERIFY2(cycle.starts_with("1 Stunden Montag "), cycle.c_str());
