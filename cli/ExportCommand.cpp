@@ -85,9 +85,10 @@ int RunExportCommand(const TCliOptions& options) {
         TExportRow prepared = PrepareExportRow(table, row, now, options.row != 0);
         if (prepared.reason.empty()) prepared.reason = ProgramProblem(prepared.words.front());
         if (!prepared.reason.empty()) {
-            // Rows switched off, and unused empty lines, are not meant to run.
+            // Rows switched off, and unused empty lines whatever their marker (as check
+            // counts them), are not meant to run.
             const std::string marker = table.GetCell(scMarker, row);
-            if (options.row == 0 && (marker == kMarkerOff || RowIsBlank(table, row))) continue;
+            if (options.row == 0 && (marker == kMarkerOff || RowIsBlank(table, row, scMarker + 1))) continue;
             std::fprintf(stderr, "tarvimo-cli: row %d left out: %s\n", row, prepared.reason.c_str());
             leftOut = true;
             continue;

@@ -158,6 +158,8 @@ def check_export(folder):
             os.remove(schedule)
         added = cli("add", "--file", schedule, "--program", "/bin/true", "--at", at, "--cycle", cycle)
         assert added.returncode == 0, added.stderr
+        with open(schedule, "ab") as f:
+            f.write(b"*\t\t\t\t\t\r\n")  # an unused line with a marker left on it
         start = start_time()
         expected = next_times(schedule, start)
 
