@@ -12,6 +12,7 @@
 #include <cstring>
 #include <thread>
 
+#include "journal/JournalFollower.h"
 #include "storage/FileAccess.h"
 #include "storage/ProgramPlaces.h"
 
@@ -23,59 +24,14 @@ std::string SystemError(const char* what, int error) {
     return std::string(what) + ": " + std::strerror(error);
 }
 
-std::string NotRegular(const std::string& path) {
-    return path + ": not a regular file";
-}
-
-// Opens only a regular file. The open itself must not wait: a FIFO would hold it until
-// someone opens the other end, for ever when nobody does. -1 with the reason in `error`.
 int OpenRegularFile(const std::string& path, int flags, std::string* error) {
-    const int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    TJournalOpenFailure failure;
+    const int fd = OpenJournalFile(path, flags, &failure);
     if (fd < 0) {
-        const int failure = errno;
-        struct stat st {};
-        // A FIFO without a reader (ENXIO), a directory (EISDIR): one message for all of them.
-        *error = stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? NotRegular(path)
-                                                                      : SystemError(path.c_str(), failure);
-        errno = failure;
-        return -1;
+        *error = JournalOpenFailureText(path, failure);
+        errno = failure.notRegular ? EINVAL : failure.error;
     }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        *error = NotRegular(path);
-        errno = EINVAL;
-        return -1;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
-}
-
-// The whole file from `from` on. A missing file is empty; anything else that cannot be
-// read sets `error`.
-std::string ReadFrom(const std::string& path, off_t from, std::string* error) {
-    std::string text;
-    std::string reason;
-    const int fd = OpenRegularFile(path, O_RDONLY, &reason);
-    if (fd < 0) {
-        if (errno != ENOENT && error->empty()) *error = reason;
-        return text;
-    }
-    if (from > 0 && lseek(fd, from, SEEK_SET) < 0) from = 0;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(fd);
-    return text;
-}
-
-off_t FileSize(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0;
 }
 
 // Whether the file's last byte is a line end (an empty file, or one whose end cannot be
@@ -86,6 +42,36 @@ bool EndsWithLineEnd(int fd, off_t size) {
 }
 
 }  // namespace
+
+int OpenJournalFile(const std::string& path, int flags, TJournalOpenFailure* failure) {
+    *failure = {};
+    // The open itself must not wait: a FIFO would hold it until someone opens the other
+    // end, for ever when nobody does.
+    const int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat st {};
+        // A FIFO without a reader (ENXIO), a directory (EISDIR): one reason for all of them.
+        if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            failure->notRegular = true;
+        else
+            failure->error = error;
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        failure->notRegular = true;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+std::string JournalOpenFailureText(const std::string& path, const TJournalOpenFailure& failure) {
+    if (failure.notRegular) return path + ": not a regular file";
+    return failure.error != 0 ? SystemError(path.c_str(), failure.error) : std::string();
+}
 
 std::string JournalPathBeside(const std::string& scheduleFilePath) {
     return CanonicalPath(scheduleFilePath) + ".journal";
@@ -202,36 +188,9 @@ bool TJournalFile::Append(std::string_view line, std::string* error, const std::
 }
 
 std::vector<std::string> ReadJournalLines(const std::string& path, std::size_t maxBytes, std::string* error) {
-    std::string ignored;
-    if (!error) error = &ignored;
-    error->clear();
-    const std::string older = path + ".1";
-    const off_t currentSize = FileSize(path);
-    std::string text;
-    if (static_cast<std::size_t>(currentSize) < maxBytes) {
-        const off_t olderSize = FileSize(older);
-        const off_t room = static_cast<off_t>(maxBytes) - currentSize;
-        text = ReadFrom(older, olderSize > room ? olderSize - room : 0, error);
-        if (olderSize > room)
-            text.erase(0, text.find('\n') == std::string::npos ? text.size() : text.find('\n') + 1);
-    }
-    const std::size_t start = text.size();
-    text += ReadFrom(
-        path, currentSize > static_cast<off_t>(maxBytes) ? currentSize - static_cast<off_t>(maxBytes) : 0,
-        error);
-    if (currentSize > static_cast<off_t>(maxBytes)) {
-        const std::size_t nl = text.find('\n', start);
-        text.erase(start, nl == std::string::npos ? std::string::npos : nl + 1 - start);
-    }
-
-    std::vector<std::string> lines;
-    std::size_t from = 0;
-    while (from < text.size()) {
-        const std::size_t nl = text.find('\n', from);
-        if (nl == std::string::npos) break;  // a line still being written
-        lines.emplace_back(text, from, nl - from);
-        from = nl + 1;
-    }
+    TJournalFollower follower(path, maxBytes);
+    std::vector<std::string> lines = follower.ReadNew();
+    if (error) *error = JournalOpenFailureText(follower.FailedPath(), follower.Failure());
     return lines;
 }
 

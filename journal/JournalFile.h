@@ -53,7 +53,25 @@ private:
     int fd_ = -1;
 };
 
-// The lines of "<path>.1" and then "<path>", oldest first; missing files give nothing.
+// Why a journal file could not be opened: the system's error number, or something else
+// than a regular file at its path (a FIFO, a device, a directory).
+struct TJournalOpenFailure {
+    int error = 0;
+    bool notRegular = false;
+    explicit operator bool() const { return error != 0 || notRegular; }
+};
+
+// Opens a journal file only when it is a regular file, never waiting at a FIFO (the open
+// does not block; the descriptor returned does). -1 with the reason in `failure` otherwise;
+// a missing file is error ENOENT.
+int OpenJournalFile(const std::string& path, int flags, TJournalOpenFailure* failure);
+
+// The reason in the command line's words, "<path>: not a regular file" or the system's
+// text; empty without a failure.
+std::string JournalOpenFailureText(const std::string& path, const TJournalOpenFailure& failure);
+
+// The whole lines of "<path>.1" and then "<path>", oldest first, as a journal follower's
+// first read gives them; missing files give nothing.
 // At most the last `maxBytes` of the pair are read. Only regular files are read (never
 // waiting at a FIFO); when one of the two cannot be read, `error` (if given) says why.
 std::vector<std::string> ReadJournalLines(const std::string& path,

@@ -15,21 +15,6 @@ namespace tarvimo {
 
 namespace {
 
-// A journal that is a FIFO would block a plain open until someone writes to it.
-int OpenRegular(const std::string& path, struct stat& info, std::string* problem) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        if (errno != ENOENT && problem) *problem = ValidUtf8(path) + ": " + SystemErrorText(errno);
-        return -1;
-    }
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (problem) *problem = ValidUtf8(path) + ": " + Cp1252ToUtf8("keine gew\xF6hnliche Datei");
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // The whole lines between `from` and the file's end (at most `maxBytes` of them, the
 // newest); returns the offset behind the last line end taken.
 off_t TakeLines(int fd, off_t from, off_t size, std::size_t maxBytes, std::vector<std::string>& lines) {
@@ -67,6 +52,21 @@ off_t TakeLines(int fd, off_t from, off_t size, std::size_t maxBytes, std::vecto
 TJournalFollower::TJournalFollower(std::string path, std::size_t maxBytes)
     : path_(std::move(path)), maxBytes_(maxBytes) {}
 
+// The first file of a read that cannot be read is the one reported; a missing file is
+// no journal yet, not a problem.
+int TJournalFollower::OpenRegular(const std::string& path, struct stat& info) {
+    TJournalOpenFailure failure;
+    const int fd = OpenJournalFile(path, O_RDONLY, &failure);
+    if (fd >= 0 && ::fstat(fd, &info) != 0) info = {};
+    if (fd >= 0 || failure.error == ENOENT || failure_) return fd;
+    failure_ = failure;
+    failedPath_ = path;
+    const std::string reason =
+        failure.notRegular ? Cp1252ToUtf8("keine gew\xF6hnliche Datei") : SystemErrorText(failure.error);
+    problem_ = ValidUtf8(path) + ": " + reason;
+    return fd;
+}
+
 bool TJournalFollower::SameAsRead(dev_t device, ino_t inode) const {
     return haveFile_ && device == device_ && inode == inode_;
 }
@@ -79,11 +79,11 @@ bool TJournalFollower::Changed() const {
 
 void TJournalFollower::ReadFirst(std::vector<std::string>& lines) {
     struct stat info {};
-    TFd current(OpenRegular(path_, info, &problem_));
+    TFd current(OpenRegular(path_, info));
     const off_t currentSize = current.Get() >= 0 ? info.st_size : 0;
     if (static_cast<std::size_t>(currentSize) < maxBytes_) {
         struct stat olderInfo {};
-        const TFd older(OpenRegular(path_ + ".1", olderInfo, nullptr));
+        const TFd older(OpenRegular(path_ + ".1", olderInfo));
         if (older.Get() >= 0) {
             const std::size_t room = maxBytes_ - static_cast<std::size_t>(currentSize);
             TakeLines(older.Get(), 0, olderInfo.st_size, room, lines);
@@ -100,13 +100,15 @@ void TJournalFollower::ReadFirst(std::vector<std::string>& lines) {
 std::vector<std::string> TJournalFollower::ReadNew() {
     std::vector<std::string> lines;
     problem_.clear();
+    failure_ = {};
+    failedPath_.clear();
     if (!started_) {
         started_ = true;
         ReadFirst(lines);
         return lines;
     }
     struct stat info {};
-    TFd current(OpenRegular(path_, info, &problem_));
+    TFd current(OpenRegular(path_, info));
     if (current.Get() >= 0 && SameAsRead(info.st_dev, info.st_ino)) {
         // Cut back (by hand; writers only ever append): what stands now is read again.
         if (info.st_size < offset_) offset_ = 0;
@@ -118,7 +120,7 @@ std::vector<std::string> TJournalFollower::ReadNew() {
     // rest of ours comes first; when it went further than ".1", all of ".1" does.
     if (haveFile_) {
         struct stat olderInfo {};
-        const TFd older(OpenRegular(path_ + ".1", olderInfo, nullptr));
+        const TFd older(OpenRegular(path_ + ".1", olderInfo));
         if (older.Get() >= 0) {
             const off_t from = SameAsRead(olderInfo.st_dev, olderInfo.st_ino) ? offset_ : 0;
             TakeLines(older.Get(), std::min(from, olderInfo.st_size), olderInfo.st_size, maxBytes_, lines);

@@ -5,6 +5,7 @@
 // written waits for its line end. Only regular files are read, without waiting: a FIFO or
 // a directory of that name gives nothing and says why.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -27,14 +28,18 @@ public:
     // read (so ReadNew may find something).
     bool Changed() const;
 
-    // Why the last read found no file to read, in the system's words; empty when it could
-    // read (or there was no journal yet).
+    // Why the last read found a file it could not read, in the window's words; empty when
+    // it could read (or there was no journal yet).
     const std::string& Problem() const { return problem_; }
+    // The same reason as it was found, and the file it was found at.
+    const TJournalOpenFailure& Failure() const { return failure_; }
+    const std::string& FailedPath() const { return failedPath_; }
     const std::string& Path() const { return path_; }
 
 private:
     void ReadFirst(std::vector<std::string>& lines);
     bool SameAsRead(dev_t device, ino_t inode) const;
+    int OpenRegular(const std::string& path, struct stat& info);
 
     std::string path_;
     std::size_t maxBytes_;
@@ -46,6 +51,8 @@ private:
     off_t offset_ = 0;
     off_t sizeSeen_ = 0;
     std::string problem_;
+    TJournalOpenFailure failure_;
+    std::string failedPath_;
 };
 
 }  // namespace tarvimo

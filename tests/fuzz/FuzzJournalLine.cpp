@@ -1,7 +1,7 @@
 // The launch journal's readers on any bytes: the file is the user's own to write, and
 // `tarvimo-cli log` and the window read it back. ParseJournalLine never crashes; what it
 // accepts formats as one line that reads back to the same line; the file reader hands out
-// whole lines only, and all of them while the files fit its bound.
+// whole lines only, each file's own, and all of them while the files fit its bound.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -78,9 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         joined += '\n';
     }
     if (rest.size() <= bound) {
-        const std::size_t lastEnd = rest.rfind('\n');
-        const std::string_view whole =
-            lastEnd == std::string_view::npos ? std::string_view() : rest.substr(0, lastEnd + 1);
+        // Each file gives its whole lines; an unended tail of the rotated file is what a
+        // killed writer left, and the current file starts on a line of its own.
+        const auto wholeLines = [](std::string_view bytes) {
+            const std::size_t lastEnd = bytes.rfind('\n');
+            return lastEnd == std::string_view::npos ? std::string_view() : bytes.substr(0, lastEnd + 1);
+        };
+        const std::string whole =
+            std::string(wholeLines(rest.substr(0, split))) + std::string(wholeLines(rest.substr(split)));
         FUZZ_CHECK(joined == whole, "'" + Escaped(rest) + "' reads as '" + Escaped(joined) + "'");
     } else {
         FUZZ_CHECK(joined.size() <= bound, "more than the bound was read from '" + Escaped(rest) + "'");
