@@ -537,6 +537,7 @@ void TForm1::Button1Click() {
 // but that version stays beside it as the backup, and the status bar says so.
 void TForm1::SaveSchedule() {
     const bool keptOther = session_.Save(table_, tarvimo::TSaveCheck::KeepOtherAsBackup);
+    StringGrid1->TableSaved();
     ScheduleFollower->TakeBaseline();
     if (!keptOther) return;
     StatusBar1->showMessage(

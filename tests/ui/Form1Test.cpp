@@ -52,6 +52,8 @@ private slots:
     void invalidDateQuestion_data();
     void invalidDateQuestion();
     void emptiedProgramCellAsks();
+    void saveBeforeTheQuestion_data();
+    void saveBeforeTheQuestion();
     void questionInARealBoxOnLeavingTheCell_data();
     void questionInARealBoxOnLeavingTheCell();
     void pastedTabsAndLineBreaksBecomeBlanks();
@@ -297,6 +299,36 @@ void Form1Test::emptiedProgramCellAsks() {
     QCOMPARE(log[0].text, QString::fromUtf8("Programm nicht ausführbar. Trotzdem übernehmen ?"));
     QCOMPARE(Cell(form, 2, 1), QString("/bin/true"));
     QVERIFY(!form.Table().Modified());
+}
+
+// Saved while the typed text still waits for its check, the file holds that text: put
+// back by No, the old text is a change the file does not have yet.
+void Form1Test::saveBeforeTheQuestion_data() {
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("No") << false;
+    QTest::newRow("Yes") << true;
+}
+
+void Form1Test::saveBeforeTheQuestion() {
+    QFETCH(bool, accept);
+    TForm1& form = Open(Line("", "a", "14.12.2004 13:05") + Line("", "b", "15.12.2004 13:05"));
+    Select(3, 1);
+    QTest::keyClick(Grid(), '3');
+    QTest::keyClicks(Grid()->Editor(), "10220051000");
+    QTest::keyClick(Grid()->Editor(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!form.Table().Modified());
+    const std::string saved = ReadFile(dir_->filePath("Tarvimo.cfg"));
+    QVERIFY(saved.find("31.02.2005 10:00") != std::string::npos);
+    TMessageBoxes::Script({accept ? QMessageBox::Yes : QMessageBox::No});
+    QTest::keyClick(Grid()->Editor(), Qt::Key_Down);
+    QCOMPARE(TMessageBoxes::TakeLog().size(), 1);
+    QCOMPARE(Cell(form, 3, 1), QString(accept ? "31.02.2005 10:00" : "14.12.2004 13:05"));
+    QCOMPARE(form.Table().Modified(), !accept);
+    // So closing offers to save the old text back.
+    TMessageBoxes::Script({QMessageBox::Yes});
+    QVERIFY(form.RequestClose());
+    QCOMPARE(TMessageBoxes::TakeLog().size(), accept ? 0 : 1);
+    QCOMPARE(ReadFile(dir_->filePath("Tarvimo.cfg")) == saved, accept);
 }
 
 // A real box takes the focus from the cell's editor, which closes it while the question

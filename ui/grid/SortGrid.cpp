@@ -281,6 +281,11 @@ void TSortGrid::TakeBaseline() {
     baseModified_ = model_ && model_->Modified();
 }
 
+void TSortGrid::TableSaved() {
+    baseModified_ =
+        model_ && baseCol_ >= 0 && baseRow_ >= 0 && model_->CellText(baseCol_, baseRow_) != baseText_;
+}
+
 void TSortGrid::ValidateCell() {
     if (checking_ || !model_) return;
     {

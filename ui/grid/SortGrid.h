@@ -79,6 +79,10 @@ public:
     // The validation check, and the baseline it compares against.
     void ValidateCell();
     void TakeBaseline();
+    // The table was saved as it stands, a text still waiting for its check included: a
+    // later rejection puts the old text back into a table that no longer matches the
+    // file, so it leaves the table changed.
+    void TableSaved();
 
     // The mask notation above in Qt's notation, '_' showing unfilled positions.
     static QString QtInputMask(const QString& mask, char dateSeparator, char timeSeparator);
