@@ -35,6 +35,10 @@ struct TImportedRow {
     std::string description, nextRun, cycle, parameters;  // Windows-1252
 };
 
+// A crontab is a few lines; a source that goes on and on (/dev/zero, a runaway pipe)
+// would otherwise be read until memory runs out.
+constexpr std::size_t kMostCrontabBytes = 4 << 20;
+
 std::vector<std::string> ReadLines(const std::string& source) {
     std::ifstream file;
     std::istream* in = &std::cin;
@@ -43,9 +47,23 @@ std::vector<std::string> ReadLines(const std::string& source) {
         if (!file) throw TCommandError("cannot read crontab \"" + source + "\"");
         in = &file;
     }
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(*in, line);) lines.push_back(line);
+    std::string text;
+    char buffer[65536];
+    while (in->read(buffer, sizeof buffer) || in->gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(in->gcount()));
+        if (text.size() > kMostCrontabBytes)
+            throw TCommandError("crontab \"" + source + "\" is larger than " +
+                                std::to_string(kMostCrontabBytes >> 20) + " MB; nothing imported");
+    }
     if (in->bad()) throw TCommandError("cannot read crontab \"" + source + "\"");
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
     return lines;
 }
 

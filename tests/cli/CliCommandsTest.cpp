@@ -153,6 +153,24 @@ TEST(CliFiles, UnreadableFileFailsWithStatus2AndStaysUnchanged) {
     EXPECT_FALSE(fs::exists(file.string() + ".lock"));
 }
 
+// A crontab that never ends (or is no crontab at all) is refused before memory runs out.
+TEST(CliImport, EndlessOrHugeCrontabIsRefusedAndTheFileStays) {
+    TTempDir dir;
+    const fs::path file = dir / "Tarvimo.cfg";
+    const std::string original =
+        ScheduleBytes({{"", "a", "/bin/prog", "13.12.2004 10:00", AllDays("1 Tag"), ""}});
+    WriteBytes(file, original);
+    const fs::path huge = dir / "huge";
+    WriteBytes(huge, "* * * * * true\n");
+    fs::resize_file(huge, 64 << 20);
+    for (const std::string source : {std::string("/dev/zero"), huge.string()}) {
+        const TCliResult result = RunCli({"import", "--file", file, "--crontab", source});
+        EXPECT_EQ(result.status, 2) << source << ": " << result.err;
+        EXPECT_NE(result.err.find("larger than"), std::string::npos) << result.err;
+        EXPECT_EQ(ReadBytes(file), original);
+    }
+}
+
 TEST(CliNext, ListsLaunchesOfAllRowsInTimeOrder) {
     TTempDir dir;
     const std::string file = dir / "Tarvimo.cfg";
