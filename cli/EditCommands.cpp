@@ -20,7 +20,14 @@ namespace {
 void WriteGivenCells(const TCliOptions& options, TScheduleTable& table, int row) {
     const TColumnMap columns = ResolveColumns(table);
     const auto write = [&](const std::optional<std::string>& text, int column, const char* what) {
-        if (text) table.SetCell(column, row, CellTextFromUtf8(*text, what));
+        if (!text) return;
+        // A file of fewer columns (no schedule, or one cut short) has no cell to take it;
+        // the table would drop the text and the command would claim a change it never made.
+        if (column >= table.ColCount()) {
+            throw TCommandError("the schedule file has " + std::to_string(table.ColCount()) +
+                                " columns, none for " + what + "; nothing written");
+        }
+        table.SetCell(column, row, CellTextFromUtf8(*text, what));
     };
     write(options.description, columns.description, "--description");
     write(options.program, columns.program, "--program");

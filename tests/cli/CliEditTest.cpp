@@ -129,6 +129,28 @@ INSTANTIATE_TEST_SUITE_P(
                     TRefusal{{"remove", "0"}, "a row number from 1 on"}, TRefusal{{"enable"}, "which row?"},
                     TRefusal{{"disable", "1", "2"}, "unexpected argument"}));
 
+// A file of fewer columns than a schedule has no cell for some texts: the command says so
+// and fails, where the text would otherwise vanish behind a success.
+TEST(CliEdit, FileWithoutTheColumnRefusesTheText) {
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"", Add("17.12.2026 08:00", kWorkdays)},
+        {"A\tB\r\nx\ty\r\n", {"set", "1", "--params", "-v"}},
+        {"A\tB\r\nx\ty\r\n", {"set", "1", "--at", "17.12.2026 08:00"}},
+    };
+    for (const auto& [bytes, command] : cases) {
+        TTempDir dir;
+        const std::string file = dir / "Tarvimo.cfg";
+        WriteBytes(file, bytes);
+        std::vector<std::string> args = command;
+        args.insert(args.begin() + 1, {"--file", file});
+        const TCliResult result = RunCli(args);
+        EXPECT_EQ(result.status, 2) << command[0] << " " << command[1];
+        EXPECT_NE(result.err.find("the schedule file has 2 columns, none for"), std::string::npos)
+            << result.err;
+        EXPECT_EQ(*ReadBytes(file), bytes);
+    }
+}
+
 // Many commands saving one file at once: each either saves over what it read or is told the
 // file changed; no row a command reported as added is lost.
 TEST(CliEdit, EditsRacingOtherSavesLoseNothing) {
