@@ -6,13 +6,15 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 
 #include "cli/CliError.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "core/BuildInfo.h"
+#include "storage/DesktopEntry.h"
 #include "storage/ProgramPlaces.h"
 
 namespace tarvimo::cli {
@@ -62,10 +64,12 @@ std::string EntryText() {
            "X-GNOME-Autostart-enabled=true\n";
 }
 
-// Desktops that let the user switch an entry off keep the file and mark it instead.
+// Desktops that let the user switch an entry off keep the file and mark it instead. What
+// is no entry a desktop would read (a FIFO, a link to a device, megabytes) starts nothing.
 bool SwitchedOn(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) return false;
+    const std::optional<std::string> text = ReadDesktopEntryText(path);
+    if (!text) return false;
+    std::istringstream in(*text);
     std::string line;
     while (std::getline(in, line)) {
         if (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false") return false;

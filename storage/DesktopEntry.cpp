@@ -127,7 +127,7 @@ std::optional<TDesktopProgram> ParseDesktopEntry(std::string_view text) {
     return program;
 }
 
-std::optional<TDesktopProgram> ReadDesktopEntry(const std::string& path) {
+std::optional<std::string> ReadDesktopEntryText(const std::string& path) {
     const TFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat info {};
     if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
@@ -135,7 +135,13 @@ std::optional<TDesktopProgram> ReadDesktopEntry(const std::string& path) {
         return std::nullopt;
     std::string text;
     if (!ReadAll(fd.Get(), text, info.st_size)) return std::nullopt;
-    return ParseDesktopEntry(text);
+    return text;
+}
+
+std::optional<TDesktopProgram> ReadDesktopEntry(const std::string& path) {
+    const std::optional<std::string> text = ReadDesktopEntryText(path);
+    if (!text) return std::nullopt;
+    return ParseDesktopEntry(*text);
 }
 
 }  // namespace tarvimo

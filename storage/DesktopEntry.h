@@ -22,8 +22,12 @@ struct TDesktopProgram {
 // URL.
 std::optional<TDesktopProgram> ParseDesktopEntry(std::string_view text);
 
-// The same for a file; nullopt for a file that cannot be read or is larger than any
-// entry (a desktop entry is a few kilobytes).
+// The text of an entry file; nullopt for a file that cannot be read, is no regular file
+// (a FIFO or a device would never end or never answer) or is larger than any entry (a
+// desktop entry is a few kilobytes).
+std::optional<std::string> ReadDesktopEntryText(const std::string& path);
+
+// The same, read as a program to schedule.
 std::optional<TDesktopProgram> ReadDesktopEntry(const std::string& path);
 
 }  // namespace tarvimo

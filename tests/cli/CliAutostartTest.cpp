@@ -2,6 +2,7 @@
 // the configuration folder in a temporary directory.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -77,6 +78,24 @@ TEST_F(CliAutostart, EntrySwitchedOffByTheDesktopIsOffUntilSwitchedOn) {
     EXPECT_EQ(RunCli({"autostart", "status"}).out, "off\t" + entry_.string() + "\n");
     EXPECT_EQ(RunCli({"autostart", "on"}).out, "on\t" + entry_.string() + "\n");
     EXPECT_EQ(ReadBytes(entry_).value_or("").find("Hidden"), std::string::npos);
+}
+
+// An entry that is no file a desktop reads (a FIFO nobody writes, a link to an endless
+// device) starts nothing: status says off at once, and on puts a real entry in its place.
+TEST_F(CliAutostart, EntryThatIsNoFileIsOff) {
+    fs::create_directories(entry_.parent_path());
+    for (const bool fifo : {true, false}) {
+        fs::remove(entry_);
+        if (fifo)
+            ASSERT_EQ(::mkfifo(entry_.c_str(), 0644), 0);
+        else
+            fs::create_symlink("/dev/zero", entry_);
+        const TCliResult result = RunCli({"autostart", "status"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "off\t" + entry_.string() + "\n");
+    }
+    EXPECT_EQ(RunCli({"autostart", "on"}).out, "on\t" + entry_.string() + "\n");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(entry_)));
 }
 
 TEST_F(CliAutostart, FolderThatCannotBeMadeFailsWithTheReason) {
