@@ -171,6 +171,25 @@ TEST(CliImport, EndlessOrHugeCrontabIsRefusedAndTheFileStays) {
     }
 }
 
+// A cell cannot send a terminal commands: on a terminal its control characters show as
+// escapes; a pipe gets the cell's bytes as they are.
+TEST(CliTerminal, ControlCharactersOfCellsShowAsEscapesOnATerminal) {
+    if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "no script(1) to give the program a terminal";
+    TTempDir dir;
+    const fs::path file = dir / "Tarvimo.cfg";
+    WriteBytes(file, ScheduleBytes({{"", "\x1b]0;Titel\x07rot", "/bin/true", "13.12.2004 10:00",
+                                     AllDays("1 Tag"), "\x9d"}}));
+    const TCliResult piped = RunCli({"list", "--file", file});
+    EXPECT_NE(piped.out.find("\x1b]0;Titel\x07rot"), std::string::npos) << piped.out;
+    const TCliResult shown =
+        RunCli({"-qec", std::string(TARVIMO_CLI) + " list --file " + file.string(), "/dev/null"},
+               std::nullopt, "/usr/bin/script");
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("\\x1b]0;Titel\\x07rot\t/bin/true"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("\\u009d"), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.find('\x1b'), std::string::npos) << shown.out;
+}
+
 TEST(CliNext, ListsLaunchesOfAllRowsInTimeOrder) {
     TTempDir dir;
     const std::string file = dir / "Tarvimo.cfg";
