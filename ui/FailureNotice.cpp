@@ -19,6 +19,14 @@ namespace {
 constexpr const char* kService = "org.freedesktop.Notifications";
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 
+// The three characters a notice body's markup gives a meaning of its own.
+[[maybe_unused]] QString MarkupEscaped(QString text) {
+    text.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+    text.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+    text.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    return text;
+}
+
 }  // namespace
 
 TFailureNotice::TFailureNotice(std::function<QSystemTrayIcon*()> tray, QObject* parent)
@@ -72,10 +80,40 @@ bool TFailureNotice::NotifyOverBus(const QString& title, const QString& text) {
             return false;
     }
     ListenForActions();
+    if (bodyMarkup_) {
+        SendNotice(title, text);
+        return true;
+    }
+    // Asked once, without waiting on the window's thread; the first notice goes out with
+    // the answer (plain text when there is none).
+    const QDBusMessage ask = QDBusMessage::createMethodCall(service, QString::fromLatin1(kPath), service,
+                                                            QStringLiteral("GetCapabilities"));
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(ask, 2000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, title, text](QDBusPendingCallWatcher* call) {
+                const QDBusPendingReply<QStringList> reply = *call;
+                bodyMarkup_ = reply.isValid() && reply.value().contains(QStringLiteral("body-markup"));
+                SendNotice(title, text);
+                call->deleteLater();
+            });
+    return true;
+#else
+    (void)title;
+    (void)text;
+    return false;
+#endif
+}
+
+void TFailureNotice::SendNotice(const QString& title, const QString& text) {
+#ifdef TARVIMO_HAVE_QTDBUS
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString service = QString::fromLatin1(kService);
     const QString appId = QString::fromLatin1(tarvimo::kApplicationId);
     QDBusMessage notify = QDBusMessage::createMethodCall(service, QString::fromLatin1(kPath), service,
                                                          QStringLiteral("Notify"));
-    notify << QStringLiteral("Tarvimo") << lastId_ << appId << title << text
+    // Descriptions and paths are the user's texts: "<" or "&" in them is no markup.
+    notify << QStringLiteral("Tarvimo") << lastId_ << appId << title
+           << (bodyMarkup_.value_or(false) ? MarkupEscaped(text) : text)
            << QStringList{QStringLiteral("default"), QStringLiteral("Anzeigen"), QStringLiteral("history"),
                           QStringLiteral("Verlauf anzeigen")}
            << QVariantMap{{QStringLiteral("urgency"), QVariant::fromValue<uchar>(1)},
@@ -87,11 +125,9 @@ bool TFailureNotice::NotifyOverBus(const QString& title, const QString& text) {
         if (reply.isValid()) lastId_ = reply.value();
         call->deleteLater();
     });
-    return true;
 #else
     (void)title;
     (void)text;
-    return false;
 #endif
 }
 

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QSystemTrayIcon;
 class QTimer;
@@ -54,6 +55,7 @@ private slots:
 
 private:
     bool NotifyOverBus(const QString& title, const QString& text);
+    void SendNotice(const QString& title, const QString& text);
     void ListenForActions();
 
     std::function<QSystemTrayIcon*()> tray_;
@@ -63,4 +65,6 @@ private:
     uint lastId_ = 0;  // the notice on screen, to replace; 0 before the first
     QString lastToken_;
     bool listening_ = false;
+    // Whether the service reads the body as markup; asked at the first notice.
+    std::optional<bool> bodyMarkup_;
 };

@@ -163,7 +163,7 @@ TEST(CliImport, EndlessOrHugeCrontabIsRefusedAndTheFileStays) {
     const fs::path huge = dir / "huge";
     WriteBytes(huge, "* * * * * true\n");
     fs::resize_file(huge, 64 << 20);
-    for (const std::string source : {std::string("/dev/zero"), huge.string()}) {
+    for (const std::string& source : {std::string("/dev/zero"), huge.string()}) {
         const TCliResult result = RunCli({"import", "--file", file, "--crontab", source});
         EXPECT_EQ(result.status, 2) << source << ": " << result.err;
         EXPECT_NE(result.err.find("larger than"), std::string::npos) << result.err;

@@ -28,8 +28,10 @@ public:
         QVariantMap hints;
     };
     QList<TNotice> received;
+    QStringList capabilities{QStringLiteral("body"), QStringLiteral("actions")};
 
 public slots:
+    QStringList GetCapabilities() { return capabilities; }
     uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary,
                 const QString& body, const QStringList& actions, const QVariantMap& hints, int) {
         received << TNotice{replaces, app, icon, summary, body, actions, hints};
@@ -46,6 +48,7 @@ private slots:
     void titles();
     void failuresTogetherMakeOneNoticeThatReplacesTheLast();
     void clickOnOurNoticeAsksForTheWindow();
+    void bodyIsEscapedOnlyForAServiceThatReadsMarkup();
     void withoutServiceNothingIsSentAndNothingWaits();
 
 private:
@@ -118,6 +121,23 @@ void FailureNoticeTest::failuresTogetherMakeOneNoticeThatReplacesTheLast() {
     QTRY_COMPARE(recorder_.received.size(), 2);
     QCOMPARE(recorder_.received.last().summary, QString("Tarvimo: Bericht"));
     QCOMPARE(recorder_.received.last().replaces, 101u);
+}
+
+// A description such as "Sicherung <Büro> & Archiv" would otherwise be cut or dropped by
+// a service that reads the body as markup.
+void FailureNoticeTest::bodyIsEscapedOnlyForAServiceThatReadsMarkup() {
+    const QString detail = QString::fromUtf8("Sicherung <Büro> & Archiv beendet mit 1");
+    for (const bool markup : {false, true}) {
+        recorder_.received.clear();
+        if (markup) recorder_.capabilities << QStringLiteral("body-markup");
+        TFailureNotice notice([] { return nullptr; });
+        notice.Add(QStringLiteral("Sicherung"), detail);
+        notice.Flush();
+        QTRY_COMPARE(recorder_.received.size(), 1);
+        QCOMPARE(recorder_.received.first().body,
+                 markup ? QString::fromUtf8("Sicherung &lt;Büro&gt; &amp; Archiv beendet mit 1") : detail);
+    }
+    recorder_.capabilities.removeAll(QStringLiteral("body-markup"));
 }
 
 void FailureNoticeTest::clickOnOurNoticeAsksForTheWindow() {
