@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,13 +58,8 @@ std::vector<std::string> ReadLines(const std::string& source) {
     }
     if (in->bad()) throw TCommandError("cannot read crontab \"" + source + "\"");
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
+    std::istringstream whole(text);
+    for (std::string line; std::getline(whole, line);) lines.push_back(line);
     return lines;
 }
 

@@ -43,7 +43,7 @@ bool EndsWithLineEnd(int fd, off_t size) {
 
 }  // namespace
 
-int OpenJournalFile(const std::string& path, int flags, TJournalOpenFailure* failure) {
+int OpenJournalFile(const std::string& path, int flags, TJournalOpenFailure* failure, struct stat* info) {
     *failure = {};
     // The open itself must not wait: a FIFO would hold it until someone opens the other
     // end, for ever when nobody does.
@@ -64,6 +64,7 @@ int OpenJournalFile(const std::string& path, int flags, TJournalOpenFailure* fai
         failure->notRegular = true;
         return -1;
     }
+    if (info) *info = st;
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }

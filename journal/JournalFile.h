@@ -2,6 +2,8 @@
 // The journal's file: lines appended by several processes at once (the window and
 // tarvimo-cli run on one schedule), kept to a bounded size by one rotation.
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -63,8 +65,9 @@ struct TJournalOpenFailure {
 
 // Opens a journal file only when it is a regular file, never waiting at a FIFO (the open
 // does not block; the descriptor returned does). -1 with the reason in `failure` otherwise;
-// a missing file is error ENOENT.
-int OpenJournalFile(const std::string& path, int flags, TJournalOpenFailure* failure);
+// a missing file is error ENOENT. `info`, when given, gets the open file's status.
+int OpenJournalFile(const std::string& path, int flags, TJournalOpenFailure* failure,
+                    struct stat* info = nullptr);
 
 // The reason in the command line's words, "<path>: not a regular file" or the system's
 // text; empty without a failure.

@@ -56,8 +56,7 @@ TJournalFollower::TJournalFollower(std::string path, std::size_t maxBytes)
 // no journal yet, not a problem.
 int TJournalFollower::OpenRegular(const std::string& path, struct stat& info) {
     TJournalOpenFailure failure;
-    const int fd = OpenJournalFile(path, O_RDONLY, &failure);
-    if (fd >= 0 && ::fstat(fd, &info) != 0) info = {};
+    const int fd = OpenJournalFile(path, O_RDONLY, &failure, &info);
     if (fd >= 0 || failure.error == ENOENT || failure_) return fd;
     failure_ = failure;
     failedPath_ = path;

@@ -536,20 +536,19 @@ void TForm1::Button1Click() {
 // another program saved it meanwhile (tarvimo-cli run reads it and goes on from there),
 // but that version stays beside it as the backup, and the status bar says so.
 void TForm1::SaveSchedule() {
-    bool keptOther = false;
+    // A save inside a launch (the quit or the end of the session while a document's
+    // application is looked up) finds the row marked "*". That mark is no state of the
+    // file: kept there, the row would never run again. The tick takes it off in the table
+    // once the launch returns.
+    tarvimo::TScheduleTable withoutRunMarks;
     if (ticking_) {
-        // A save inside a launch (the quit or the end of the session while a document's
-        // application is looked up) finds the row marked "*". That mark is no state of the
-        // file: kept there, the row would never run again. The tick takes it off in the
-        // table once the launch returns.
-        tarvimo::TScheduleTable saved = table_;
-        for (int row = 1; row < saved.RowCount(); ++row)
-            if (saved.GetCell(tarvimo::scMarker, row) == tarvimo::kMarkerRunning)
-                saved.SetCell(tarvimo::scMarker, row, {});
-        keptOther = session_.Save(saved, tarvimo::TSaveCheck::KeepOtherAsBackup);
-    } else {
-        keptOther = session_.Save(table_, tarvimo::TSaveCheck::KeepOtherAsBackup);
+        withoutRunMarks = table_;
+        for (int row = 1; row < withoutRunMarks.RowCount(); ++row)
+            if (withoutRunMarks.GetCell(tarvimo::scMarker, row) == tarvimo::kMarkerRunning)
+                withoutRunMarks.SetCell(tarvimo::scMarker, row, {});
     }
+    const bool keptOther =
+        session_.Save(ticking_ ? withoutRunMarks : table_, tarvimo::TSaveCheck::KeepOtherAsBackup);
     StringGrid1->TableSaved();
     ScheduleFollower->TakeBaseline();
     if (!keptOther) return;
