@@ -15,6 +15,7 @@ packages=(
   python3-croniter systemd
   dbus-daemon at-spi2-core python3-pyatspi
   appstream dpkg-dev lintian
+  sudo  # the README's install recipe calls it, as root too
 )
 
 missing=()
