@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "core/BuildInfo.h"
 #include "storage/ScheduleFile.h"
 #include "ui/Application.h"
 #include "ui/BringToFront.h"
@@ -10,7 +11,34 @@
 #include "ui/Unit1.h"
 #include "ui/WindowPictures.h"
 
+namespace {
+
+// --help and --version answer on the terminal before anything needs a display, as every
+// desktop program's do; the window itself reads only "/m".
+bool AnswerOnTerminal(int argc, char** argv) {
+    if (argc != 2) return false;
+    const std::string_view arg = argv[1];
+    if (arg == "--version") {
+        std::printf("tarvimo %s\n", tarvimo::kProgramVersion);
+    } else if (arg == "--help" || arg == "-h") {
+        std::fputs(
+            "Aufruf: tarvimo [/m]\n"
+            "Zeitplaner f\u00fcr Programme und Dokumente mit einem Fenster.\n\n"
+            "  /m          minimiert starten (im Infobereich)\n"
+            "  --help      diese Hilfe zeigen\n"
+            "  --version   die Version zeigen\n\n"
+            "Derselbe Zeitplan ohne Fenster: tarvimo-cli --help, man tarvimo\n",
+            stdout);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (AnswerOnTerminal(argc, argv)) return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
     // Read before the application object exists: the X11 toolkit takes it away.
     const TActivation activation = TSingleInstance::ReadStartActivation();
     TApplication application(argc, argv);

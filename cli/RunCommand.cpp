@@ -116,7 +116,7 @@ private:
 [[noreturn]] void RefuseSecondScheduler(const TScheduleSession& session) {
     const TSchedulerLock& lock = session.SchedulerLock();
     if (!lock.HeldElsewhere()) throw TCommandError(lock.ErrorText());
-    throw TCommandError("another scheduler is already running for \"" + session.FileName() +
+    throw TSchedulerBusyError("another scheduler is already running for \"" + session.FileName() +
                         "\" (it holds \"" + lock.HeldElsewherePath() + "\"); not starting a second one");
 }
 

@@ -45,6 +45,9 @@ int main(int argc, char** argv) {
             case TCommand::Export:
                 return RunExportCommand(options);
         }
+    } catch (const TSchedulerBusyError& error) {
+        std::fprintf(stderr, "tarvimo-cli: %s\n", error.what());
+        return kExitBusy;
     } catch (const TUsageError& error) {
         std::fprintf(stderr, "tarvimo-cli: %s\nTry 'tarvimo-cli --help' for more information.\n",
                      error.what());

@@ -11,7 +11,6 @@
 #include <csignal>
 
 #include "core/BuildInfo.h"
-#include "storage/ProgramPlaces.h"
 #include "ui/MessageBoxes.h"
 
 namespace {
@@ -62,17 +61,12 @@ TApplication::~TApplication() {
 }
 
 void TApplication::LoadGermanTranslation() {
-    // An installed copy brings its own copy of the toolkit's texts; a portable one, and
-    // an installed one whose copy is missing, takes the toolkit's.
-    const QStringList folders = {
-        QString::fromStdString(tarvimo::ProgramPlaces().dataDirectory) + QStringLiteral("translations"),
-        QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
-    for (const QString& folder : folders) {
-        auto* translator = new QTranslator(this);
-        if (translator->load(QStringLiteral("qtbase_de"), folder)) {
-            installTranslator(translator);
-            return;
-        }
+    // The toolkit's own texts (Ja/Nein) come from its translation package; without it
+    // the boxes keep their English buttons.
+    auto* translator = new QTranslator(this);
+    if (translator->load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        installTranslator(translator);
+    } else {
         delete translator;
     }
 }

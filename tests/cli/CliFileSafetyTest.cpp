@@ -204,7 +204,7 @@ TEST(CliLock, SecondRunRefusedWithoutALockFile) {
         TCliProcess first({"run", "--file", file}, as);
         ASSERT_TRUE(first.WaitForOutput("Zeitplaner l\xC3\xA4uft")) << first.Err();
         const TCliResult second = RunCli({"run", "--file", file}, as);
-        EXPECT_EQ(second.status, 2);
+        EXPECT_EQ(second.status, 75);
         EXPECT_NE(second.err.find("another scheduler is already running"), std::string::npos) << second.err;
         first.Signal(SIGTERM);
         ASSERT_TRUE(first.Finish());
@@ -230,7 +230,7 @@ TEST(CliHardLink, OneSchedulerAndOneFileForBothNames) {
     TCliProcess first({"run", "--file", file});
     ASSERT_TRUE(first.WaitForOutput("Zeitplaner l\xC3\xA4uft")) << first.Err();
     const TCliResult second = RunCli({"run", "--file", other});
-    EXPECT_EQ(second.status, 2);
+    EXPECT_EQ(second.status, 75);
     EXPECT_NE(second.err.find("another scheduler is already running"), std::string::npos) << second.err;
     first.Signal(SIGTERM);
     ASSERT_TRUE(first.Finish());

@@ -63,7 +63,7 @@ TEST_P(CliRun, LaunchesDueRowSavesNextRunAndStopsOnSignal) {
 
     // A second scheduler on the same file would start everything twice.
     const TCliResult second = RunCli({"run", "--file", file});
-    EXPECT_EQ(second.status, 2);
+    EXPECT_EQ(second.status, 75);
     EXPECT_EQ(second.out, "");
     EXPECT_NE(second.err.find("another scheduler is already running"), std::string::npos) << second.err;
 

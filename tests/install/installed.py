@@ -14,7 +14,6 @@ EXPECTED_FILES = sorted([
     "bin/tarvimo",
     "bin/tarvimo-cli",
     "share/tarvimo/Tarvimo.html",
-    "share/tarvimo/translations/qtbase_de.qm",
     "share/applications/%s.desktop" % APP_ID,
     "share/metainfo/%s.metainfo.xml" % APP_ID,
     "share/icons/hicolor/scalable/apps/%s.svg" % APP_ID,

@@ -36,7 +36,10 @@ def main():
         for library in ("libc6", "libqt6widgets6", "libstdc++6"):
             assert library in depends, "Depends lacks %s: %r" % (library, depends)
         # A Wayland session gets a native window whatever else is installed.
-        assert "qt6-wayland" in [d.strip().split(" ")[0] for d in depends.split(",")], depends
+        depended = [d.strip().split(" ")[0] for d in depends.split(",")]
+        assert "qt6-wayland" in depended, depends
+        # The toolkit's German texts come from Debian's own package, not from a copy.
+        assert "qt6-translations-l10n" in depended, depends
         print("Depends:", depends)
         maintainer = field("Maintainer")
         assert "@" in maintainer and "localhost" not in maintainer, maintainer
@@ -50,12 +53,14 @@ def main():
         print("%s: %d files" % (os.path.basename(deb), len(files)))
 
         if shutil.which("lintian"):
-            # As root lintian wants to be told; its errors are what must not be there.
-            checked = subprocess.run(["lintian", "--allow-root", "--tag-display-limit", "0", deb],
-                                     capture_output=True, text=True, timeout=300)
-            errors = [line for line in checked.stdout.splitlines() if line.startswith("E:")]
-            assert not errors, "lintian errors:\n" + "\n".join(errors)
-            print("lintian: no errors (%d other remarks)" % len(checked.stdout.splitlines()))
+            # As root lintian wants to be told. With every tag shown, pedantic ones too, no
+            # error, no warning and no missing hardening may remain.
+            checked = subprocess.run(["lintian", "--allow-root", "-EvIL", "+pedantic", "--tag-display-limit", "0",
+                                      deb], capture_output=True, text=True, timeout=300)
+            faults = [line for line in checked.stdout.splitlines()
+                      if line.startswith(("E:", "W:")) or "hardening-" in line]
+            assert not faults, "lintian:\n" + "\n".join(faults)
+            print("lintian: no errors, warnings or hardening tags (%d other remarks)" % len(checked.stdout.splitlines()))
         else:
             print("lintian is not installed: not checked")
         return 0

@@ -19,8 +19,8 @@ HEADER = b"\tBeschreibung\tProgramm\tAusf\xfchrung\tZyklus\tParameter\r\n"
 ROW = b"\tB\xfcro\t/bin/true\t13.12.2004 08:00\t1 Tag Montag\t\r\n"
 
 
-def check(command):
-    done = subprocess.run(command, capture_output=True, text=True, timeout=60)
+def check(command, env=None):
+    done = subprocess.run(command, capture_output=True, text=True, timeout=60, env=env)
     assert done.returncode == 0, "%s failed:\n%s%s" % (" ".join(command), done.stdout, done.stderr)
     return done.stdout + done.stderr
 
@@ -59,14 +59,33 @@ def check_tree(install, version):
         help_page = f.read()
     assert "Version " + version in help_page and "@" not in help_page, "help page without its version"
     assert "tarvimo-cli autostart on" in help_page
-    with open(install.path("lib/systemd/user/tarvimo.service"), encoding="utf-8") as f:
-        assert "\nExecStart=tarvimo-cli run\n" in f.read()
+    unit_path = install.path("lib/systemd/user/tarvimo.service")
+    with open(unit_path, encoding="utf-8") as f:
+        unit = f.read().splitlines()
+    # A schedule that cannot be read (status 2) stays failed instead of restarting for ever;
+    # a scheduler already ticking the file (75) is waited out.
+    for line in ("ExecStart=tarvimo-cli run", "Documentation=man:tarvimo-cli(1)", "Restart=on-failure",
+                 "RestartPreventExitStatus=2"):
+        assert line in unit, "unit lacks " + line
+    # systemd finds a bare command in /usr/bin, where the staged one is not: a copy of the
+    # unit names it by its staged path for the check.
+    runtime = os.path.join(install.home, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    staged_unit = os.path.join(runtime, "tarvimo.service")
+    with open(staged_unit, "w", encoding="utf-8") as f:
+        f.write("\n".join(unit).replace("ExecStart=tarvimo-cli", "ExecStart=" + install.path("bin/tarvimo-cli")))
+    verified = check(["systemd-analyze", "--user", "verify", "--man=no", staged_unit],
+                     env=install.env(XDG_RUNTIME_DIR=runtime))
+    print(verified or "unit verified")
     for page in ("tarvimo.1.gz", "tarvimo-cli.1.gz"):
         with gzip.open(install.path("share/man/man1/" + page), "rt", encoding="utf-8") as f:
             text = f.read()
         assert text.startswith(".TH ") and version in text, page
-    with open(install.path("share/tarvimo/translations/qtbase_de.qm"), "rb") as f:
-        assert f.read(16)[:4] == b"\x3c\xb8\x64\x18", "qtbase_de.qm is no translation file"
+        assert ".SH ENVIRONMENT" in text and "XDG_STATE_HOME" in text, page + " has no ENVIRONMENT section"
+        lint = subprocess.run(["man", "--warnings", "-l", "-Tutf8", install.path("share/man/man1/" + page)],
+                              capture_output=True, text=True, timeout=60)
+        assert lint.returncode == 0 and not lint.stderr.strip(), page + ": " + lint.stderr
+        assert '.TH ' in text and '""' not in text.splitlines()[0], page + " has no date"
 
 
 def check_offscreen_start(install):
@@ -93,6 +112,20 @@ def check_offscreen_start(install):
     assert stat.S_IMODE(os.stat(folder).st_mode) == 0o700
     assert install.files() == EXPECTED_FILES, "the program wrote into its installed tree"
     print("offscreen start and SIGTERM: lock in", folder)
+
+
+def check_window_program_answers(install, version):
+    """--help and --version print and exit without a window, even with no display at all."""
+    env = {k: v for k, v in install.env().items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    for arg, expected in (("--version", "tarvimo %s\n" % version), ("--help", "tarvimo-cli --help")):
+        done = subprocess.run([install.path("bin/tarvimo"), arg], env=env, capture_output=True, text=True,
+                              timeout=30)
+        assert done.returncode == 0 and expected in done.stdout, (arg, done)
+    assert not os.path.exists(os.path.join(install.config, "tarvimo")), "--help touched the schedule folder"
+    done = subprocess.run([install.path("bin/tarvimo"), "--version"], env=env, stdout=open("/dev/full", "w"),
+                          stderr=subprocess.PIPE, timeout=30)
+    assert done.returncode != 0, "a version that could not be written reported success"
+    print("tarvimo --help and --version answer without a window")
 
 
 def check_cli(install, version):
@@ -135,6 +168,7 @@ def main():
     install = Install(cmake, build_dir)
     try:
         check_tree(install, version)
+        check_window_program_answers(install, version)
         check_offscreen_start(install)
         check_cli(install, version)
         return 0
