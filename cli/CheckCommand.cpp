@@ -13,6 +13,7 @@
 #include "cli/Output.h"
 #include "cli/ScheduleSource.h"
 #include "core/Cp1252.h"
+#include "core/Cycle.h"
 #include "core/DesktopLauncher.h"
 #include "core/RowPlan.h"
 
@@ -51,6 +52,9 @@ int RunCheckCommand(const TCliOptions& options) {
         if (plan != rpRuns && !(plan == rpNoProgram && RowIsBlank(table, row, 1)))  // empty: an unused line
             findings.push_back({row, RowPlanMessage(plan, row, table.GetCell(columns.nextRun, row))});
         if (plan == rpNoProgram) continue;
+        if (plan == rpRuns && CycleUnitNotRecognised(table.GetCell(columns.cycle, row)))
+            findings.push_back(
+                {row, "Zyklus in Zeile " + std::to_string(row) + ": " + std::string(kUnitNotRecognisedText)});
         const std::string program = table.GetCell(columns.program, row);
         auto [known, fresh] = programProblems.try_emplace(program);
         if (fresh) known->second = WhyProgramCannotStart(program);

@@ -8,6 +8,7 @@
 #include "cli/Commands.h"
 #include "cli/ScheduleEdit.h"
 #include "cli/ScheduleSource.h"
+#include "core/Cp1252.h"
 #include "core/Cycle.h"
 #include "core/DateTime.h"
 #include "core/UpcomingRuns.h"
@@ -72,6 +73,14 @@ void CheckTiming(const TCliOptions& options, const TScheduleTable& table, int ro
             "from its next run, the cycle never lands on one of its weekdays: the row would never run");
 }
 
+// A cycle such as "2 Std Montag" runs every 2 minutes, as the notation reads it; the row
+// is written all the same, but the user hears of it.
+void WarnOfUnreadUnit(const TCliOptions& options) {
+    if (!options.cycle || !CycleUnitNotRecognised(*options.cycle)) return;
+    std::fprintf(stderr, "tarvimo-cli: warning: --cycle \"%s\": %s\n", options.cycle->c_str(),
+                 Cp1252ToUtf8(kUnitNotRecognisedText).c_str());
+}
+
 }  // namespace
 
 int RunEditCommand(const TCliOptions& options) {
@@ -88,6 +97,7 @@ int RunEditCommand(const TCliOptions& options) {
                 }
                 WriteGivenCells(options, table, row);
                 CheckTiming(options, table, row);
+                WarnOfUnreadUnit(options);
                 table.SetCell(scMarker, row, options.off ? kMarkerOff : "");
                 added = row;
                 return true;
@@ -96,6 +106,7 @@ int RunEditCommand(const TCliOptions& options) {
                 RequireRow(table, options.row);
                 WriteGivenCells(options, table, options.row);
                 CheckTiming(options, table, options.row);
+                WarnOfUnreadUnit(options);
                 return true;
             case TCommand::Enable:
             case TCommand::Disable: {

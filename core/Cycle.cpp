@@ -51,6 +51,20 @@ int HexDigit(char c) {
     return -1;
 }
 
+// A word meaning a unit other than minutes, as people type it: stems in lower case
+// ("stunden", "Std", "Sekunden", "tage", "weeks"), or a bare unit letter.
+bool LooksLikeOtherUnit(std::string_view word) {
+    std::string lower;
+    for (char c : word) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    while (!lower.empty() && (lower.back() == '.' || lower.back() == ',')) lower.pop_back();
+    static constexpr std::array<std::string_view, 16> kStems = {
+        "stund", "std",  "sekund", "sek", "sec",  "tag",   "woch", "monat",
+        "jahr",  "hour", "hrs",    "day", "week", "month", "year", "second"};
+    for (std::string_view stem : kStems)
+        if (lower.starts_with(stem)) return true;
+    return lower == "h" || lower == "s" || lower == "d" || lower == "w";
+}
+
 // Weekday 1 Sunday .. 7 Saturday to the index Monday first.
 int MondayFirstIndex(int weekday) {
     return (weekday + 5) % 7;
@@ -124,6 +138,20 @@ bool CycleAllowsWeekday(std::string_view cycleText, int weekday) {
 
 bool CycleAllowsToday(std::string_view cycleText, const TClock& clock) {
     return CycleAllowsWeekday(cycleText, clock.CurrentWeekday());
+}
+
+bool CycleUnitNotRecognised(std::string_view cycleText) {
+    if (StrongestUnit(cycleText) >= 0 || CycleMinutes(cycleText) <= 0) return false;
+    const std::string_view trimmed = TrimText(cycleText);
+    std::size_t start = trimmed.find(' ');  // past the count word
+    while (start != std::string_view::npos && start < trimmed.size()) {
+        const std::size_t end = trimmed.find(' ', start + 1);
+        const std::string_view word =
+            trimmed.substr(start + 1, (end == std::string_view::npos ? trimmed.size() : end) - start - 1);
+        if (!word.empty() && LooksLikeOtherUnit(word)) return true;
+        start = end;
+    }
+    return false;
 }
 
 TCycleParts DecomposeCycleText(std::string_view cycleText) {

@@ -14,9 +14,9 @@ namespace tarvimo {
 class TClock;
 
 struct TCycleParts {
-    std::string countText;          // untrimmed
-    std::string unitText;           // normally "Minuten", "Stunden", "Tage", "Wochen", "Monate"
-    std::array<bool, 7> days{};     // Monday first
+    std::string countText;       // untrimmed
+    std::string unitText;        // normally "Minuten", "Stunden", "Tage", "Wochen", "Monate"
+    std::array<bool, 7> days{};  // Monday first
 };
 
 // Whole minutes; 0 or less means an invalid cycle (no count word, not a number, or
@@ -29,6 +29,13 @@ bool CycleIsValid(std::string_view cycleText);
 bool CycleAllowsWeekday(std::string_view cycleText, int weekday);
 // The same for the clock's weekday now.
 bool CycleAllowsToday(std::string_view cycleText, const TClock& clock);
+
+// True for a valid cycle without any unit keyword (so counted in minutes) that holds a
+// word looking like another unit: "2 stunden Montag", "2 Std Montag", "5 Sekunden Montag".
+// The cycle still counts as the notation says; this only lets the user hear of it.
+bool CycleUnitNotRecognised(std::string_view cycleText);
+// What the command line and the tool tips say of such a cycle, Windows-1252.
+inline constexpr std::string_view kUnitNotRecognisedText = "keine Einheit erkannt: in Minuten gez\xE4hlt";
 
 TCycleParts DecomposeCycleText(std::string_view cycleText);
 std::string ComposeCycleText(const TCycleParts& parts);

@@ -8,6 +8,7 @@
 
 #include "storage/ProgramPlaces.h"
 #include "ui/DocumentApplications.h"
+#include "ui/HelpWindow.h"
 
 bool TDesktopHelpOpener::OpenDocument(const QString& fileName, const QString& directory) {
     // xdg-open hands a file without an application to a text-mode browser or to
@@ -18,7 +19,13 @@ bool TDesktopHelpOpener::OpenDocument(const QString& fileName, const QString& di
 }
 
 bool TDesktopHelpOpener::OpenInBrowser(const QUrl& page) {
+    // xdg-open starts fine and then finds nothing to show the page with; ask first.
+    if (!DesktopHasApplicationFor(page.toLocalFile())) return false;
     return QDesktopServices::openUrl(page);
+}
+
+bool THelpOpener::ShowInHelpWindow(const QUrl& page) {
+    return ShowHelpWindow(page) != nullptr;
 }
 
 namespace {
@@ -48,5 +55,6 @@ bool THTMLhelpRouter::HelpCommand(unsigned command, quintptr data) {
     // A fresh desktop can show neither: the program's own help in the browser.
     QString page = QDir(directory_).filePath(Helpfile + ".html");
     if (!QFileInfo(page).isFile()) return false;
-    return opener_->OpenInBrowser(QUrl::fromLocalFile(page));
+    const QUrl url = QUrl::fromLocalFile(page);
+    return opener_->OpenInBrowser(url) || opener_->ShowInHelpWindow(url);
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The help button's request: the table of contents of the help file "Tarvimo.chm"
 // when the file and a viewer for it exist, otherwise "Tarvimo.hlp" the same way,
-// otherwise the program's own "Tarvimo.html" in the desktop's browser. The help file
-// is named without a directory; its viewer runs in the folder the help ships in (beside
-// the executable, or the data folder of an installed copy), so the bare name finds it.
-// Nothing is reported when all three fail.
+// otherwise the program's own "Tarvimo.html" in the desktop's browser, and where the
+// desktop has no browser for it, in a help window of the program's own: F1 always shows
+// something. The help file is named without a directory; its viewer runs in the folder
+// the help ships in (beside the executable, or the data folder of an installed copy), so
+// the bare name finds it.
 
 #include <QString>
 #include <QUrl>
@@ -18,8 +19,11 @@ public:
     // True once a viewer was started for `fileName`, a bare name resolved in
     // `directory`; false when the desktop has no viewer for the file or none started.
     virtual bool OpenDocument(const QString& fileName, const QString& directory) = 0;
-    // True once the desktop's browser was asked to show the page.
+    // True once the desktop's browser was asked to show the page; false where the desktop
+    // has none for it.
     virtual bool OpenInBrowser(const QUrl& page) = 0;
+    // The page in the program's own help window (HelpWindow.h).
+    virtual bool ShowInHelpWindow(const QUrl& page);
 };
 
 class TDesktopHelpOpener final : public THelpOpener {

@@ -5,6 +5,7 @@
 
 #include "core/Clock.h"
 #include "core/Cp1252.h"
+#include "core/Cycle.h"
 #include "core/RowPlan.h"
 #include "core/ScheduleTable.h"
 #include "journal/JournalFile.h"
@@ -105,6 +106,8 @@ QString TLaunchHistory::ToolTip(const TScheduleTable& table, int row) const {
     if (plan != rpSwitchedOff && plan != rpNoProgram) {
         if (const auto never = NeverRunsText(plan)) text = *never;
     }
+    if (plan == rpRuns && CycleUnitNotRecognised(table.GetCell(columns.cycle, row)))
+        text = "Zyklus: " + Cp1252ToUtf8(kUnitNotRecognisedText);
     if (const TLaunchEvent* last =
             LastFor(table.GetCell(columns.program, row), table.GetCell(columns.description, row))) {
         if (!text.empty()) text += '\n';

@@ -271,18 +271,20 @@ TEST(CliNext, RowsThatNeverLaunchEndTheSearchAtOnce) {
 TEST(CliCheck, ListsEveryRowThatWillNotRun) {
     TTempDir dir;
     const std::string file = dir / "Tarvimo.cfg";
-    WriteBytes(file, ScheduleBytes({
-                         {"", "gut", "/bin/true", "13.12.2004 10:00", AllDays("1 Tag"), ""},
-                         {"", "datum", "/bin/true", "32.01.2005 10:00", AllDays("1 Tag"), ""},
-                         {"", "leer", "/bin/true", "13.12.2004 10:00", " ", ""},
-                         {"", "zwei", "/bin/true", "13.12.2004 10:00", "zwei Stunden Montag", ""},
-                         {"", "ohne Tag", "/bin/true", "13.12.2004 10:00", "45 Minuten", ""},
-                         {"", "woche", "/bin/true", "13.12.2004 10:00", "1 Woche Dienstag", ""},
-                         {"", "kein Programm", "", "13.12.2004 10:00", AllDays("1 Tag"), ""},
-                         {"", "keine Zeit", "/bin/true", "", AllDays("1 Tag"), ""},
-                         {"", "", "", "", "", ""},                     // an unused line is fine
-                         {"#", "aus", "/bin/prog", "kaputt", "", ""},  // switched off: not looked at
-                     }));
+    WriteBytes(file,
+               ScheduleBytes({
+                   {"", "gut", "/bin/true", "13.12.2004 10:00", AllDays("1 Tag"), ""},
+                   {"", "datum", "/bin/true", "32.01.2005 10:00", AllDays("1 Tag"), ""},
+                   {"", "leer", "/bin/true", "13.12.2004 10:00", " ", ""},
+                   {"", "zwei", "/bin/true", "13.12.2004 10:00", "zwei Stunden Montag", ""},
+                   {"", "ohne Tag", "/bin/true", "13.12.2004 10:00", "45 Minuten", ""},
+                   {"", "woche", "/bin/true", "13.12.2004 10:00", "1 Woche Dienstag", ""},
+                   {"", "kein Programm", "", "13.12.2004 10:00", AllDays("1 Tag"), ""},
+                   {"", "keine Zeit", "/bin/true", "", AllDays("1 Tag"), ""},
+                   {"", "std", "/bin/true", "13.12.2004 10:00", "2 Std Montag", ""},  // runs, in minutes
+                   {"", "", "", "", "", ""},                     // an unused line is fine
+                   {"#", "aus", "/bin/prog", "kaputt", "", ""},  // switched off: not looked at
+               }));
     const TCliResult result = RunCli({"check", "--file", file});
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(result.out,
@@ -292,7 +294,8 @@ TEST(CliCheck, ListsEveryRowThatWillNotRun) {
               "Kein Wochentag im Zyklus in Zeile 5: l\xC3\xA4uft nie\n"
               "Zyklus trifft keinen erlaubten Wochentag in Zeile 6: l\xC3\xA4uft nie\n"
               "Kein Programm in Zeile 7\n"
-              "Keine Ausf\xC3\xBChrungszeit in Zeile 8\n");
+              "Keine Ausf\xC3\xBChrungszeit in Zeile 8\n"
+              "Zyklus in Zeile 9: keine Einheit erkannt: in Minuten gez\xC3\xA4hlt\n");
 }
 
 // What the window asks about when the cell is left, check lists with the launcher's reason.

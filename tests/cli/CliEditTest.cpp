@@ -78,6 +78,27 @@ TEST(CliEdit, AddToAMissingFileStartsTheScheduleWithItsCaptions) {
     EXPECT_EQ(*ReadBytes(file), ScheduleBytes({{"#", "", "/bin/true", "17.12.2026 08:00", kWorkdays, ""}}));
 }
 
+// "2 Std" is written as given and runs every 2 minutes, but add and set say so.
+TEST(CliEdit, CycleWithAnUnknownUnitWordIsWrittenWithAWarning) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    TCliResult result = RunCli({"add", "--file", file, "--program", "/bin/true", "--at", "17.12.2026 08:00",
+                                "--cycle", "2 Std Montag"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "1\n");
+    EXPECT_NE(result.err.find("--cycle \"2 Std Montag\": keine Einheit erkannt: in Minuten gez\xC3\xA4hlt"),
+              std::string::npos)
+        << result.err;
+    result = RunCli({"set", "--file", file, "1", "--cycle", "2 Stunden Montag"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    result = RunCli({"set", "--file", file, "1", "--cycle", "5 sekunden Montag"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("keine Einheit erkannt"), std::string::npos) << result.err;
+    EXPECT_EQ(*ReadBytes(file),
+              ScheduleBytes({{"", "", "/bin/true", "17.12.2026 08:00", "5 sekunden Montag", ""}}));
+}
+
 struct TRefusal {
     std::vector<std::string> args;
     const char* reason;

@@ -180,3 +180,22 @@ TEST(Cycle, DecomposeThenComposeGivesTheComposedForm) {
         EXPECT_EQ(DecomposeCycleText(composed).days, DecomposeCycleText(c.text).days);
     }
 }
+
+// A typed unit the notation does not know still counts in minutes; only a word that means
+// another unit is worth a warning, and a cycle with a keyword or no valid count never is.
+TEST(Cycle, UnitNotRecognised) {
+    const struct {
+        const char* text;
+        bool warned;
+    } cases[] = {
+        {"2 stunden Montag", true},    {"2 Std Montag", true},
+        {"5 Sekunden Montag", true},   {"3 tage Montag Freitag", true},
+        {"1 h Montag", true},          {"2 hours Montag", true},
+        {"2 Stunden Montag", false},   {"5 Minuten Montag", false},
+        {"5 minuten Montag", false},   {"5 Montag Sonntag", false},
+        {"5 min Montag", false},       {"zwei stunden Montag", false},
+        {"0 Std Montag", false},       {"Std", false},
+        {"1 Monat std Montag", false}, {"  4   Std.  Montag", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CycleUnitNotRecognised(c.text), c.warned) << c.text;
+}

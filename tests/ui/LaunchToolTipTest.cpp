@@ -83,6 +83,12 @@ void LaunchToolTipTest::toolTips_data() {
     QTest::newRow("no cycle") << -1 << 0 << ""
                               << ""
                               << "Keine Zykluseingabe";
+    QTest::newRow("unit word not recognised, launched before")
+        << int(TLaunchEventKind::Ended) << 0 << ""
+        << "2 stunden Montag"
+        << QString::fromUtf8(
+               "Zyklus: keine Einheit erkannt: in Minuten gezählt\nZuletzt gestartet 16.12.2026 08:00:00, "
+               "beendet mit 0 nach 3 s");
     QTest::newRow("invalid cycle, launched before")
         << int(TLaunchEventKind::Ended) << 0 << ""
         << "zwei Tage Montag"
