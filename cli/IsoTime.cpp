@@ -1,34 +1,78 @@
 #include "cli/IsoTime.h"
 
-#include <cstdio>
-#include <ctime>
-
 #include "core/DateTime.h"
+#include "core/LocalZone.h"
 
 namespace tarvimo::cli {
 
+namespace {
+
+constexpr std::int64_t kUnixEpochInMilliseconds = 25569 * kMillisecondsPerDay;  // 1970-01-01 as a value
+
+// The UTC instant a wall-clock time names and the offset there, asked of the zone through
+// localtime_r, which reads the zone once per process (mktime would look at /etc/localtime
+// again for every row). A repeated autumn time is its first occurrence, when the tick
+// starts it; a time the clocks skip takes the offset from before the change, as mktime
+// does: 02:30 on the spring night is 03:30 summer time.
+struct TInstant {
+    std::int64_t utcMs;
+    std::int32_t offsetSeconds;
+};
+TInstant InstantOfWallTime(std::int64_t localMs) {
+    const std::int64_t asUtc = localMs - kUnixEpochInMilliseconds;
+    // The offset a day before: a zone changes at most once in a day either side. When it
+    // holds at the instant it names, that instant is the time's first occurrence (a later
+    // offset could only name a later one in autumn, and none in spring, where they leave
+    // a gap, not an overlap).
+    const std::int32_t before = UtcOffsetSecondsAt(asUtc - kMillisecondsPerDay);
+    const std::int64_t withBefore = asUtc - std::int64_t{before} * 1000;
+    const std::int32_t atBefore = UtcOffsetSecondsAt(withBefore);
+    if (atBefore == before) return {withBefore, before};
+    const std::int32_t after = UtcOffsetSecondsAt(asUtc + kMillisecondsPerDay);
+    const std::int64_t withAfter = asUtc - std::int64_t{after} * 1000;
+    if (UtcOffsetSecondsAt(withAfter) == after) return {withAfter, after};
+    return {withBefore, atBefore};  // skipped
+}
+
+// Two digits, or four, at `out`.
+char* Digits(char* out, int value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return out + width;
+}
+
+}  // namespace
+
 std::string IsoLocalTime(std::int64_t localMs) {
-    const TDateTimeParts parts = DecodeMilliseconds(localMs);
-    std::tm tm{};
-    tm.tm_year = parts.year - 1900;
-    tm.tm_mon = parts.month - 1;
-    tm.tm_mday = parts.day;
-    tm.tm_hour = parts.hour;
-    tm.tm_min = parts.minute;
-    tm.tm_sec = parts.second;
-    tm.tm_isdst = -1;
-    const std::time_t instant = std::mktime(&tm);
-    std::tm local{};
-    if (instant == static_cast<std::time_t>(-1) || !localtime_r(&instant, &local)) local = tm;
-    const long offset = local.tm_gmtoff / 60;
-    char text[64];
-    int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900,
-                               local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    if (parts.millisecond != 0)
-        length += std::snprintf(text + length, sizeof text - length, ".%03d", parts.millisecond);
-    std::snprintf(text + length, sizeof text - length, "%c%02ld:%02ld", offset < 0 ? '-' : '+',
-                  (offset < 0 ? -offset : offset) / 60, (offset < 0 ? -offset : offset) % 60);
-    return text;
+    const TInstant instant = InstantOfWallTime(localMs);
+    // The wall-clock time the instant shows: the same as given, but for a skipped time.
+    const TDateTimeParts parts = DecodeMilliseconds(
+        instant.utcMs + std::int64_t{instant.offsetSeconds} * 1000 + kUnixEpochInMilliseconds);
+    const int offset = instant.offsetSeconds / 60;
+    const int magnitude = offset < 0 ? -offset : offset;
+    char text[40];
+    char* at = Digits(text, parts.year, 4);
+    *at++ = '-';
+    at = Digits(at, parts.month, 2);
+    *at++ = '-';
+    at = Digits(at, parts.day, 2);
+    *at++ = 'T';
+    at = Digits(at, parts.hour, 2);
+    *at++ = ':';
+    at = Digits(at, parts.minute, 2);
+    *at++ = ':';
+    at = Digits(at, parts.second, 2);
+    if (parts.millisecond != 0) {
+        *at++ = '.';
+        at = Digits(at, parts.millisecond, 3);
+    }
+    *at++ = offset < 0 ? '-' : '+';
+    at = Digits(at, magnitude / 60, 2);
+    *at++ = ':';
+    at = Digits(at, magnitude % 60, 2);
+    return std::string(text, at);
 }
 
 }  // namespace tarvimo::cli

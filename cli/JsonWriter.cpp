@@ -33,6 +33,12 @@ std::size_t Utf8SequenceAt(std::string_view text, std::size_t i) {
     return length;
 }
 
+// Written as it is: printable ASCII other than the quote and the backslash.
+bool IsPlain(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\';
+}
+
 }  // namespace
 
 void TJsonWriter::BeforeValue() {
@@ -73,6 +79,18 @@ TJsonWriter& TJsonWriter::EndArray() {
 }
 
 TJsonWriter& TJsonWriter::Key(std::string_view name) {
+    BeforeValue();
+    // Member names are the program's own plain words; anything else is escaped as a string.
+    bool plain = true;
+    for (char c : name) plain = plain && IsPlain(c);
+    if (plain) {
+        text_ += '"';
+        text_ += name;
+        text_ += "\":";
+        afterKey_ = true;
+        return *this;
+    }
+    afterKey_ = true;  // String's BeforeValue then adds no comma again
     String(name);
     text_ += ':';
     afterKey_ = true;
@@ -83,6 +101,14 @@ TJsonWriter& TJsonWriter::String(std::string_view text) {
     BeforeValue();
     text_ += '"';
     for (std::size_t i = 0; i < text.size(); ++i) {
+        // Plain printable ASCII, most of any cell, is copied a run at a time.
+        std::size_t plain = i;
+        while (plain < text.size() && IsPlain(text[plain])) ++plain;
+        if (plain > i) {
+            text_.append(text, i, plain - i);
+            i = plain - 1;
+            continue;
+        }
         const char c = text[i];
         if (static_cast<unsigned char>(c) >= 0x80) {
             // Bytes that are not UTF-8 (a program's raw output) become U+FFFD, so the document stays valid.
@@ -123,6 +149,11 @@ TJsonWriter& TJsonWriter::String(std::string_view text) {
     }
     text_ += '"';
     return *this;
+}
+
+void TJsonWriter::WriteOut(std::FILE* out) {
+    std::fwrite(text_.data(), 1, text_.size(), out);
+    text_.clear();
 }
 
 TJsonWriter& TJsonWriter::Number(std::int64_t value) {

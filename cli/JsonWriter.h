@@ -4,6 +4,7 @@
 // characters are escaped, bytes that are not UTF-8 become U+FFFD, the rest is written as it is.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,12 @@ public:
     TJsonWriter& Bool(bool value);
     TJsonWriter& Null();
 
-    // The document so far; complete once every object and array is ended.
+    // The document so far (since the last WriteOut); complete once every object and array
+    // is ended.
     const std::string& Text() const { return text_; }
+    // Writes the text so far to `out` and lets it go, so a long document needs no memory of
+    // its whole; the document goes on where it was.
+    void WriteOut(std::FILE* out);
 
 private:
     void BeforeValue();

@@ -15,6 +15,13 @@
 
 namespace tarvimo::cli {
 
+namespace {
+
+// A long schedule's document goes out in pieces of this size instead of being held whole.
+constexpr std::size_t kJsonChunkBytes = 1 << 16;
+
+}  // namespace
+
 int RunListCommand(const TCliOptions& options) {
     TScheduleSession session(ScheduleFileFor(options));
     const std::string& path = session.FileName();
@@ -34,26 +41,36 @@ int RunListCommand(const TCliOptions& options) {
     }
     TJsonWriter json;
     json.BeginObject().Key("file").String(path).Key("rows").BeginArray();
+    // One reader and one buffer for the whole list: no copy of any cell.
+    const TScheduleTable::TCellReader cells = table.ReadCells();
+    std::string utf8;
+    const auto text = [&](int column, int row) -> const std::string& {
+        utf8.clear();
+        AppendCp1252AsUtf8(utf8, cells.Cell(column, row));
+        return utf8;
+    };
     for (int row = 1; row < table.RowCount(); ++row) {
         json.BeginObject().Key("row").Number(row);
-        json.Key("enabled").Bool(table.GetCell(scMarker, row) != kMarkerOff);
-        json.Key("marker").String(cell(scMarker, row));
-        json.Key("description").String(cell(columns.description, row));
-        json.Key("program").String(cell(columns.program, row));
-        json.Key("nextRun").String(cell(columns.nextRun, row));
+        json.Key("enabled").Bool(cells.Cell(scMarker, row) != kMarkerOff);
+        json.Key("marker").String(text(scMarker, row));
+        json.Key("description").String(text(columns.description, row));
+        json.Key("program").String(text(columns.program, row));
+        json.Key("nextRun").String(text(columns.nextRun, row));
         json.Key("nextRunTime");
-        const auto value = ParseDateTimeMilliseconds(table.GetCell(columns.nextRun, row));
+        const auto value = ParseDateTimeMilliseconds(cells.Cell(columns.nextRun, row));
         if (value && *value > 0)
             json.String(IsoLocalTime(*value));
         else
             json.Null();
-        json.Key("cycle").String(cell(columns.cycle, row));
-        json.Key("parameters").String(cell(columns.parameters, row));
+        json.Key("cycle").String(text(columns.cycle, row));
+        json.Key("parameters").String(text(columns.parameters, row));
         json.Key("runs").Bool(PlanRow(table, columns, row) == rpRuns);
         json.EndObject();
+        if (json.Text().size() >= kJsonChunkBytes) json.WriteOut(stdout);
     }
     json.EndArray().EndObject();
-    std::printf("%s\n", json.Text().c_str());
+    json.WriteOut(stdout);
+    std::fputc('\n', stdout);
     return kExitOk;
 }
 

@@ -16,6 +16,8 @@ char32_t Cp1252ToCodePoint(unsigned char byte);
 int CodePointToCp1252(char32_t codePoint);
 
 std::string Cp1252ToUtf8(std::string_view bytes);
+// The same appended to `out`, for loops that reuse one buffer.
+void AppendCp1252AsUtf8(std::string& out, std::string_view bytes);
 // Characters without a Windows-1252 byte (and invalid UTF-8) become '?'; `lossless`
 // (when given) tells whether that happened.
 std::string Utf8ToCp1252(std::string_view utf8, bool* lossless = nullptr);
