@@ -3,13 +3,14 @@
 #include <QBitmap>
 #include <QColor>
 
-#include "core/BuildInfo.h"
 
 QIcon ApplicationIcon() {
     QIcon drawn(QStringLiteral(":/images/MAINICON.xpm"));
     QPixmap sharp(QStringLiteral(":/images/MAINICON@2x.xpm"));
     if (!sharp.isNull()) drawn.addPixmap(sharp);
-    return QIcon::fromTheme(QString::fromLatin1(tarvimo::kApplicationId), drawn);
+    // The installed theme icon is drawn from the same pictures; searching the icon themes
+    // for it would only cost the start a few milliseconds.
+    return drawn;
 }
 
 QList<QPixmap> MarkerImages(qreal devicePixelRatio) {

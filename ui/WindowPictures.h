@@ -7,8 +7,8 @@
 #include <QList>
 #include <QPixmap>
 
-// The application icon: the desktop theme's icon of the program's id when the theme has
-// it (an installed copy), otherwise the compiled-in drawings of the same watch.
+// The application icon: the compiled-in drawings of the watch, the same the installed
+// theme icon is made from.
 QIcon ApplicationIcon();
 
 // The four 16 x 16 marker images (ticked, ticked and waiting, off and waiting, off), cut
