@@ -377,8 +377,10 @@ void TForm1::FormCreate() {
     FitColumnWidths();
 }
 
+// The marker column is never fitted to its texts on the way: a shown grid lays its cells
+// out again for every width the fixed column takes.
 void TForm1::FitColumnWidths() {
-    for (int col = 0; col < model_->ShownColCount(); ++col)
+    for (int col = 1; col < model_->ShownColCount(); ++col)
         StringGrid1->SetColWidth(col, model_->ColumnTextWidth(col) + 10);
     StringGrid1->SetColWidth(0, 18);
 }

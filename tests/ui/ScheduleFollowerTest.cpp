@@ -3,6 +3,7 @@
 // kept as the backup by the next save), waits while a cell editor is open, and never
 // brings back a run the window's own tick has just started.
 
+#include <QHeaderView>
 #include <QStatusBar>
 #include <QtTest>
 #include <string>
@@ -24,6 +25,14 @@ std::string Row(const std::string& description, const std::string& nextRun = "01
 const QString kQuestion =
     QString::fromUtf8("Die Datei wurde außerhalb geändert. Neu laden und eigene Änderungen verwerfen?");
 
+// Where the grid's cells and captions are, in the grid: the cells' and the captions'
+// areas, the first caption's place and how far the captions are scrolled.
+QList<QRect> CellPlace(TSortGrid& grid) {
+    const QHeaderView* captions = grid.horizontalHeader();
+    return {grid.viewport()->geometry(), captions->geometry(), grid.verticalHeader()->geometry(),
+            QRect(captions->sectionViewportPosition(0), captions->offset(), 0, 0)};
+}
+
 }  // namespace
 
 class ScheduleFollowerTest : public QObject, public TFormFixture {
@@ -36,6 +45,7 @@ private slots:
     void schedulersMovesJoinTheUsersChanges();
     void noReadWhileACellIsEdited();
     void ownLaunchesAreNotStartedAgain();
+    void readTableKeepsTheCellsBesideTheMarkerColumn();
 
 private:
     QString Schedule() const { return dir_->filePath("Tarvimo.cfg"); }
@@ -155,6 +165,22 @@ void ScheduleFollowerTest::ownLaunchesAreNotStartedAgain() {
     clock_.Set(Before() + 11.0 / 86400);
     form.Timer1Timer();
     QCOMPARE(launcher_.launches.size(), std::size_t{1});
+}
+
+// A table read again is shown where the first one was: its cells and captions right of the
+// marker column, not under it.
+void ScheduleFollowerTest::readTableKeepsTheCellsBesideTheMarkerColumn() {
+    TForm1& form = Open(Row("eins"));
+    QApplication::processEvents();
+    const QList<QRect> atStart = CellPlace(*Grid());
+    QCOMPARE(atStart[0].left(), atStart[2].right() + 1);
+    QCOMPARE(atStart[3], QRect(0, 0, 0, 0));
+
+    WriteFile(Schedule(), kHeader + Row("eins") + Row("zwei"));
+    form.ScheduleFollower->Check();
+    QCOMPARE(Column(form, 1), QStringList({"eins", "zwei"}));
+    QApplication::processEvents();
+    QCOMPARE(CellPlace(*Grid()), atStart);
 }
 
 QTEST_MAIN(ScheduleFollowerTest)
