@@ -21,6 +21,7 @@
 #include "core/Cp1252.h"
 #include "core/DateTime.h"
 #include "journal/JournalFile.h"
+#include "storage/BackupNames.h"
 #include "storage/FileText.h"
 #include "storage/LegacyImport.h"
 #include "storage/ScheduleFile.h"
@@ -77,7 +78,7 @@ QString ReadStopMessage(const tarvimo::TScheduleSession& session) {
         .arg(PathText(session.FileName()))
         .arg(stop->row)
         .arg(stop->offset)
-        .arg(PathText(session.FileName() + std::string(tarvimo::kBackupSuffix)));
+        .arg(PathText(tarvimo::NextBackupPath(session.Path())));
 }
 
 }  // namespace
@@ -549,15 +550,20 @@ void TForm1::SaveSchedule() {
             if (withoutRunMarks.GetCell(tarvimo::scMarker, row) == tarvimo::kMarkerRunning)
                 withoutRunMarks.SetCell(tarvimo::scMarker, row, {});
     }
-    const bool keptOther =
+    const tarvimo::TSaved saved =
         session_.Save(ticking_ ? withoutRunMarks : table_, tarvimo::TSaveCheck::KeepOtherAsBackup);
     StringGrid1->TableSaved();
     ScheduleFollower->TakeBaseline();
-    if (!keptOther) return;
-    StatusBar1->showMessage(
-        QStringLiteral("Die au\u00dferhalb ge\u00e4nderte Fassung bleibt als \"%1\" erhalten")
-            .arg(PathText(session_.FileName() + std::string(tarvimo::kBackupSuffix))),
-        kFileNoticeMs);
+    const QString backup = PathText(saved.backup);
+    if (saved.keptOther) {
+        StatusBar1->showMessage(
+            QStringLiteral("Die au\u00dferhalb ge\u00e4nderte Fassung bleibt als \"%1\" erhalten")
+                .arg(backup),
+            kFileNoticeMs);
+    } else if (!saved.backup.empty()) {
+        StatusBar1->showMessage(QStringLiteral("Die alte Datei bleibt als \"%1\" erhalten").arg(backup),
+                                kFileNoticeMs);
+    }
 }
 
 void TForm1::Button2Click() {
