@@ -28,15 +28,17 @@ std::string Row(const std::string& description, const std::string& nextRun = "01
 const QString kQuestion =
     QString::fromUtf8("Die Datei wurde außerhalb geändert. Neu laden und eigene Änderungen verwerfen?");
 
-// Adds a row the way a user does from a terminal: the real tarvimo-cli, to its end.
-void CliAdd(const QString& schedule, const QString& description) {
+// Adds a row the way a user does from a terminal: the real tarvimo-cli, to its end. True
+// when it reported success.
+bool CliAdd(const QString& schedule, const QString& description) {
     QProcess cli;
     cli.start(QStringLiteral(TARVIMO_CLI),
               {"add", "--file", schedule, "--program", "/bin/true", "--description", description, "--at",
                "01.01.2099 12:00", "--cycle", QString::fromStdString(kEveryDay)});
-    QVERIFY(cli.waitForFinished(20000));
-    QVERIFY2(cli.exitStatus() == QProcess::NormalExit && cli.exitCode() == 0,
-             cli.readAllStandardError().constData());
+    if (!cli.waitForFinished(20000)) return false;
+    if (cli.exitStatus() == QProcess::NormalExit && cli.exitCode() == 0) return true;
+    qWarning("tarvimo-cli add: %s", cli.readAllStandardError().constData());
+    return false;
 }
 
 bool Holds(const std::string& bytes, const std::string& description) {
@@ -197,7 +199,7 @@ void ScheduleFollowerTest::saveOverAnOutsideVersionFromTheTrayAsksFirst() {
     form.Table().SetModified(true);
     form.hide();
 
-    CliAdd(Schedule(), "erste");
+    QVERIFY(CliAdd(Schedule(), "erste"));
     form.ScheduleFollower->Check();
     QVERIFY(TMessageBoxes::TakeLog().isEmpty());
     const std::string withFirst = ReadFile(Schedule());
@@ -226,7 +228,7 @@ void ScheduleFollowerTest::saveOverAnOutsideVersionFromTheTrayAsksFirst() {
     // Edited again, another row from the command line, then the quit.
     form.Table().SetCell(1, 1, "wieder meins");
     form.Table().SetModified(true);
-    CliAdd(Schedule(), "zweite");
+    QVERIFY(CliAdd(Schedule(), "zweite"));
     form.ScheduleFollower->Check();
     QVERIFY(TMessageBoxes::TakeLog().isEmpty());
     const std::string withSecond = ReadFile(Schedule());
@@ -257,7 +259,7 @@ void ScheduleFollowerTest::sessionEndWithoutQuestionsKeepsBoth() {
     form.Table().SetCell(1, 1, "meins");
     form.Table().SetModified(true);
     form.hide();
-    CliAdd(Schedule(), "von der Kommandozeile");
+    QVERIFY(CliAdd(Schedule(), "von der Kommandozeile"));
     const std::string theirs = ReadFile(Schedule());
 
     form.SessionEndUnattended();
