@@ -144,8 +144,9 @@ void RewriteInPlace(int fd, const std::string& target, const struct stat& old, s
     ThrowWriteError();
 }
 
-void KeepBackup(const std::string& target, const struct stat& old) {
-    const std::string backup = target + std::string(kBackupSuffix);
+// Under the save's exclusive lock: no other save picks the same name meanwhile.
+std::string KeepBackup(const std::string& target, const struct stat& old) {
+    const std::string backup = NextBackupPath(target);
     std::string bytes;
     if (!ReadLockedFile(target, old, bytes)) ThrowCannotCreate(AbsolutePath(backup), errno);
     // As private as the file whose bytes it holds.
@@ -154,6 +155,7 @@ void KeepBackup(const std::string& target, const struct stat& old) {
         if (writeError) ThrowWriteError();
         ThrowCannotCreate(AbsolutePath(backup), errno);
     }
+    return backup;
 }
 
 }  // namespace
@@ -174,7 +176,11 @@ void ReplaceFileBytes(const std::string& fileName, std::string_view bytes, const
         ThrowCannotCreate(shownName, errno);
     }
     if (options.expected) CheckExpected(*options.expected, existing.Get(), old, target, shownName);
-    if (options.keepBackup && existing.Get() >= 0) KeepBackup(target, old);
+    if (options.backupWritten) options.backupWritten->clear();
+    if (options.keepBackup && existing.Get() >= 0) {
+        std::string backup = KeepBackup(target, old);
+        if (options.backupWritten) *options.backupWritten = std::move(backup);
+    }
     if (existing.Get() >= 0 && old.st_nlink > 1)
         return RewriteInPlace(existing.Get(), target, old, bytes, options, shownName);
 

@@ -20,14 +20,12 @@
 #include <string>
 #include <string_view>
 
+#include "storage/BackupNames.h"
 #include "storage/FileVersion.h"
 
 namespace tarvimo {
 
 inline constexpr std::chrono::milliseconds kFileLockWait{1000};
-
-// The name the old file's bytes are kept under by a save asked to keep them.
-inline constexpr std::string_view kBackupSuffix = ".bak";
 
 // How long a save spent flushing the file and its folder to disk (the rest is formatting
 // and writing); for measurements.
@@ -39,9 +37,12 @@ struct TReplaceOptions {
     // When set: the file on disk must still be this version (stamp and, when taken, the
     // digest); otherwise nothing is written and TFileChanged is thrown.
     const TFileVersion* expected = nullptr;
-    // When set: the existing file's bytes are first kept, whole, as its name plus
-    // kBackupSuffix beside it; when that fails nothing is written.
+    // When set: the existing file's bytes are first kept, whole, as a backup beside it
+    // under the next of its backup names (BackupNames.h), so no earlier backup is lost;
+    // when that fails nothing is written.
     bool keepBackup = false;
+    // When set: receives the backup's name, or "" when none was written.
+    std::string* backupWritten = nullptr;
     TSaveTiming* timing = nullptr;
     // When set: receives the version the save left on disk, digest included.
     TFileVersion* written = nullptr;

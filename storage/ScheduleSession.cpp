@@ -39,18 +39,19 @@ TLoadReport TScheduleSession::Load(TScheduleTable& table) {
     return report;
 }
 
-bool TScheduleSession::Save(const TScheduleTable& table, TSaveCheck check) {
+TSaved TScheduleSession::Save(const TScheduleTable& table, TSaveCheck check) {
     TFileVersion written;
-    bool keptOther = false;
+    TSaved saved;
     TReplaceOptions options;
     options.written = &written;
+    options.backupWritten = &saved.backup;
     // The table lacks the rest of the file: its bytes stay in the backup.
-    options.keepBackup = stop_.has_value();
+    options.keepBackup = stop_.has_value() || check == TSaveCheck::KeepOldAsBackup;
     if (check != TSaveCheck::None) options.expected = &version_;
     try {
         SaveDelimitedFile(table, fileName_, kScheduleDelimiter, options);
     } catch (const TFileChanged&) {
-        if (check != TSaveCheck::KeepOtherAsBackup) {
+        if (check != TSaveCheck::KeepOtherAsBackup && check != TSaveCheck::KeepOldAsBackup) {
             // Changed under the same stamp, perhaps: the next Reload reads it all the same.
             readAgain_ = true;
             throw;
@@ -58,16 +59,16 @@ bool TScheduleSession::Save(const TScheduleTable& table, TSaveCheck check) {
         // Whatever is on disk by now is the other version: it goes to the backup first.
         options.expected = nullptr;
         options.keepBackup = true;
-        // A file removed meanwhile leaves nothing to keep.
-        keptOther = TFileVersion::Stat(path_).exists;
         SaveDelimitedFile(table, fileName_, kScheduleDelimiter, options);
+        // A file removed meanwhile leaves nothing to keep.
+        saved.keptOther = !saved.backup.empty();
     }
     version_ = written;
     stop_.reset();
     readAgain_ = false;
     unsettled_.reset();
     if (lock_.Held()) lock_.Follow();
-    return keptOther;
+    return saved;
 }
 
 bool TScheduleSession::ChangedOnDisk() const {

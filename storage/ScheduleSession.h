@@ -8,10 +8,10 @@
 // ends the text) and which version of the file the table in hand came from:
 // - open: RecoverInterruptedSave puts back the old bytes of a save in place that was
 //   killed half way, then Load reads the file;
-// - save: after a short read the first save keeps the old file as "<name>.bak" and does
-//   not save without it; with the version check it writes only over the version read
-//   (or last written), and never over a file someone changed meanwhile; the file is
-//   replaced safely (FileReplace.h);
+// - save: after a short read the first save keeps the old file as a backup ("<name>.bak",
+//   or the next free backup name, BackupNames.h) and does not save without it; with the
+//   version check it writes only over the version read (or last written), and never over
+//   a file someone changed meanwhile; the file is replaced safely (FileReplace.h);
 // - follow: ChangedOnDisk is one stat; Reload reads a changed file and takes it only
 //   once it reads whole and has settled.
 //
@@ -35,10 +35,23 @@ enum class TSaveCheck {
     VersionRead,
     // It is replaced all the same: the user asked for this table to be the file.
     None,
-    // It is replaced, but its bytes are first kept whole as "<name>.bak" beside it: the
-    // user chose their own table over a version someone else wrote meanwhile, which must
-    // not vanish without a trace. Nothing is written when the backup cannot be made.
+    // It is replaced, but its bytes are first kept whole as a backup beside it (under a
+    // name no earlier backup has, BackupNames.h): the user chose their own table over a
+    // version someone else wrote meanwhile, which must not vanish without a trace.
+    // Nothing is written when the backup cannot be made.
     KeepOtherAsBackup,
+    // The same, and the file's bytes are kept as a backup also when they are the version
+    // in hand: for a save nobody could confirm (a session ending without questions), which
+    // then loses nothing, whichever table the user wanted.
+    KeepOldAsBackup,
+};
+
+// What a save kept besides writing the table.
+struct TSaved {
+    // The backup written, "" when none.
+    std::string backup;
+    // The backup holds a version someone else wrote after the version in hand.
+    bool keptOther = false;
 };
 
 enum class TReloadOutcome {
@@ -84,9 +97,8 @@ public:
     const TFileVersion& Version() const { return version_; }
 
     // Writes the table over the file (see TSaveCheck). Throws TFileChanged, or TFileError
-    // with the file as it was; Modified is the caller's. True when another version was
-    // kept as the backup (KeepOtherAsBackup).
-    bool Save(const TScheduleTable& table, TSaveCheck check = TSaveCheck::VersionRead);
+    // with the file as it was; Modified is the caller's.
+    TSaved Save(const TScheduleTable& table, TSaveCheck check = TSaveCheck::VersionRead);
 
     // True when the file on disk is not the version in hand (inode, size, modification
     // time), or a save found it changed under the same stamp.

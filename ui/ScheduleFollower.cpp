@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "core/NextRunMoves.h"
+#include "storage/BackupNames.h"
 #include "storage/FileError.h"
 #include "storage/FileText.h"
 #include "ui/MessageBoxes.h"
@@ -44,6 +45,8 @@ bool TScheduleFollower::Busy() const {
 // the window does not. While the window holds the scheduler lock no copy is kept: a large
 // table takes a while to copy, and every outside change is asked about.
 void TScheduleFollower::TakeBaseline() {
+    kept_.reset();
+    keptTable_ = tarvimo::TScheduleTable();
     if (form_.SchedulerLock().Held()) {
         baseline_ = tarvimo::TScheduleTable();
         return;
@@ -90,21 +93,78 @@ void TScheduleFollower::Check() {
         Show(std::move(fresh), read);
         return;
     }
-    // Another scheduler's progress: its moves join the user's changes, nothing is asked.
-    if (const auto moves = tarvimo::NextRunMovesBetween(baseline_, fresh)) {
-        session.Take(read);
-        tarvimo::ApplyNextRunMoves(baseline_, *moves, form_.Table());
-        baseline_ = std::move(fresh);
-        return;
-    }
-    // Asked where the user sees the table the question is about: not from the tray.
+    if (TakeMoves(fresh, read)) return;
+    // Asked where the user sees the table the question is about: not from the tray. A
+    // save meanwhile asks for itself (MaySave).
     if (!form_.isVisible() || form_.isMinimized()) return;
     if (Ask()) {
         Show(std::move(fresh), read);
     } else {
         // The next save keeps this version as the backup (the window always saves so).
         kept_ = read.report.version;
+        keptTable_ = std::move(fresh);
     }
+}
+
+// Another scheduler's progress: its moves join the user's changes, nothing is asked.
+bool TScheduleFollower::TakeMoves(tarvimo::TScheduleTable& fresh, const tarvimo::TReload& read) {
+    if (const auto moves = tarvimo::NextRunMovesBetween(baseline_, fresh)) {
+        form_.Session().Take(read);
+        tarvimo::ApplyNextRunMoves(baseline_, *moves, form_.Table());
+        baseline_ = std::move(fresh);
+        return true;
+    }
+    // The scheduler ticks the version the user kept their changes over: that choice holds
+    // for it too. It stays the version the next save keeps as the backup, now with the
+    // moves, which the user's table takes as well, or the window would start those rows
+    // again.
+    if (!kept_) return false;
+    const auto moves = tarvimo::NextRunMovesBetween(keptTable_, fresh);
+    if (!moves) return false;
+    tarvimo::ApplyNextRunMoves(keptTable_, *moves, form_.Table());
+    kept_ = read.report.version;
+    keptTable_ = std::move(fresh);
+    return true;
+}
+
+bool TScheduleFollower::MaySave(TSaveAsk ask) {
+    tarvimo::TScheduleSession& session = form_.Session();
+    // The user chose their table over this version already (or nothing changed, or the
+    // file was removed, which leaves nothing to lose).
+    const auto answered = [&] {
+        const tarvimo::TFileVersion onDisk = tarvimo::TFileVersion::Stat(session.Path());
+        return !session.ChangedOnDisk() || !onDisk.exists || (kept_ && kept_->SameStamp(onDisk));
+    };
+    if (answered()) return true;
+    // What the follower would do with it the next second, as far as it takes no question.
+    if (!Busy()) {
+        tarvimo::TScheduleTable fresh;
+        tarvimo::TReload read;
+        try {
+            read = session.ReadChanged(fresh, std::chrono::steady_clock::now());
+        } catch (const tarvimo::TFileError&) {
+            // Caught half way by a writer, perhaps: asked about as it is.
+        }
+        if (read.outcome == tarvimo::TReloadOutcome::Taken && TakeMoves(fresh, read) && answered())
+            return true;
+    }
+    if (ask == TSaveAsk::Unattended) return true;
+
+    asking_ = true;
+    const QString text =
+        QStringLiteral(
+            "Die Datei \"%1\" wurde au\u00dferhalb ge\u00e4ndert (etwa mit tarvimo-cli), seit Tarvimo sie "
+            "gelesen hat; das Fenster zeigt diese Fassung nicht.\n\n"
+            "Ja: die Tabelle des Fensters speichern; die andere Fassung bleibt als \"%2\" erhalten.\n"
+            "Nein: nichts speichern%3")
+            .arg(FileText(session.FileName()), FileText(tarvimo::NextBackupPath(session.Path())),
+                 ask == TSaveAsk::Close ? QStringLiteral(", Tarvimo bleibt offen.") : QStringLiteral("."));
+    // From the tray the box stands on its own, in the middle of the screen.
+    QWidget* parent = form_.isVisible() && !form_.isMinimized() ? &form_ : nullptr;
+    const auto answer = TMessageBoxes::Question(parent, QStringLiteral("Best\u00e4tigung"), text,
+                                                TMessageBoxes::TIcon::Question, true);
+    asking_ = false;
+    return answer == QMessageBox::Yes;
 }
 
 bool TScheduleFollower::Ask() {

@@ -4,10 +4,15 @@
 // once, with a note in the status bar. One with changes takes over the next runs another
 // scheduler (tarvimo-cli run) moved, when that is all that changed; any other change is
 // asked about, once for every outside version, and the user's changes are kept unless
-// they agree to drop them. Never while a cell editor or a box is open. The window's own
-// saves are the version in hand and do not count; neither do its ticks, which only move
-// next runs in memory, and whose launches are carried over into the file read, so
-// nothing it started runs twice.
+// they agree to drop them. Once kept over, that version's later moves by a scheduler are
+// taken over the same way, without a question. Never while a cell editor or a box is
+// open, and asked only while the window shows. The window's own saves are the version in
+// hand and do not count; neither do its ticks, which only move next runs in memory, and
+// whose launches are carried over into the file read, so nothing it started runs twice.
+//
+// Before the window saves over an outside version nobody was asked about (it came while
+// the window was in the tray, or in the last second), it asks then: no row another
+// program wrote is replaced without the user's word or a backup.
 
 #include <QObject>
 #include <QString>
@@ -21,6 +26,13 @@
 class QTimer;
 class TForm1;
 
+// Who answers for a save over an outside version.
+enum class TSaveAsk {
+    Save,        // a save the user asked for: asked, "Nein" saves nothing
+    Close,       // a save on the way out: asked, "Nein" saves nothing and closes nothing
+    Unattended,  // nobody can answer: never asked, the save keeps the other as a backup
+};
+
 class TScheduleFollower final : public QObject {
     Q_OBJECT
 public:
@@ -33,10 +45,20 @@ public:
     // Every launch outcome of the window's tick.
     void NoteTickOutcome(const tarvimo::TTickOutcome& outcome);
 
+    // Right before the window saves its table over the file: false when the user chose
+    // not to. A scheduler's moves on disk are taken over first; a version the user was
+    // asked about already, or no change at all, needs no question. Whatever is saved over
+    // is kept as a backup by the save (TSaveCheck::KeepOtherAsBackup).
+    bool MaySave(TSaveAsk ask);
+
     QTimer* Timer() const { return timer_; }
 
 private:
     bool Busy() const;
+    // `fresh` (read as `read`) differs from the version in hand, or from the one the user
+    // kept their changes over, only in next runs another scheduler moved: the moves are
+    // taken into the table, nothing is asked. False when it is any other change.
+    bool TakeMoves(tarvimo::TScheduleTable& fresh, const tarvimo::TReload& read);
     // The user agreed to read the file again (or had nothing to lose).
     bool Ask();
     void Show(tarvimo::TScheduleTable fresh, const tarvimo::TReload& read);
@@ -48,8 +70,10 @@ private:
     // The version in hand as a table, to tell a scheduler's moves from an edit; kept
     // only while another scheduler may tick the file.
     tarvimo::TScheduleTable baseline_;
-    // The outside version the user chose to keep their changes over: not asked again.
+    // The outside version the user chose to keep their changes over: not asked again;
+    // and the table it holds, to tell a scheduler's later moves on it from an edit.
     std::optional<tarvimo::TFileVersion> kept_;
+    tarvimo::TScheduleTable keptTable_;
     // The user agreed to read the file again; it is read once it has settled.
     bool readWanted_ = false;
     bool asking_ = false;

@@ -15,12 +15,14 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
 #include "core/Cp1252.h"
 #include "core/DateTime.h"
 #include "journal/JournalFile.h"
+#include "storage/BackupNames.h"
 #include "storage/FileText.h"
 #include "storage/LegacyImport.h"
 #include "storage/ScheduleFile.h"
@@ -77,7 +79,7 @@ QString ReadStopMessage(const tarvimo::TScheduleSession& session) {
         .arg(PathText(session.FileName()))
         .arg(stop->row)
         .arg(stop->offset)
-        .arg(PathText(session.FileName() + std::string(tarvimo::kBackupSuffix)));
+        .arg(PathText(tarvimo::NextBackupPath(session.Path())));
 }
 
 }  // namespace
@@ -189,7 +191,10 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
     connect(StringGrid1, &TSortGrid::OnDrawCell, this, &TForm1::StringGrid1DrawCell);
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
-        if (!manager.allowsInteraction()) return;
+        if (!manager.allowsInteraction()) {
+            RunHandler([this] { SessionEndUnattended(); });
+            return;
+        }
         SessionEnd();
         manager.release();
         if (isVisible() && !queryDone_) manager.cancel();
@@ -377,8 +382,10 @@ void TForm1::FormCreate() {
     FitColumnWidths();
 }
 
+// The marker column is never fitted to its texts on the way: a shown grid lays its cells
+// out again for every width the fixed column takes.
 void TForm1::FitColumnWidths() {
-    for (int col = 0; col < model_->ShownColCount(); ++col)
+    for (int col = 1; col < model_->ShownColCount(); ++col)
         StringGrid1->SetColWidth(col, model_->ColumnTextWidth(col) + 10);
     StringGrid1->SetColWidth(0, 18);
 }
@@ -395,8 +402,14 @@ void TForm1::FormCloseQuery(bool& canClose) {
                                                 QStringLiteral("Einstellungen speichern?"),
                                                 TMessageBoxes::TIcon::Question, true);
     if (answer != QMessageBox::Yes) return;
-    // A failed save throws: the window stays open and Modified stays set.
-    SaveSchedule();
+    // A failed save throws: the window stays open and Modified stays set. Not saved over
+    // another program's version: the window stays too, shown, with that version's
+    // question to come.
+    if (!SaveSchedule(TSaveAsk::Close)) {
+        canClose = false;
+        Systray1->Restore();
+        return;
+    }
     table_.SetModified(false);
 }
 
@@ -420,6 +433,12 @@ void TForm1::SessionEnd() {
     if (!CloseQueryAllows()) return;
     queryDone_ = true;
     closeRule_.CloseOwn([this] { return close(); });
+}
+
+void TForm1::SessionEndUnattended() {
+    if (!table_.Modified()) return;
+    SaveSchedule(TSaveAsk::Unattended);
+    table_.SetModified(false);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -528,14 +547,20 @@ void TForm1::ShowColumnLimit() {
 
 void TForm1::Button1Click() {
     // A failed save throws into the application's error report; Modified stays.
-    SaveSchedule();
-    table_.SetModified(false);
+    if (SaveSchedule(TSaveAsk::Save)) table_.SetModified(false);
 }
 
 // The user asked for this table to be the schedule: it replaces the file also when
 // another program saved it meanwhile (tarvimo-cli run reads it and goes on from there),
-// but that version stays beside it as the backup, and the status bar says so.
-void TForm1::SaveSchedule() {
+// once the user said so for that version (the follower asks), and that version stays
+// beside it as a backup, named in the status bar.
+bool TForm1::SaveSchedule(TSaveAsk ask) {
+    if (!ScheduleFollower->MaySave(ask)) {
+        StatusBar1->showMessage(QStringLiteral("Nicht gespeichert: \"%1\" wurde au\u00dferhalb ge\u00e4ndert")
+                                    .arg(PathText(session_.FileName())),
+                                kFileNoticeMs);
+        return false;
+    }
     // A save inside a launch (the quit or the end of the session while a document's
     // application is looked up) finds the row marked "*". That mark is no state of the
     // file: kept there, the row would never run again. The tick takes it off in the table
@@ -547,15 +572,35 @@ void TForm1::SaveSchedule() {
             if (withoutRunMarks.GetCell(tarvimo::scMarker, row) == tarvimo::kMarkerRunning)
                 withoutRunMarks.SetCell(tarvimo::scMarker, row, {});
     }
-    const bool keptOther =
-        session_.Save(ticking_ ? withoutRunMarks : table_, tarvimo::TSaveCheck::KeepOtherAsBackup);
+    const tarvimo::TSaved saved =
+        session_.Save(ticking_ ? withoutRunMarks : table_, ask == TSaveAsk::Unattended
+                                                               ? tarvimo::TSaveCheck::KeepOldAsBackup
+                                                               : tarvimo::TSaveCheck::KeepOtherAsBackup);
     StringGrid1->TableSaved();
     ScheduleFollower->TakeBaseline();
-    if (!keptOther) return;
-    StatusBar1->showMessage(
-        QStringLiteral("Die au\u00dferhalb ge\u00e4nderte Fassung bleibt als \"%1\" erhalten")
-            .arg(PathText(session_.FileName() + std::string(tarvimo::kBackupSuffix))),
-        kFileNoticeMs);
+    const QString backup = PathText(saved.backup);
+    if (ask == TSaveAsk::Unattended) {
+        // The status bar goes with the session: the note goes to its log as well.
+        const QString note =
+            saved.backup.empty()
+                ? QStringLiteral("Zeitplan \"%1\" beim Ende der Sitzung ohne R\u00fcckfrage gespeichert")
+                      .arg(PathText(session_.FileName()))
+                : QStringLiteral(
+                      "Zeitplan \"%1\" beim Ende der Sitzung ohne R\u00fcckfrage gespeichert; die Datei, wie "
+                      "sie vorher war, bleibt als \"%2\" erhalten")
+                      .arg(PathText(session_.FileName()), backup);
+        std::fprintf(stderr, "Tarvimo: %s\n", note.toLocal8Bit().constData());
+        StatusBar1->showMessage(note, kFileNoticeMs);
+    } else if (saved.keptOther) {
+        StatusBar1->showMessage(
+            QStringLiteral("Die au\u00dferhalb ge\u00e4nderte Fassung bleibt als \"%1\" erhalten")
+                .arg(backup),
+            kFileNoticeMs);
+    } else if (!saved.backup.empty()) {
+        StatusBar1->showMessage(QStringLiteral("Die alte Datei bleibt als \"%1\" erhalten").arg(backup),
+                                kFileNoticeMs);
+    }
+    return true;
 }
 
 void TForm1::Button2Click() {

@@ -19,6 +19,7 @@
 #include "storage/ScheduleSession.h"
 #include "ui/CloseRule.h"
 #include "ui/HTMLhelpRouter.h"
+#include "ui/ScheduleFollower.h"
 
 class QLabel;
 class TFailureNotice;
@@ -28,7 +29,6 @@ class QTimer;
 class QToolButton;
 class TProgramDrop;
 class TRowActions;
-class TScheduleFollower;
 class TOKHelpBottomDlg;
 class TScheduleModel;
 class TSortGrid;
@@ -92,6 +92,10 @@ public:
     bool RequestClose();
     // The end of the desktop session: the close query with its prompt, then the close.
     void SessionEnd();
+    // The end of a session that allows no question: a changed table is saved all the
+    // same, and what the file held before (another program's version or the window's
+    // own) is kept as a backup; said on standard error and in the status bar.
+    void SessionEndUnattended();
 
     // Runs a handler; an error escaping it is shown in the application's error box and
     // the program goes on. The one place that catches: every handler the window connects
@@ -143,7 +147,8 @@ private:
     QToolButton* SpeedButton(int number, int x, const QString& hint, void (TForm1::*handler)());
     bool SchedulerLockHeld();
     void TakeOverSchedule();
-    void SaveSchedule();
+    // False when the user chose not to save over another program's version.
+    bool SaveSchedule(TSaveAsk ask);
     bool CaptionIs(int col, std::string_view caption) const;
     void ShowColumnLimit();
     // Every shown column as wide as its widest text, the marker column 18 pixels.

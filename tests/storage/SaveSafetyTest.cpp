@@ -177,13 +177,19 @@ TEST(SaveKeepingABackup, KeepsTheBytesTheLoadCouldNotRead) {
 
     TReplaceOptions options;
     options.keepBackup = true;
+    std::string backup;
+    options.backupWritten = &backup;
     SaveDelimitedFile(table, path, kScheduleDelimiter, options);
-    EXPECT_EQ(ReadBytes(path + ".bak"), old);
+    // An earlier backup is never replaced: this one takes the next name.
+    EXPECT_EQ(backup, path + ".1.bak");
+    EXPECT_EQ(ReadBytes(path + ".1.bak"), old);
+    EXPECT_EQ(ReadBytes(path + ".bak"), "an older backup");
     EXPECT_EQ(ReadBytes(path), "\tBeschreibung\r\n\tA\r\n");
     struct stat info {};
-    ASSERT_EQ(::stat((path + ".bak").c_str(), &info), 0);
+    ASSERT_EQ(::stat((path + ".1.bak").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u) << "the backup is as private as the file";
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Tarvimo.cfg", "Tarvimo.cfg.bak"}));
+    EXPECT_EQ(dir.Entries(),
+              (std::vector<std::string>{"Tarvimo.cfg", "Tarvimo.cfg.1.bak", "Tarvimo.cfg.bak"}));
 }
 
 // Where the backup cannot be made, the save does not go on without it.

@@ -1,6 +1,7 @@
 // The schedule session: saves that never write over a file changed since it was read,
 // following a changed file, and a schedule with two hard-linked names kept one.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +10,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "storage/BackupNames.h"
 #include "storage/ScheduleSession.h"
 #include "tests/storage/StorageTestFiles.h"
 
@@ -80,11 +83,11 @@ TEST(ScheduleSession, KeepingOurTableKeepsTheOtherVersionAsBackup) {
     TScheduleTable table;
     session.Load(table);
 
-    EXPECT_FALSE(session.Save(OneRow("drei"), TSaveCheck::KeepOtherAsBackup));
+    EXPECT_TRUE(session.Save(OneRow("drei"), TSaveCheck::KeepOtherAsBackup).backup.empty());
     EXPECT_FALSE(fs::exists(backup)) << "our own version needs no backup";
 
     WriteBytes(file, kTwo);
-    EXPECT_TRUE(session.Save(OneRow("vier"), TSaveCheck::KeepOtherAsBackup));
+    EXPECT_TRUE(session.Save(OneRow("vier"), TSaveCheck::KeepOtherAsBackup).keptOther);
     EXPECT_EQ(ReadBytes(file), "\tBeschreibung\r\n\tvier\r\n");
     EXPECT_EQ(ReadBytes(backup), kTwo);
     EXPECT_FALSE(session.ChangedOnDisk());
@@ -92,16 +95,76 @@ TEST(ScheduleSession, KeepingOurTableKeepsTheOtherVersionAsBackup) {
     // Removed meanwhile: saved anew, with nothing to keep.
     fs::remove(backup);
     fs::remove(file);
-    EXPECT_FALSE(session.Save(OneRow("neu"), TSaveCheck::KeepOtherAsBackup));
+    EXPECT_FALSE(session.Save(OneRow("neu"), TSaveCheck::KeepOtherAsBackup).keptOther);
     EXPECT_FALSE(fs::exists(backup));
     EXPECT_EQ(ReadBytes(file), "\tBeschreibung\r\n\tneu\r\n");
 
-    // A folder in the backup's place: nothing is written.
-    fs::remove(backup);
-    fs::create_directory(backup);
+    // Folders in every backup's place: nothing is written.
+    for (int index = 0; index < kKeptBackups; ++index) fs::create_directory(BackupPath(file, index));
     WriteBytes(file, kOne);
     EXPECT_THROW(session.Save(OneRow("fuenf"), TSaveCheck::KeepOtherAsBackup), TFileError);
     EXPECT_EQ(ReadBytes(file), kOne);
+}
+
+void SetModificationTime(const std::string& path, time_t seconds) {
+    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// Every version saved over has a backup of its own: "Tarvimo.cfg.bak", then
+// "Tarvimo.cfg.1.bak" and on; a name taken by anything else is passed over. Once all ten
+// names are used the oldest makes room, and the save names the one it wrote.
+TEST(ScheduleSession, EveryVersionSavedOverKeepsABackupOfItsOwn) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    WriteBytes(file, kOne);
+    TScheduleSession session(file);
+    TScheduleTable table;
+    session.Load(table);
+    fs::create_directory(file + ".2.bak");
+
+    const std::vector<std::string> expected = {file + ".bak", file + ".1.bak", file + ".3.bak"};
+    for (std::size_t round = 0; round < expected.size(); ++round) {
+        const std::string theirs = "\tBeschreibung\r\n\tfremd " + std::to_string(round) + "\r\n";
+        WriteBytes(file, theirs);
+        const TSaved saved = session.Save(OneRow("meins"), TSaveCheck::KeepOtherAsBackup);
+        EXPECT_TRUE(saved.keptOther);
+        EXPECT_EQ(saved.backup, expected[round]);
+        EXPECT_EQ(ReadBytes(saved.backup), theirs);
+    }
+    EXPECT_EQ(ReadBytes(file + ".bak"), "\tBeschreibung\r\n\tfremd 0\r\n") << "the first is still there";
+
+    // All names used: the backup written longest ago goes, whatever its number.
+    for (int index = 4; index < kKeptBackups; ++index) WriteBytes(BackupPath(file, index), "alt");
+    for (int index = 0; index < kKeptBackups; ++index)
+        if (index != 2) SetModificationTime(BackupPath(file, index), 1000000 + index);
+    SetModificationTime(file + ".1.bak", 999);
+    WriteBytes(file, kTwo);
+    const TSaved saved = session.Save(OneRow("meins"), TSaveCheck::KeepOtherAsBackup);
+    EXPECT_EQ(saved.backup, file + ".1.bak");
+    EXPECT_EQ(ReadBytes(file + ".1.bak"), kTwo);
+    EXPECT_EQ(ReadBytes(file + ".bak"), "\tBeschreibung\r\n\tfremd 0\r\n");
+}
+
+// A save nobody could confirm keeps what the file held, also the version in hand.
+TEST(ScheduleSession, UnconfirmedSaveKeepsTheOldFileAsBackup) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    WriteBytes(file, kOne);
+    TScheduleSession session(file);
+    TScheduleTable table;
+    session.Load(table);
+
+    TSaved saved = session.Save(OneRow("drei"), TSaveCheck::KeepOldAsBackup);
+    EXPECT_FALSE(saved.keptOther);
+    EXPECT_EQ(saved.backup, file + ".bak");
+    EXPECT_EQ(ReadBytes(file + ".bak"), kOne);
+
+    WriteBytes(file, kTwo);
+    saved = session.Save(OneRow("vier"), TSaveCheck::KeepOldAsBackup);
+    EXPECT_TRUE(saved.keptOther);
+    EXPECT_EQ(ReadBytes(saved.backup), kTwo);
+    EXPECT_EQ(ReadBytes(file), "\tBeschreibung\r\n\tvier\r\n");
 }
 
 // A file not there at the read may not appear before the save either.

@@ -1,8 +1,12 @@
 // The window follows its schedule file: another program's version replaces a table
 // without unsaved changes at once, is asked about once when there are changes (and then
 // kept as the backup by the next save), waits while a cell editor is open, and never
-// brings back a run the window's own tick has just started.
+// brings back a run the window's own tick has just started. A save over a version nobody
+// was asked about (it came while the window was in the tray) asks first, and every
+// version saved over keeps a backup of its own.
 
+#include <QHeaderView>
+#include <QProcess>
 #include <QStatusBar>
 #include <QtTest>
 #include <string>
@@ -24,6 +28,31 @@ std::string Row(const std::string& description, const std::string& nextRun = "01
 const QString kQuestion =
     QString::fromUtf8("Die Datei wurde außerhalb geändert. Neu laden und eigene Änderungen verwerfen?");
 
+// Adds a row the way a user does from a terminal: the real tarvimo-cli, to its end. True
+// when it reported success.
+bool CliAdd(const QString& schedule, const QString& description) {
+    QProcess cli;
+    cli.start(QStringLiteral(TARVIMO_CLI),
+              {"add", "--file", schedule, "--program", "/bin/true", "--description", description, "--at",
+               "01.01.2099 12:00", "--cycle", QString::fromStdString(kEveryDay)});
+    if (!cli.waitForFinished(20000)) return false;
+    if (cli.exitStatus() == QProcess::NormalExit && cli.exitCode() == 0) return true;
+    qWarning("tarvimo-cli add: %s", cli.readAllStandardError().constData());
+    return false;
+}
+
+bool Holds(const std::string& bytes, const std::string& description) {
+    return bytes.find("\t" + description + "\t") != std::string::npos;
+}
+
+// Where the grid's cells and captions are, in the grid: the cells' and the captions'
+// areas, the first caption's place and how far the captions are scrolled.
+QList<QRect> CellPlace(TSortGrid& grid) {
+    const QHeaderView* captions = grid.horizontalHeader();
+    return {grid.viewport()->geometry(), captions->geometry(), grid.verticalHeader()->geometry(),
+            QRect(captions->sectionViewportPosition(0), captions->offset(), 0, 0)};
+}
+
 }  // namespace
 
 class ScheduleFollowerTest : public QObject, public TFormFixture {
@@ -36,6 +65,10 @@ private slots:
     void schedulersMovesJoinTheUsersChanges();
     void noReadWhileACellIsEdited();
     void ownLaunchesAreNotStartedAgain();
+    void saveOverAnOutsideVersionFromTheTrayAsksFirst();
+    void movesOnAKeptVersionAreNotAskedAbout();
+    void sessionEndWithoutQuestionsKeepsBoth();
+    void readTableKeepsTheCellsBesideTheMarkerColumn();
 
 private:
     QString Schedule() const { return dir_->filePath("Tarvimo.cfg"); }
@@ -155,6 +188,136 @@ void ScheduleFollowerTest::ownLaunchesAreNotStartedAgain() {
     clock_.Set(Before() + 11.0 / 86400);
     form.Timer1Timer();
     QCOMPARE(launcher_.launches.size(), std::size_t{1});
+}
+
+// In the tray the window asks nothing; tarvimo-cli adds rows meanwhile. Neither Ctrl+S nor
+// the quit writes over such a row without a question, "Nein" writes nothing, and each "Ja"
+// keeps the version saved over as a backup of its own.
+void ScheduleFollowerTest::saveOverAnOutsideVersionFromTheTrayAsksFirst() {
+    TForm1& form = Open(Row("eins"));
+    form.Table().SetCell(1, 1, "meins");
+    form.Table().SetModified(true);
+    form.hide();
+
+    QVERIFY(CliAdd(Schedule(), "erste"));
+    form.ScheduleFollower->Check();
+    QVERIFY(TMessageBoxes::TakeLog().isEmpty());
+    const std::string withFirst = ReadFile(Schedule());
+    QVERIFY(Holds(withFirst, "erste"));
+
+    // Ctrl+S: asked, "Nein" saves nothing.
+    TMessageBoxes::Script({QMessageBox::No});
+    form.Button1Click();
+    QList<TMessageBoxes::TShownBox> boxes = TMessageBoxes::TakeLog();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].text.contains(QString::fromUtf8("außerhalb geändert")) &&
+                 boxes[0].text.contains(QStringLiteral("Ja: ")) &&
+                 boxes[0].text.contains(QStringLiteral("Nein: ")),
+             qPrintable(boxes[0].text));
+    QCOMPARE(ReadFile(Schedule()), withFirst);
+    QVERIFY(form.Table().Modified());
+    // "Ja" saves the window's table and keeps the row as the first backup.
+    TMessageBoxes::Script({QMessageBox::Yes});
+    form.Button1Click();
+    QCOMPARE(TMessageBoxes::TakeLog().size(), 1);
+    QVERIFY(Holds(ReadFile(Schedule()), "meins"));
+    QCOMPARE(ReadFile(Schedule() + ".bak"), withFirst);
+    QVERIFY2(form.StatusBar1->currentMessage().contains(QStringLiteral("Tarvimo.cfg.bak")),
+             qPrintable(form.StatusBar1->currentMessage()));
+
+    // Edited again, another row from the command line, then the quit.
+    form.Table().SetCell(1, 1, "wieder meins");
+    form.Table().SetModified(true);
+    QVERIFY(CliAdd(Schedule(), "zweite"));
+    form.ScheduleFollower->Check();
+    QVERIFY(TMessageBoxes::TakeLog().isEmpty());
+    const std::string withSecond = ReadFile(Schedule());
+    QVERIFY(Holds(withSecond, "zweite"));
+    // "Einstellungen speichern?" yes, over the other version no: nothing saved, still open.
+    TMessageBoxes::Script({QMessageBox::Yes, QMessageBox::No});
+    QVERIFY(!form.RequestClose());
+    boxes = TMessageBoxes::TakeLog();
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes[0].text, QStringLiteral("Einstellungen speichern?"));
+    QVERIFY2(boxes[1].text.contains(QStringLiteral("Tarvimo bleibt offen")), qPrintable(boxes[1].text));
+    QCOMPARE(ReadFile(Schedule()), withSecond);
+    // Yes to both: closed, saved, the second row in a backup of its own beside the first.
+    TMessageBoxes::Script({QMessageBox::Yes, QMessageBox::Yes});
+    QVERIFY(form.RequestClose());
+    QCOMPARE(TMessageBoxes::TakeLog().size(), 2);
+    QVERIFY(Holds(ReadFile(Schedule()), "wieder meins"));
+    QCOMPARE(ReadFile(Schedule() + ".1.bak"), withSecond);
+    QCOMPARE(ReadFile(Schedule() + ".bak"), withFirst);
+    QVERIFY2(form.StatusBar1->currentMessage().contains(QStringLiteral("Tarvimo.cfg.1.bak")),
+             qPrintable(form.StatusBar1->currentMessage()));
+}
+
+// A session that ends allowing no question: the window's changes are saved all the same,
+// and what the file held (here a row tarvimo-cli added) stays as a backup.
+void ScheduleFollowerTest::sessionEndWithoutQuestionsKeepsBoth() {
+    TForm1& form = Open(Row("eins"));
+    form.Table().SetCell(1, 1, "meins");
+    form.Table().SetModified(true);
+    form.hide();
+    QVERIFY(CliAdd(Schedule(), "von der Kommandozeile"));
+    const std::string theirs = ReadFile(Schedule());
+
+    form.SessionEndUnattended();
+    QVERIFY(TMessageBoxes::TakeLog().isEmpty());
+    QVERIFY(!form.Table().Modified());
+    QVERIFY(Holds(ReadFile(Schedule()), "meins"));
+    QCOMPARE(ReadFile(Schedule() + ".bak"), theirs);
+    QVERIFY2(form.StatusBar1->currentMessage().contains(QStringLiteral("Tarvimo.cfg.bak")),
+             qPrintable(form.StatusBar1->currentMessage()));
+}
+
+// The user kept their changes over an outside version; tarvimo-cli run then saves its
+// moved next runs on top of it. Those are taken over like moves on the version in hand:
+// no question comes back, and the next save keeps the version, moves and all, as the backup.
+void ScheduleFollowerTest::movesOnAKeptVersionAreNotAskedAbout() {
+    WriteFile(Schedule(), kHeader + Row("eins", "01.01.2099 10:00") + Row("zwei", "01.01.2099 11:00"));
+    tarvimo::TSchedulerLock run;
+    QVERIFY(run.TryAcquire(Schedule().toStdString()));
+    TForm1& form = Open("");
+    form.Table().SetCell(1, 2, "meins");
+    form.Table().SetModified(true);
+
+    WriteFile(Schedule(), kHeader + Row("eins", "01.01.2099 10:00") + Row("zwei", "01.01.2099 11:00") +
+                              Row("drei", "01.01.2099 12:00"));
+    TMessageBoxes::Script({QMessageBox::No});
+    form.ScheduleFollower->Check();
+    QCOMPARE(TMessageBoxes::TakeLog().size(), 1);
+
+    const std::string moved = kHeader + Row("eins", "02.01.2099 10:00") + Row("zwei", "02.01.2099 11:00") +
+                              Row("drei", "02.01.2099 12:00");
+    WriteFile(Schedule(), moved);
+    form.ScheduleFollower->Check();
+    form.ScheduleFollower->Check();
+    QVERIFY(TMessageBoxes::TakeLog().isEmpty());
+    QCOMPARE(Column(form, 1), QStringList({"eins", "meins"}));
+    QCOMPARE(Column(form, 3), QStringList({"02.01.2099 10:00", "01.01.2099 11:00"}));
+
+    form.Button1Click();
+    QVERIFY(TMessageBoxes::TakeLog().isEmpty());
+    QCOMPARE(ReadFile(Schedule() + ".bak"), moved);
+    QCOMPARE(ReadFile(Schedule()),
+             kHeader + Row("eins", "02.01.2099 10:00") + Row("meins", "01.01.2099 11:00"));
+}
+
+// A table read again is shown where the first one was: its cells and captions right of the
+// marker column, not under it.
+void ScheduleFollowerTest::readTableKeepsTheCellsBesideTheMarkerColumn() {
+    TForm1& form = Open(Row("eins"));
+    QApplication::processEvents();
+    const QList<QRect> atStart = CellPlace(*Grid());
+    QCOMPARE(atStart[0].left(), atStart[2].right() + 1);
+    QCOMPARE(atStart[3], QRect(0, 0, 0, 0));
+
+    WriteFile(Schedule(), kHeader + Row("eins") + Row("zwei"));
+    form.ScheduleFollower->Check();
+    QCOMPARE(Column(form, 1), QStringList({"eins", "zwei"}));
+    QApplication::processEvents();
+    QCOMPARE(CellPlace(*Grid()), atStart);
 }
 
 QTEST_MAIN(ScheduleFollowerTest)

@@ -30,6 +30,7 @@ private slots:
     void currentCellIsScrolledIntoView();
     void pressesAndDragsOnTheFixedColumnFindTheirRow();
     void headerDragsMoveTheTableNotOnlyTheHeaders();
+    void cellsFollowTheFixedColumnsWidth();
 
 private:
     // Drags with the left button from one point of a widget to another, as a hand does.
@@ -185,6 +186,19 @@ void SortGridTest::headerDragsMoveTheTableNotOnlyTheHeaders() {
             QCOMPARE(header->logicalIndex(visual), visual);
     // What is drawn where is what the table holds there.
     QCOMPARE(grid_->indexAt(grid_->CellRect(3, 5).center()), Cell(3, 5));
+}
+
+// A shown grid whose fixed column gets another width lays its cells and captions out
+// beside it at once, whatever width it had on the way.
+void SortGridTest::cellsFollowTheFixedColumnsWidth() {
+    for (const int width : {10, 30, 18}) {
+        grid_->SetColWidth(0, width);
+        QApplication::processEvents();
+        QCOMPARE(grid_->ColWidth(0), width);
+        const int beside = grid_->verticalHeader()->geometry().right() + 1;
+        QCOMPARE(grid_->viewport()->geometry().left(), beside);
+        QCOMPARE(grid_->horizontalHeader()->geometry().left(), beside);
+    }
 }
 
 QTEST_MAIN(SortGridTest)

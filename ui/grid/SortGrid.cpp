@@ -133,9 +133,13 @@ int TSortGrid::ColWidth(int col) const {
 void TSortGrid::SetColWidth(int col, int width) {
     if (!model_ || col < 0 || col >= model_->GridColCount()) return;
     width = std::max(0, width);
-    if (col < model_->FixedCols())
+    if (col < model_->FixedCols()) {
+        // The view places its cells beside the fixed column only when it lays itself out:
+        // a shown grid would keep the cells where the old width put them, under the
+        // column or apart from it.
         verticalHeader()->setFixedWidth(width);
-    else
+        updateGeometries();
+    } else
         setColumnWidth(col - model_->FixedCols(), width);
 }
 
