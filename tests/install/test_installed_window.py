@@ -19,7 +19,7 @@ SAVE_X, HELP_X = 40, 248
 def main():
     cmake, build_dir, e2e_dir = sys.argv[1:4]
     sys.path.insert(0, e2e_dir)
-    from xsession import HEADER, start_desktop, stop_all, wait_for, wait_for_window, xdotool
+    from xsession import HEADER, start_desktop, stop_all, wait_for, wait_for_window, window_named, xdotool
 
     install = Install(cmake, build_dir)
     processes = []
@@ -60,6 +60,16 @@ def main():
             sorted(set(install.files()) - set(EXPECTED_FILES)))
         print("saved to", schedule, "byte for byte, nothing beside the executable")
 
+        # A desktop without a browser for the page: the program's own help window shows it.
+        click(HELP_X)
+        wait_for("the help window", lambda: window_named(env, "Hilfe – Tarvimo"), 10)
+        assert not os.path.exists(opened), "handed to xdg-open without a browser"
+        print("help shown in the program's own window")
+
+        # Once the desktop names a browser for it, the page goes there.
+        with open(os.path.join(fake_bin, "xdg-mime"), "w") as f:
+            f.write('#!/bin/sh\n[ "$1 $2" = "query default" ] && echo browser.desktop\n')
+        os.chmod(os.path.join(fake_bin, "xdg-mime"), 0o755)
         click(HELP_X)
         wait_for("the help page to be opened", lambda: os.path.exists(opened), 10)
         with open(opened) as f:
