@@ -3,7 +3,8 @@
 painted frame of the window, with an empty schedule, 1,000 rows and a large one, runs
 taken in turn; and the peak memory of each start. Prints the median and the fastest of
 each, and each start against the empty one (targets: 1,000 rows at most 1.1 x, the large
-schedule at most 2 x). The probe tells when its first frame was painted; the time to its
+schedule at most 2 x), and the empty start against a stock Qt window with a table view
+(stock_table, taken in the same turns; target at most 1.1 x). The probe tells when its first frame was painted; the time to its
 exit, which adds the freeing of the process's memory, is printed beside it.
 
 The window reads the file and measures its column widths on its own thread, once its
@@ -48,6 +49,7 @@ def main():
     parser.add_argument("--x11", action="store_true")
     args = parser.parse_args()
     probe = os.path.join(args.build, "bin", "start_probe")
+    stock = os.path.join(args.build, "bin", "stock_table")
     sizes = (("empty", 0), ("1000 rows", 1000), ("%d rows" % args.rows, args.rows))
 
     processes = []
@@ -68,12 +70,15 @@ def main():
             starts = {name: [] for name, _ in sizes}
             exits = {name: [] for name, _ in sizes}
             peaks = {name: 0.0 for name, _ in sizes}
+            timed([stock, "--exit-after-first-frame", files["empty"]], env)
+            stock_starts = []
             for _ in range(args.runs):
                 for name, _ in sizes:
                     painted, exited, peak = timed([probe, files[name]], env)
                     starts[name].append(painted)
                     exits[name].append(exited)
                     peaks[name] = max(peaks[name], peak)
+                stock_starts.append(timed([stock, "--exit-after-first-frame", files["empty"]], env)[0])
     finally:
         for process in reversed(processes):
             process.kill()
@@ -88,7 +93,11 @@ def main():
         print("start to first frame, %-12s median %7.1f ms  fastest %7.1f ms  %5.2f x empty  peak %6.1f MB"
               "  (to exit %5.1f ms, %4.2f x)" %
               (name, median, min(starts[name]), median / empty, peaks[name], exitMedian, exitMedian / emptyExit))
-    print("targets: 1000 rows at most 1.1 x empty, %d rows at most 2 x empty" % args.rows)
+    reference = statistics.median(stock_starts)
+    print("stock Qt table view, empty: median %7.1f ms  fastest %7.1f ms; Tarvimo's empty start %5.2f x it" %
+          (reference, min(stock_starts), empty / reference))
+    print("targets: 1000 rows at most 1.1 x empty, %d rows at most 2 x empty, empty at most 1.1 x the stock window"
+          % args.rows)
 
 
 if __name__ == "__main__":
