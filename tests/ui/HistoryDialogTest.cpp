@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -58,6 +60,7 @@ private slots:
     void launchesNewestFirstInWords();
     void filtersAndTheSelectedLaunchsOutput();
     void followsLinesOtherProcessesAppend();
+    void tabReachesEveryControl();
 
 private:
     void Append(const TLaunchEvent& event) {
@@ -185,6 +188,39 @@ void HistoryDialogTest::followsLinesOtherProcessesAppend() {
     for (int hour = 19; hour >= 5; --hour) expected << QStringLiteral("cli%1").arg(hour);
     QCOMPARE(descriptions, expected);
     QCOMPARE(Cell(15, THistoryModel::hcOutcome), QStringLiteral("abgebrochen durch Signal 9 (SIGKILL)"));
+}
+
+// The keyboard reaches every control: Tab leaves the table (the arrows move in it) for
+// the output panes and "Schließen", and Shift+Tab goes the same way back.
+void HistoryDialogTest::tabReachesEveryControl() {
+    dialog_->ShowFor(THistoryRow{"/usr/local/bin/backup", "backup"}, QStringLiteral("Zeile 2 (backup)"),
+                     false);
+    QVERIFY(QTest::qWaitForWindowActive(dialog_.get()));
+    dialog_->Table()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), dialog_->Table());
+    const QString close = dialog_->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close)->text();
+    const auto name = [&] {
+        QWidget* widget = QApplication::focusWidget();
+        if (auto* button = qobject_cast<QPushButton*>(widget)) return button->text();
+        return widget ? widget->objectName() : QString();
+    };
+    const QStringList order{"HistoryTable",   "HistoryStdout",       "HistoryStderr", close,
+                            "HistoryRowOnly", "HistoryFailuresOnly", "HistoryTable"};
+    QStringList forth{name()}, back{name()};
+    for (int i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        forth << name();
+    }
+    QCOMPARE(forth, order);
+    for (int i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        back.prepend(name());
+    }
+    QCOMPARE(back, order);
+    // In the table the arrows still move from launch to launch.
+    dialog_->Table()->setCurrentIndex(dialog_->Table()->model()->index(0, 0));
+    QTest::keyClick(dialog_->Table(), Qt::Key_Down);
+    QCOMPARE(dialog_->Table()->currentIndex().row(), 1);
 }
 
 QTEST_MAIN(HistoryDialogTest)
