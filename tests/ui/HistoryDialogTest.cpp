@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdio>
 #include <fstream>
 
 #include "core/DateTime.h"
@@ -60,6 +61,7 @@ private slots:
     void launchesNewestFirstInWords();
     void filtersAndTheSelectedLaunchsOutput();
     void followsLinesOtherProcessesAppend();
+    void journalRemovedOrReplacedWhileOpenListsNoLaunchTwice();
     void tabReachesEveryControl();
 
 private:
@@ -188,6 +190,43 @@ void HistoryDialogTest::followsLinesOtherProcessesAppend() {
     for (int hour = 19; hour >= 5; --hour) expected << QStringLiteral("cli%1").arg(hour);
     QCOMPARE(descriptions, expected);
     QCOMPARE(Cell(15, THistoryModel::hcOutcome), QStringLiteral("abgebrochen durch Signal 9 (SIGKILL)"));
+}
+
+// The older launches have gone to ".1"; the journal itself is removed while the window is
+// open, a new one written, then replaced by a copy as an editor saves it.
+void HistoryDialogTest::journalRemovedOrReplacedWhileOpenListsNoLaunchTwice() {
+    dialog_.reset();
+    file_.reset();
+    QVERIFY(QFile::rename(QString::fromStdString(path_), QString::fromStdString(path_ + ".1")));
+    file_ = std::make_unique<TJournalFile>(path_);
+    Append(Event(TLaunchEventKind::Started, 5, "neu", 4));
+    dialog_ = std::make_unique<THistoryDialog>(path_);
+    dialog_->ShowFor(std::nullopt, {}, false);
+    QCOMPARE(Rows(), 5);
+    const auto descriptions = [this] {
+        QStringList texts;
+        for (int row = 0; row < Rows(); ++row) texts << Cell(row, THistoryModel::hcDescription);
+        return texts;
+    };
+    const QStringList before = descriptions();
+
+    QVERIFY(QFile::remove(QString::fromStdString(path_)));
+    QTest::qWait(1500);  // the watch and the size check both look
+    dialog_->Follow();
+    QCOMPARE(descriptions(), before);
+
+    TLaunchEvent failed = Event(TLaunchEventKind::Failed, 6, "danach", 5);
+    failed.reason = "Datei nicht gefunden";
+    Append(failed);
+    QTRY_COMPARE(Rows(), 6);
+    QCOMPARE(descriptions(), QStringList{"danach"} + before);
+
+    const QString copy = QString::fromStdString(path_ + ".kopie");
+    QVERIFY(QFile::copy(QString::fromStdString(path_), copy));
+    QVERIFY(std::rename(copy.toLocal8Bit().constData(), path_.c_str()) == 0);
+    QTest::qWait(1500);
+    dialog_->Follow();
+    QCOMPARE(descriptions(), QStringList{"danach"} + before);
 }
 
 // The keyboard reaches every control: Tab leaves the table (the arrows move in it) for
