@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
+#include <string_view>
 
 #include "core/Cp1252.h"
 #include "storage/FileAccess.h"
@@ -66,6 +68,19 @@ int TJournalFollower::OpenRegular(const std::string& path, struct stat& info) {
     return fd;
 }
 
+off_t TJournalFollower::Take(int fd, off_t from, off_t size, std::vector<std::string>& lines, TLineSet& given,
+                             bool unlistedOnly, std::size_t maxBytes) {
+    std::vector<std::string> taken;
+    const off_t end = TakeLines(fd, from, size, maxBytes == 0 ? maxBytes_ : maxBytes, taken);
+    for (std::string& line : taken) {
+        const std::size_t hash = std::hash<std::string_view>{}(line);
+        const bool listed = givenCurrent_.count(hash) != 0 || givenOlder_.count(hash) != 0;
+        given.insert(hash);
+        if (!unlistedOnly || !listed) lines.push_back(std::move(line));
+    }
+    return end;
+}
+
 bool TJournalFollower::SameAsRead(dev_t device, ino_t inode) const {
     return haveFile_ && device == device_ && inode == inode_;
 }
@@ -80,12 +95,15 @@ void TJournalFollower::ReadFirst(std::vector<std::string>& lines) {
     struct stat info {};
     TFd current(OpenRegular(path_, info));
     const off_t currentSize = current.Get() >= 0 ? info.st_size : 0;
-    if (static_cast<std::size_t>(currentSize) < maxBytes_) {
-        struct stat olderInfo {};
-        const TFd older(OpenRegular(path_ + ".1", olderInfo));
-        if (older.Get() >= 0) {
+    struct stat olderInfo {};
+    const TFd older(OpenRegular(path_ + ".1", olderInfo));
+    if (older.Get() >= 0) {
+        // Known from here on, also when there is no room for its lines: they are older
+        // than what is shown, and no later read gives them.
+        older_ = {true, olderInfo.st_dev, olderInfo.st_ino, olderInfo.st_size};
+        if (static_cast<std::size_t>(currentSize) < maxBytes_) {
             const std::size_t room = maxBytes_ - static_cast<std::size_t>(currentSize);
-            TakeLines(older.Get(), 0, olderInfo.st_size, room, lines);
+            older_.offset = Take(older.Get(), 0, olderInfo.st_size, lines, givenOlder_, false, room);
         }
     }
     if (current.Get() < 0) return;
@@ -93,7 +111,33 @@ void TJournalFollower::ReadFirst(std::vector<std::string>& lines) {
     device_ = info.st_dev;
     inode_ = info.st_ino;
     sizeSeen_ = currentSize;
-    offset_ = TakeLines(current.Get(), 0, currentSize, maxBytes_, lines);
+    offset_ = Take(current.Get(), 0, currentSize, lines, givenCurrent_, false);
+}
+
+// After the name got another file (or none): what "<path>.1" holds that was not read yet.
+// Our file rotated there has its rest come; a file never seen there (the journal rotated
+// more than once, or a file put there by hand) comes whole, without the lines given before.
+void TJournalFollower::ReadOlder(std::vector<std::string>& lines) {
+    struct stat info {};
+    const TFd older(OpenRegular(path_ + ".1", info));
+    if (older.Get() < 0) return;
+    if (haveFile_ && SameAsRead(info.st_dev, info.st_ino)) {
+        const off_t end =
+            Take(older.Get(), std::min(offset_, info.st_size), info.st_size, lines, givenCurrent_, false);
+        older_ = {true, info.st_dev, info.st_ino, end};
+        givenOlder_ = std::move(givenCurrent_);
+        givenCurrent_.clear();
+        return;
+    }
+    if (older_.Is(info)) {
+        if (info.st_size > older_.offset)
+            older_.offset = Take(older.Get(), older_.offset, info.st_size, lines, givenOlder_, false);
+        return;
+    }
+    TLineSet given;
+    const off_t end = Take(older.Get(), 0, info.st_size, lines, given, true);
+    older_ = {true, info.st_dev, info.st_ino, end};
+    givenOlder_ = std::move(given);
 }
 
 std::vector<std::string> TJournalFollower::ReadNew() {
@@ -109,30 +153,29 @@ std::vector<std::string> TJournalFollower::ReadNew() {
     struct stat info {};
     TFd current(OpenRegular(path_, info));
     if (current.Get() >= 0 && SameAsRead(info.st_dev, info.st_ino)) {
-        // Cut back (by hand; writers only ever append): what stands now is read again.
-        if (info.st_size < offset_) offset_ = 0;
+        // Cut back (by hand; writers only ever append): what stands now is read again,
+        // without the lines given before.
+        const bool cutBack = info.st_size < offset_;
         sizeSeen_ = info.st_size;
-        offset_ = TakeLines(current.Get(), offset_, info.st_size, maxBytes_, lines);
+        offset_ = Take(current.Get(), cutBack ? 0 : offset_, info.st_size, lines, givenCurrent_, cutBack);
         return lines;
     }
-    // Another file has the name now: ours was rotated to "<path>.1" (or removed). The
-    // rest of ours comes first; when it went further than ".1", all of ".1" does.
-    if (haveFile_) {
-        struct stat olderInfo {};
-        const TFd older(OpenRegular(path_ + ".1", olderInfo));
-        if (older.Get() >= 0) {
-            const off_t from = SameAsRead(olderInfo.st_dev, olderInfo.st_ino) ? offset_ : 0;
-            TakeLines(older.Get(), std::min(from, olderInfo.st_size), olderInfo.st_size, maxBytes_, lines);
-        }
+    // Another file has the name now, or none: ours was rotated to "<path>.1", or removed
+    // or replaced by hand. What ".1" holds beyond what was read comes first.
+    ReadOlder(lines);
+    if (current.Get() < 0) {
+        // The lines given stay known: the file may come back.
+        haveFile_ = false;
+        offset_ = 0;
+        sizeSeen_ = 0;
+        return lines;
     }
-    haveFile_ = current.Get() >= 0;
-    offset_ = 0;
-    sizeSeen_ = 0;
-    if (!haveFile_) return lines;
+    haveFile_ = true;
     device_ = info.st_dev;
     inode_ = info.st_ino;
     sizeSeen_ = info.st_size;
-    offset_ = TakeLines(current.Get(), 0, info.st_size, maxBytes_, lines);
+    // Lines of a file removed or replaced stay known until the next rotation.
+    offset_ = Take(current.Get(), 0, info.st_size, lines, givenCurrent_, true);
     return lines;
 }
 

@@ -44,14 +44,41 @@ void TFailureNotice::Add(const QString& name, const QString& detail) {
     if (!gather_->isActive()) gather_->start();
 }
 
+namespace {
+
+// A description or a path may be as long as a cell can hold.
+QString Shortened(const QString& text, qsizetype most) {
+    if (text.size() <= most) return text;
+    qsizetype cut = most - 1;
+    if (text.at(cut).isLowSurrogate()) --cut;  // never half a character
+    return text.left(cut) + QStringLiteral("\u2026");
+}
+
+// The first `most` texts, each shortened, and how many more there were.
+QStringList FirstOf(const QStringList& texts, qsizetype most, qsizetype length) {
+    QStringList shown;
+    for (qsizetype i = 0; i < texts.size() && i < most; ++i) shown << Shortened(texts.at(i), length);
+    return shown;
+}
+
+QString More(qsizetype count) {
+    return QStringLiteral("und %1 weitere").arg(count);
+}
+
+}  // namespace
+
 QString TFailureNotice::Title(const QStringList& names) {
-    if (names.size() == 1) return QStringLiteral("Tarvimo: ") + names.first();
-    return QStringLiteral("%1 Programme fehlgeschlagen: ").arg(names.size()) +
-           names.join(QStringLiteral(", "));
+    if (names.size() == 1) return QStringLiteral("Tarvimo: ") + Shortened(names.first(), kTitleNameLength);
+    QString title = QStringLiteral("%1 Programme fehlgeschlagen: ").arg(names.size());
+    title += FirstOf(names, kTitleNames, kTitleNameLength).join(QStringLiteral(", "));
+    if (names.size() > kTitleNames) title += QLatin1Char(' ') + More(names.size() - kTitleNames);
+    return title;
 }
 
 QString TFailureNotice::Text(const QStringList& details) {
-    return details.join(QLatin1Char('\n'));
+    QStringList lines = FirstOf(details, kTextLines, kTextLineLength);
+    if (details.size() > kTextLines) lines << QStringLiteral("\u2026 ") + More(details.size() - kTextLines);
+    return lines.join(QLatin1Char('\n'));
 }
 
 void TFailureNotice::Flush() {

@@ -5,11 +5,12 @@
 //
 // Failures that come together (one tick, or a few seconds) make one notice: one failure
 // is titled "Tarvimo: " and the row's name, several "3 Programme fehlgeschlagen: " and
-// their names. Each notice replaces the one before it (replaces_id) rather than piling
-// up. The notice carries the application id as its icon and desktop entry, so the
-// desktop shows the program's icon and groups it with the program; its default action
-// (a click on it) asks for the window, its action "Verlauf anzeigen" for the history too. How often one row
-// may cause a notice is the caller's rule (TLaunchHistory: once a minute).
+// the first of their names. Each notice replaces the one before it (replaces_id) rather
+// than piling up. The notice carries the application id as its icon and desktop entry,
+// so the desktop shows the program's icon and groups it with the program; its default
+// action (a click on it) asks for the window, its action "Verlauf anzeigen" for the
+// history too. How often one row may cause a notice is the caller's rule
+// (TLaunchHistory: once a minute).
 
 #include <QObject>
 #include <QString>
@@ -36,9 +37,16 @@ public:
     // Sends what was gathered at once (the timer calls it; tests too).
     void Flush();
 
-    // The title and text of a notice for these failures.
+    // The title and text of a notice for these failures, short whatever their number:
+    // the title names the first kTitleNames and says how many more there were ("und 197
+    // weitere"), the text gives the first kTextLines details likewise; a name or detail
+    // longer than its limit ends in "…".
     static QString Title(const QStringList& names);
     static QString Text(const QStringList& details);
+    static constexpr qsizetype kTitleNames = 3;
+    static constexpr qsizetype kTitleNameLength = 60;
+    static constexpr qsizetype kTextLines = 5;
+    static constexpr qsizetype kTextLineLength = 200;
 
 signals:
     // The notice's default action was invoked: show the window. `activationToken` is

@@ -35,6 +35,7 @@ QPlainTextEdit* OutputPane(const QString& name, QWidget* parent) {
     pane->setLineWrapMode(QPlainTextEdit::NoWrap);
     pane->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     pane->setPlaceholderText(QStringLiteral("Keine Ausgabe"));
+    pane->setTabChangesFocus(true);
     QFont fixed = pane->font();
     fixed.setFamily(QStringLiteral("monospace"));
     fixed.setStyleHint(QFont::TypeWriter);
@@ -83,6 +84,8 @@ THistoryDialog::THistoryDialog(const std::string& journalPath, QWidget* parent)
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the output panes and the buttons; the arrows move in the table.
+    table_->setTabKeyNavigation(false);
     table_->setWordWrap(false);
     table_->setAlternatingRowColors(true);
     table_->verticalHeader()->hide();

@@ -16,7 +16,15 @@ using namespace tarvimo;
 
 namespace {
 
-constexpr std::int64_t kNoticeIntervalMs = 60'000;
+// The minute a failure belongs to: the one its run was due in, or, for a run at once,
+// the one on the clock now. Ticks come once a second but not on the same millisecond,
+// so a row failing every minute has its failures 59.999 s apart now and then; counted
+// in minutes, each of them brings its notice.
+std::int64_t NoticeMinute(const TLaunchEvent& event, std::int64_t nowMs) {
+    const std::int64_t at = event.dueMs != 0 ? event.dueMs : nowMs;
+    constexpr std::int64_t kMinuteMs = 60'000;
+    return at / kMinuteMs - (at % kMinuteMs < 0 ? 1 : 0);
+}
 
 }  // namespace
 
@@ -81,10 +89,10 @@ void TLaunchHistory::Apply(const TLaunchEvent& event, bool live) {
 }
 
 void TLaunchHistory::Notify(const TLaunchEvent& event, const std::string& key) {
-    const std::int64_t now = clock_.CurrentMilliseconds();
+    const std::int64_t minute = NoticeMinute(event, clock_.CurrentMilliseconds());
     auto it = lastNotice_.find(key);
-    if (it != lastNotice_.end() && now - it->second < kNoticeIntervalMs && now >= it->second) return;
-    lastNotice_[key] = now;
+    if (it != lastNotice_.end() && it->second == minute) return;
+    lastNotice_[key] = minute;
     const std::string name = event.description.empty() ? event.program : event.description;
     emit launchFailed(
         QString::fromStdString(name),

@@ -44,8 +44,9 @@ public:
     void Apply(const tarvimo::TLaunchEvent& event, bool live);
 
 signals:
-    // A failed start or an unsuccessful end, at most once per row and minute: the row's
-    // name (its description, else its program) and what happened.
+    // A failed start or an unsuccessful end, at most once per row and minute (the minute
+    // the run was due, or the clock's for a run at once): the row's name (its
+    // description, else its program) and what happened.
     void launchFailed(const QString& name, const QString& detail);
     // The journal cannot be written: once, with the reason (and again after it recovered).
     void journalFailed(const QString& reason);
@@ -57,5 +58,5 @@ private:
     std::shared_ptr<tarvimo::TLaunchJournal> journal_;
     const tarvimo::TClock& clock_;
     std::unordered_map<std::string, tarvimo::TLaunchEvent> last_;
-    std::unordered_map<std::string, std::int64_t> lastNotice_;
+    std::unordered_map<std::string, std::int64_t> lastNotice_;  // the minute of each row's last notice
 };

@@ -56,10 +56,8 @@ def run(session, work):
     view = wait_for("the window", lambda: [v for v in ours(session) if v.get("name") == "Tarvimo"])[0]
     assert view["pid"] == tarvimo.pid, "the window belongs to another process"
     print("window shown natively with app id", view["app_id"], view["rect"])
-    shot = os.path.join(os.environ.get("TARVIMO_SHOT_DIR", work), "tarvimo-wayland.png")
-    time.sleep(1.0)
-    session.screenshot(shot)
-    print("screenshot:", shot)
+    wait_for("the window on screen", lambda: any(v.get("visible") for v in ours(session)), 10)
+    session.screenshot(work, "tarvimo-wayland.png")
 
     # The compositor's close request is refused: program and window stay.
     assert session.msg("[app_id=%s]" % APP_ID, "kill").returncode == 0

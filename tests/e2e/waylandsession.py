@@ -12,7 +12,7 @@ import subprocess
 import tempfile
 import time
 
-from xsession import wait_for
+from xsession import shot_path, wait_for
 
 APP_ID = "de.tarvimo.Tarvimo"
 
@@ -128,11 +128,30 @@ class WaylandSession:
     def windows_of(self, pid):
         return [v for v in self.views() if v.get("pid") == pid]
 
-    def screenshot(self, path):
+    def screenshot(self, work, name, timeout=20.0):
+        """The whole output as name (xsession.shot_path). A compositor that has not
+        rendered its first frame of the output yet refuses the copy ("failed to copy
+        output"), which takes longer on a slow or fresh machine: grim is asked again
+        until it succeeds or the time is up."""
         target = os.path.join(self.runtime, "shot.png")
-        result = self.run("grim", target, timeout=20)
-        assert result.returncode == 0, "grim failed: " + result.stderr
-        shutil.copy(target, path)
+        failures = []
+
+        def taken():
+            result = self.run("grim", target, timeout=20)
+            if result.returncode == 0 and os.path.getsize(target) > 0:
+                return True
+            failures.append(result.stderr.strip())
+            return False
+
+        try:
+            wait_for("grim to copy the output", taken, timeout)
+        except AssertionError:
+            raise AssertionError("grim failed %d times, last: %s" % (len(failures), failures[-1]))
+        shot = shot_path(work, name)
+        shutil.copy(target, shot)
+        if failures:
+            print("grim succeeded after %d refusals (%s)" % (len(failures), failures[-1]))
+        print("screenshot:", shot)
 
     def close(self):
         shutil.rmtree(self.runtime, ignore_errors=True)

@@ -130,9 +130,14 @@ def start_program(work, env, processes, *args):
     return process
 
 
+def shot_path(work, name):
+    """Where a screenshot called name goes: TARVIMO_SHOT_DIR, default the test's folder."""
+    return os.path.join(os.environ.get("TARVIMO_SHOT_DIR", work), name)
+
+
 def screenshot(display, work, name):
-    """The whole screen as name in TARVIMO_SHOT_DIR (default: the test's folder)."""
-    shot = os.path.join(os.environ.get("TARVIMO_SHOT_DIR", work), name)
+    """The whole screen as name (shot_path)."""
+    shot = shot_path(work, name)
     subprocess.run(["import", "-display", display, "-window", "root", shot], timeout=20, check=True)
     assert os.path.getsize(shot) > 0
     print("screenshot:", shot)

@@ -121,6 +121,58 @@ TEST_F(JournalFollowerTest, AFileCutBackIsReadAgainFromItsStart) {
     EXPECT_EQ(follower.ReadNew(), (std::vector<std::string>{Line(3)}));
 }
 
+// By hand, while a history window follows: the journal removed and written anew, replaced
+// by another file (a copy, as an editor saves), or cut back. No line comes twice, and
+// what is written after comes once.
+TEST_F(JournalFollowerTest, AJournalRemovedReplacedOrCutBackGivesNoLineTwice) {
+    enum class TChange { Removed, BothRemoved, ReplacedByACopy, CutBack, CutBackAndOlderRemoved };
+    for (const TChange change : {TChange::Removed, TChange::BothRemoved, TChange::ReplacedByACopy,
+                                 TChange::CutBack, TChange::CutBackAndOlderRemoved}) {
+        SCOPED_TRACE(static_cast<int>(change));
+        fs::remove(path_);
+        fs::remove(path_ + ".1");
+        AppendRaw(path_ + ".1", Line(1) + "\n" + Line(2) + "\n");
+        AppendRaw(path_, Line(3) + "\n" + Line(4) + "\n");
+        TJournalFollower follower(path_);
+        ASSERT_EQ(follower.ReadNew(), (std::vector<std::string>{Line(1), Line(2), Line(3), Line(4)}));
+        const std::string copy = (dir_ / "copy").string();
+        switch (change) {
+            case TChange::Removed:
+                fs::remove(path_);
+                break;
+            case TChange::BothRemoved:
+                fs::remove(path_);
+                fs::remove(path_ + ".1");
+                break;
+            case TChange::ReplacedByACopy:
+                fs::copy_file(path_, copy);
+                fs::rename(copy, path_);
+                break;
+            case TChange::CutBack:
+                fs::resize_file(path_, Line(3).size() + 1);
+                break;
+            case TChange::CutBackAndOlderRemoved:
+                fs::resize_file(path_, Line(3).size() + 1);
+                fs::remove(path_ + ".1");
+                break;
+        }
+        EXPECT_TRUE(follower.ReadNew().empty());
+        // The writer goes on, into the file that has the name now or a new one.
+        TJournalFile file(path_);
+        std::string error;
+        ASSERT_TRUE(file.Append(Line(5) + "\n", &error)) << error;
+        EXPECT_EQ(follower.ReadNew(), (std::vector<std::string>{Line(5)}));
+        ASSERT_TRUE(file.Append(Line(6) + "\n", &error)) << error;
+        EXPECT_EQ(follower.ReadNew(), (std::vector<std::string>{Line(6)}));
+        // Put back as it was (a copy that was kept): nothing in it is new.
+        if (change == TChange::Removed) {
+            fs::remove(path_);
+            AppendRaw(path_, Line(3) + "\n" + Line(4) + "\n");
+            EXPECT_TRUE(follower.ReadNew().empty());
+        }
+    }
+}
+
 TEST_F(JournalFollowerTest, AJournalThatIsNoRegularFileGivesNothingWithoutWaiting) {
     ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
     TJournalFollower follower(path_);

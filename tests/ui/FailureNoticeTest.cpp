@@ -47,6 +47,7 @@ private slots:
     void titles_data();
     void titles();
     void failuresTogetherMakeOneNoticeThatReplacesTheLast();
+    void manyFailuresOrLongNamesMakeAShortNotice();
     void clickOnOurNoticeAsksForTheWindow();
     void bodyIsEscapedOnlyForAServiceThatReadsMarkup();
     void withoutServiceNothingIsSentAndNothingWaits();
@@ -121,6 +122,44 @@ void FailureNoticeTest::failuresTogetherMakeOneNoticeThatReplacesTheLast() {
     QTRY_COMPARE(recorder_.received.size(), 2);
     QCOMPARE(recorder_.received.last().summary, QString("Tarvimo: Bericht"));
     QCOMPARE(recorder_.received.last().replaces, 101u);
+}
+
+// A tick that finds 200 rows failing, or a description as long as a cell can hold: the
+// notice stays a few lines.
+void FailureNoticeTest::manyFailuresOrLongNamesMakeAShortNotice() {
+    recorder_.received.clear();
+    TFailureNotice notice([] { return nullptr; });
+    for (int row = 1; row <= 200; ++row)
+        notice.Add(QStringLiteral("Zeile %1").arg(row),
+                   QStringLiteral("/usr/bin/p%1 beendet mit 1").arg(row));
+    notice.Flush();
+    QTRY_COMPARE(recorder_.received.size(), 1);
+    QCOMPARE(recorder_.received.last().summary,
+             QString("200 Programme fehlgeschlagen: Zeile 1, Zeile 2, Zeile 3 und 197 weitere"));
+    QCOMPARE(recorder_.received.last().body, QString::fromUtf8("/usr/bin/p1 beendet mit 1\n"
+                                                               "/usr/bin/p2 beendet mit 1\n"
+                                                               "/usr/bin/p3 beendet mit 1\n"
+                                                               "/usr/bin/p4 beendet mit 1\n"
+                                                               "/usr/bin/p5 beendet mit 1\n"
+                                                               "… und 195 weitere"));
+
+    // Ends in "…", never in half a character (a name of emoji is two UTF-16 units each).
+    for (const QString& unit : {QStringLiteral("x"), QString::fromUtf8("\xF0\x9F\x98\x80")}) {
+        const QString name = unit.repeated(5000);
+        const QString detail = QStringLiteral("/usr/bin/") + name + QStringLiteral(" beendet mit 1");
+        for (const QString& title : {TFailureNotice::Title({name}), TFailureNotice::Title({name, name})}) {
+            QVERIFY2(title.size() <= 200, qPrintable(title));
+            QVERIFY(title.contains(QStringLiteral(": ") + unit));
+            QVERIFY(title.endsWith(QString::fromUtf8("…")));
+            QCOMPARE(QString::fromUtf8(title.toUtf8()), title);  // no lone surrogate
+        }
+        const QStringList lines = TFailureNotice::Text({detail, detail}).split('\n');
+        QCOMPARE(lines.size(), 2);
+        for (const QString& line : lines) {
+            QVERIFY(line.size() <= 200 && line.endsWith(QString::fromUtf8("…")));
+            QCOMPARE(QString::fromUtf8(line.toUtf8()), line);
+        }
+    }
 }
 
 // A description such as "Sicherung <Büro> & Archiv" would otherwise be cut or dropped by

@@ -56,6 +56,7 @@ private slots:
     void saveBeforeTheQuestion();
     void questionInARealBoxOnLeavingTheCell_data();
     void questionInARealBoxOnLeavingTheCell();
+    void tabAndShiftTabLeaveTheCell();
     void pastedTabsAndLineBreaksBecomeBlanks();
     void cycleDialogWritesNoTabsOrLineBreaks();
     void typingOldTextBackAsksNothing();
@@ -391,6 +392,60 @@ void Form1Test::questionInARealBoxOnLeavingTheCell() {
     Select(1, 2);
     QTest::keyClicks(Grid(), "z");
     QCOMPARE(Cell(form, 1, 2), QString("z"));
+}
+
+// Tab and Shift+Tab go to the next and the previous cell as the arrows go to theirs, the
+// check of the cell left included, from the grid and from a cell's editor whatever it
+// holds; a tab never becomes part of the text, not even one an input method hands over.
+void Form1Test::tabAndShiftTabLeaveTheCell() {
+    TForm1& form = Open(Line("", "a", "14.12.2004 13:05") + Line("", "b", "15.12.2004 13:05"));
+    const auto at = [this] { return std::pair(Grid()->Col(), Grid()->Row()); };
+    Select(1, 1);
+    QTest::keyClick(Grid(), Qt::Key_Tab);
+    QCOMPARE(at(), std::pair(2, 1));
+    QVERIFY(!Grid()->EditorMode());
+    QTest::keyClick(Grid(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(at(), std::pair(1, 1));
+    Select(5, 1);  // a row's last cell: on to the next row's first
+    QTest::keyClick(Grid(), Qt::Key_Tab);
+    QCOMPARE(at(), std::pair(1, 2));
+    QTest::keyClick(Grid(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(at(), std::pair(5, 1));
+    QInputMethodEvent typedTab;
+    typedTab.setCommitString(QStringLiteral("\t"));
+    QApplication::sendEvent(Grid(), &typedTab);
+    QCOMPARE(std::pair(at(), Grid()->EditorMode()), std::pair(std::pair(1, 2), false));
+    QVERIFY(!form.Table().Modified());
+
+    // From an editor: the text stays as typed, and the next cell is edited.
+    Select(1, 1);
+    QTest::keyClick(Grid(), 'N');  // the first character opens the editor
+    QTest::keyClicks(Grid()->Editor(), "eu");
+    QTest::keyClick(Grid()->Editor(), Qt::Key_Tab);
+    QCOMPARE(Cell(form, 1, 1), QString("Neu"));
+    QCOMPARE(std::pair(at(), Grid()->EditorMode()), std::pair(std::pair(2, 1), true));
+    QTest::keyClick(Grid()->Editor(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(std::pair(at(), Grid()->EditorMode()), std::pair(std::pair(1, 1), true));
+    QTest::keyClick(Grid()->Editor(), Qt::Key_End);  // the editor opens with its text selected
+    QTest::keyClicks(Grid()->Editor(), "x");
+    QApplication::sendEvent(Grid()->Editor(), &typedTab);
+    QCOMPARE(Cell(form, 1, 1), QString("Neux"));
+    QCOMPARE(std::pair(at(), Grid()->EditorMode()), std::pair(std::pair(2, 1), true));
+    QTest::keyClick(Grid()->Editor(), Qt::Key_Escape);
+
+    // A next run typed halfway: Tab leaves it with the question, as any move does.
+    Select(3, 1);
+    QTest::keyClick(Grid(), '3');
+    QTest::keyClicks(Grid()->Editor(), "102");
+    QCOMPARE(Cell(form, 3, 1), QString("31.02.    "));
+    TMessageBoxes::Script({QMessageBox::No});
+    QTest::keyClick(Grid()->Editor(), Qt::Key_Tab);
+    const auto log = TMessageBoxes::TakeLog();
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log[0].text, QString::fromUtf8("Ungültiges Datum übernehmen ?"));
+    QCOMPARE(Cell(form, 3, 1), QString("14.12.2004 13:05"));
+    QCOMPARE(at(), std::pair(4, 1));
+    QVERIFY(form.Table().Modified());  // the description typed above
 }
 
 // Tab, CR and LF separate the schedule file's cells and rows: a cell never holds one.

@@ -4,11 +4,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdio>
 #include <fstream>
 
 #include "core/DateTime.h"
@@ -58,6 +61,8 @@ private slots:
     void launchesNewestFirstInWords();
     void filtersAndTheSelectedLaunchsOutput();
     void followsLinesOtherProcessesAppend();
+    void journalRemovedOrReplacedWhileOpenListsNoLaunchTwice();
+    void tabReachesEveryControl();
 
 private:
     void Append(const TLaunchEvent& event) {
@@ -185,6 +190,76 @@ void HistoryDialogTest::followsLinesOtherProcessesAppend() {
     for (int hour = 19; hour >= 5; --hour) expected << QStringLiteral("cli%1").arg(hour);
     QCOMPARE(descriptions, expected);
     QCOMPARE(Cell(15, THistoryModel::hcOutcome), QStringLiteral("abgebrochen durch Signal 9 (SIGKILL)"));
+}
+
+// The older launches have gone to ".1"; the journal itself is removed while the window is
+// open, a new one written, then replaced by a copy as an editor saves it.
+void HistoryDialogTest::journalRemovedOrReplacedWhileOpenListsNoLaunchTwice() {
+    dialog_.reset();
+    file_.reset();
+    QVERIFY(QFile::rename(QString::fromStdString(path_), QString::fromStdString(path_ + ".1")));
+    file_ = std::make_unique<TJournalFile>(path_);
+    Append(Event(TLaunchEventKind::Started, 5, "neu", 4));
+    dialog_ = std::make_unique<THistoryDialog>(path_);
+    dialog_->ShowFor(std::nullopt, {}, false);
+    QCOMPARE(Rows(), 5);
+    const auto descriptions = [this] {
+        QStringList texts;
+        for (int row = 0; row < Rows(); ++row) texts << Cell(row, THistoryModel::hcDescription);
+        return texts;
+    };
+    const QStringList before = descriptions();
+
+    QVERIFY(QFile::remove(QString::fromStdString(path_)));
+    QTest::qWait(1500);  // the watch and the size check both look
+    dialog_->Follow();
+    QCOMPARE(descriptions(), before);
+
+    TLaunchEvent failed = Event(TLaunchEventKind::Failed, 6, "danach", 5);
+    failed.reason = "Datei nicht gefunden";
+    Append(failed);
+    QTRY_COMPARE(Rows(), 6);
+    QCOMPARE(descriptions(), QStringList{"danach"} + before);
+
+    const QString copy = QString::fromStdString(path_ + ".kopie");
+    QVERIFY(QFile::copy(QString::fromStdString(path_), copy));
+    QVERIFY(std::rename(copy.toLocal8Bit().constData(), path_.c_str()) == 0);
+    QTest::qWait(1500);
+    dialog_->Follow();
+    QCOMPARE(descriptions(), QStringList{"danach"} + before);
+}
+
+// The keyboard reaches every control: Tab leaves the table (the arrows move in it) for
+// the output panes and "Schließen", and Shift+Tab goes the same way back.
+void HistoryDialogTest::tabReachesEveryControl() {
+    dialog_->ShowFor(THistoryRow{"/usr/local/bin/backup", "backup"}, QStringLiteral("Zeile 2 (backup)"),
+                     false);
+    QVERIFY(QTest::qWaitForWindowActive(dialog_.get()));
+    dialog_->Table()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), dialog_->Table());
+    const QString close = dialog_->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close)->text();
+    const auto name = [&] {
+        QWidget* widget = QApplication::focusWidget();
+        if (auto* button = qobject_cast<QPushButton*>(widget)) return button->text();
+        return widget ? widget->objectName() : QString();
+    };
+    const QStringList order{"HistoryTable",   "HistoryStdout",       "HistoryStderr", close,
+                            "HistoryRowOnly", "HistoryFailuresOnly", "HistoryTable"};
+    QStringList forth{name()}, back{name()};
+    for (int i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        forth << name();
+    }
+    QCOMPARE(forth, order);
+    for (int i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        back.prepend(name());
+    }
+    QCOMPARE(back, order);
+    // In the table the arrows still move from launch to launch.
+    dialog_->Table()->setCurrentIndex(dialog_->Table()->model()->index(0, 0));
+    QTest::keyClick(dialog_->Table(), Qt::Key_Down);
+    QCOMPARE(dialog_->Table()->currentIndex().row(), 1);
 }
 
 QTEST_MAIN(HistoryDialogTest)

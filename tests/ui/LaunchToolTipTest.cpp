@@ -49,6 +49,7 @@ private slots:
     void toolTips_data();
     void toolTips();
     void noticeAtMostOncePerRowAndMinute();
+    void rowsFailingEveryMinuteBringANoticeEveryMinute();
     void runAtOnceIsJournalledAndShownInTheToolTip();
     void unwritableJournalIsReportedOnceAndLaunchesGoOn();
 
@@ -150,6 +151,37 @@ void LaunchToolTipTest::noticeAtMostOncePerRowAndMinute() {
     form.LaunchHistory->Apply(failed, true);
     QCOMPARE(notices.size(), 3);
     QCOMPARE(notices.last(), "Sicherung | /usr/bin/sicherung abgebrochen durch Signal 9 (SIGKILL)");
+}
+
+// Ticks come on the second, but not on its same millisecond: two rows failing at every
+// minute's tick, now and then 59.999 s after the last, bring a notice each every minute;
+// a run at once of one of them in the same minute brings none.
+void LaunchToolTipTest::rowsFailingEveryMinuteBringANoticeEveryMinute() {
+    TForm1& form = Open(Line("Sicherung", "/usr/bin/sicherung", "1 Minute Montag") +
+                        Line("Bericht", "/usr/bin/bericht", "1 Minute Montag"));
+    QStringList notices;
+    QObject::connect(form.LaunchHistory, &TLaunchHistory::launchFailed,
+                     [&](const QString& name, const QString&) { notices << name; });
+    const int tickMs[] = {1, 0, 999, 998, 0, 1, 2, 0};  // into each minute's first second
+    QStringList expected;
+    for (int minute = 0; minute < static_cast<int>(std::size(tickMs)); ++minute) {
+        const std::int64_t due = Ms(16, 8, minute, 0);
+        clock_.Set(FromMilliseconds(due + tickMs[minute]));
+        for (const std::string description : {"Sicherung", "Bericht"}) {
+            TLaunchEvent failed = Event(TLaunchEventKind::Failed, description, "/usr/bin/x");
+            failed.reason = "Datei nicht gefunden";
+            failed.dueMs = due;
+            failed.startMs = failed.timeMs = clock_.CurrentMilliseconds();
+            form.LaunchHistory->Apply(failed, true);
+            expected << QString::fromStdString(description);
+        }
+        clock_.AdvanceMilliseconds(30'000);
+        TLaunchEvent byHand = Event(TLaunchEventKind::Failed, "Bericht", "/usr/bin/x");
+        byHand.trigger = TLaunchTrigger::Button;
+        byHand.startMs = byHand.timeMs = clock_.CurrentMilliseconds();
+        form.LaunchHistory->Apply(byHand, true);
+        QCOMPARE(notices, expected);
+    }
 }
 
 // The real launcher and journal: the run-at-once button starts a script that fails.

@@ -1,5 +1,7 @@
 #include "ui/grid/GridDelegate.h"
 
+#include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -16,6 +18,18 @@ QValidator::State TCellTextValidator::validate(QString& input, int&) const {
     for (QChar& c : input)
         if (tarvimo::IsCellSeparator(c.unicode())) c = u' ';
     return Acceptable;
+}
+
+bool TypedTabAsKey(QWidget* receiver, QInputMethodEvent* event) {
+    if (event->commitString() != QStringLiteral("\t") || !event->preeditString().isEmpty()) return false;
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(receiver, &tab);
+    event->accept();
+    return true;
+}
+
+void TCellEditor::inputMethodEvent(QInputMethodEvent* event) {
+    if (!TypedTabAsKey(this, event)) QLineEdit::inputMethodEvent(event);
 }
 
 QString TCellEditor::HandedText() const {
@@ -65,9 +79,15 @@ QSize TGridDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& in
 
 bool TGridDelegate::eventFilter(QObject* object, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             grid_->EditorEnter(static_cast<TCellEditor*>(object));
+            return true;
+        }
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+            grid_->EditorTab(static_cast<TCellEditor*>(object), !back);
             return true;
         }
     }

@@ -5,7 +5,12 @@
 #include <QStyledItemDelegate>
 #include <QValidator>
 
+class QInputMethodEvent;
 class TSortGrid;
+
+// An input method may hand over the Tab key as text: then `receiver` gets the key
+// instead, and the answer is true.
+bool TypedTabAsKey(QWidget* receiver, QInputMethodEvent* event);
 
 // Turns each tab, CR and LF into a blank as it is typed, pasted or dropped, so the
 // editor shows what the cell will hold.
@@ -33,6 +38,10 @@ public:
     const QString mask;
     bool loaded = false;
     bool edited = false;
+
+protected:
+    // A Tab handed over by an input method leaves the cell as the key does.
+    void inputMethodEvent(QInputMethodEvent* event) override;
 };
 
 class TGridDelegate final : public QStyledItemDelegate {
@@ -55,7 +64,9 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:
-    // Enter in the editor is the grid's: it validates and closes.
+    // Enter in the editor is the grid's: it validates and closes. Tab and Shift+Tab are
+    // the grid's too: they leave the cell whatever the editor holds, also a date whose
+    // mask is not filled, which the stock delegate would keep the editor open for.
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:

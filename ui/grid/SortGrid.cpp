@@ -35,7 +35,8 @@ TSortGrid::TSortGrid(QWidget* parent) : QTableView(parent) {
 
     setShowGrid(false);
     setWordWrap(false);
-    setTabKeyNavigation(false);
+    // Tab and Shift+Tab go to the next and the previous cell, as the arrows go to theirs.
+    setTabKeyNavigation(true);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
@@ -236,6 +237,13 @@ void TSortGrid::EditorEnter(TCellEditor* editor) {
     if (open && editor_ == editor) closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
+void TSortGrid::EditorTab(TCellEditor* editor, bool forward) {
+    // What the editor holds is in the cell already, a mask's unfilled positions as
+    // blanks; leaving it is the check's business, never the editor's.
+    closeEditor(editor,
+                forward ? QAbstractItemDelegate::EditNextItem : QAbstractItemDelegate::EditPreviousItem);
+}
+
 void TSortGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     auto* cellEditor = static_cast<TCellEditor*>(editor);
     if (editor_ == cellEditor) editor_.clear();
@@ -324,6 +332,10 @@ void TSortGrid::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void TSortGrid::inputMethodEvent(QInputMethodEvent* event) {
+    if (!TypedTabAsKey(this, event)) QTableView::inputMethodEvent(event);
 }
 
 // A page is as many rows as the view shows whole, counted from the current row's top.

@@ -4,7 +4,9 @@
 // adds what the program's rules need: edit masks, a validation baseline with a
 // cell-validate hook, column and row moves by dragging header sections that move the
 // model's cells (the headers themselves always show the model's order), and sorting from
-// the header. It knows nothing of what the cells mean; the form attaches its handlers.
+// the header. Tab and Shift+Tab go to the next and the previous cell, from the grid and
+// from an open editor alike (which then goes on editing there), with the check of the
+// cell left. It knows nothing of what the cells mean; the form attaches its handlers.
 //
 // Cells are addressed in grid coordinates: (col, row), row 0 the caption row, col 0 the
 // fixed column.
@@ -114,6 +116,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -126,6 +129,7 @@ private:
     QWidget* CreateEditor(QWidget* parent, const QModelIndex& index);
     void EditorTextEdited(TCellEditor* editor);
     void EditorEnter(TCellEditor* editor);
+    void EditorTab(TCellEditor* editor, bool forward);
     void CloseOpenEditor();
     void OnFocusChanged(QWidget* old, QWidget* now);
     bool OwnsWidget(QWidget* widget) const;
