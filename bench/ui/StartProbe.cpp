@@ -5,8 +5,6 @@
 //
 // Usage: start_probe <schedule file>          start, paint, exit
 //        start_probe --load <schedule file>   print how long reading the file takes here
-#include <time.h>
-
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWindow>
@@ -19,29 +17,10 @@
 #include "storage/ScheduleFile.h"
 #include "ui/Application.h"
 #include "ui/Unit1.h"
+#include "bench/ui/FirstFrameExit.h"
 #include "ui/WindowPictures.h"
 
 namespace {
-
-// Ends the process once the window's first exposure has been handled, which is when its
-// first frame has been painted and handed to the window system. It prints that moment on
-// the monotonic clock first, so the timing script can tell the start from the exit. No
-// teardown: freeing a large table is no part of a start.
-class TExitAfterFirstFrame final : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* window = qobject_cast<QWindow*>(watched);
-        if (event->type() == QEvent::Expose && window && window->isExposed())
-            QTimer::singleShot(0, [] {
-                timespec now{};
-                clock_gettime(CLOCK_MONOTONIC, &now);
-                std::printf("first frame at %lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
-                std::fflush(nullptr);
-                std::_Exit(0);
-            });
-        return false;
-    }
-};
 
 int PrintLoadTime(const std::string& schedule) {
     tarvimo::TScheduleTable table;

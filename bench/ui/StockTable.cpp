@@ -17,23 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+#include "bench/ui/FirstFrameExit.h"
 
-class TExitAfterFirstFrame final : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* window = qobject_cast<QWindow*>(watched);
-        if (event->type() == QEvent::Expose && window && window->isExposed())
-            QTimer::singleShot(0, [] {
-                timespec now{};
-                clock_gettime(CLOCK_MONOTONIC, &now);
-                std::printf("first frame at %lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
-                std::fflush(nullptr);
-                std::_Exit(0);
-            });
-        return false;
-    }
-};
+namespace {
 
 // The schedule's lines as rows of text, Latin-1 as near enough for a reference.
 void LoadRows(QStandardItemModel& model, const char* path) {
