@@ -3,6 +3,7 @@
 // Cp1252ToUtf8 first).
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,12 @@ std::string TerminalText(std::string_view utf8);
 // One line of fields. On a terminal each field goes through TerminalText; into a pipe or
 // a file the bytes stay as they are, for the scripts that read them.
 void PrintFields(std::initializer_list<std::string_view> fields);
+
+// Flushes and closes standard output once the command is done: the reason when anything
+// written to it did not arrive (a full disk, /dev/full, a closed pipe or descriptor), so
+// that no command reports success for output that was lost. Nothing may be written to
+// standard output afterwards. A standard output that was closed before the start and never
+// written to is no failure.
+std::optional<std::string> CloseStandardOutput();
 
 }  // namespace tarvimo::cli

@@ -338,4 +338,39 @@ TEST(CliCheck, CleanScheduleSucceedsSilently) {
     EXPECT_EQ(ReadBytes(file), original);
 }
 
+// Output that does not arrive is a failure of every command: a script must not take lines
+// lost on a full disk for written ones. Commands that have nothing to say still succeed.
+TEST(CliOutput, LostStandardOutputFailsWithTheReason) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    WriteBytes(file, ScheduleBytes({{"", "gut", "/bin/true", "13.12.2004 10:00", AllDays("1 Tag"), ""}}));
+    const std::vector<std::vector<std::string>> printing = {
+        {"--help"},
+        {"--version"},
+        {"list", "--file", file},
+        {"list", "--json", "--file", file},
+        {"next", "--from", "13.12.2004 09:00", "--count", "3", "--file", file},
+        {"next", "--json", "--from", "13.12.2004 09:00", "--file", file},
+        {"check", "--json", "--file", file},
+        {"tick", "--at", "13.12.2004 10:00:00", "--file", file},
+        {"export", "--format", "crontab", "--file", file},
+        {"export", "--format", "kubernetes", "--image", "busybox", "--file", file},
+        {"add", "--program", "/bin/true", "--at", "13.12.2004 11:00", "--cycle", "1 Tag Montag", "--file",
+         file},
+    };
+    for (const auto& args : printing) {
+        const TCliResult result = RunCliWritingTo("/dev/full", args);
+        EXPECT_EQ(result.status, 2) << args[0] << ": " << result.err;
+        EXPECT_NE(result.err.find("tarvimo-cli: cannot write standard output: No space left on device"),
+                  std::string::npos)
+            << args[0] << ": " << result.err;
+    }
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"check", "--file", file}, {"disable", "1", "--file", file}}) {
+        const TCliResult result = RunCliWritingTo("/dev/full", args);
+        EXPECT_EQ(result.status, 0) << args[0] << ": " << result.err;
+        EXPECT_EQ(result.err, "") << args[0];
+    }
+}
+
 }  // namespace

@@ -185,4 +185,30 @@ TEST(CliLog, EmptyWithoutJournalAndRefusesBadOptions) {
     EXPECT_EQ(RunCli({"next", "--file", file, "--failed"}).status, 2);
 }
 
+// The journal's lines and the scheduler's log count as output too: lost, they fail the
+// command; the scheduler itself goes on and says so once.
+TEST_F(CliJournal, LogAndRunFailWhenTheirOutputIsLost) {
+    RunUntilEnds();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"log", "--file", file_}, {"log", "--json", "--file", file_}}) {
+        const TCliResult result = RunCliWritingTo("/dev/full", args);
+        EXPECT_EQ(result.status, 2) << result.err;
+        EXPECT_NE(result.err.find("cannot write standard output: No space left on device"), std::string::npos)
+            << result.err;
+    }
+
+    TCliProcess scheduler({"run", "--file", file_}, std::nullopt, TARVIMO_CLI, "/dev/full");
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (scheduler.Err().find("goes on without its log") == std::string::npos &&
+           std::chrono::steady_clock::now() < until) {
+        scheduler.WaitForOutput("never", std::chrono::milliseconds(200));
+    }
+    scheduler.Signal(SIGTERM);
+    const auto result = scheduler.Finish();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 2) << result->err;
+    EXPECT_NE(result->err.find("the scheduler goes on without its log"), std::string::npos) << result->err;
+    EXPECT_NE(result->err.find("cannot write standard output"), std::string::npos) << result->err;
+}
+
 }  // namespace
