@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,36 @@ TEST(CliImport, EndlessOrHugeCrontabIsRefusedAndTheFileStays) {
         EXPECT_NE(result.err.find("larger than"), std::string::npos) << result.err;
         EXPECT_EQ(ReadBytes(file), original);
     }
+}
+
+// Fields separated by tabs, as cron reads them; cells get no tab, and a refused line names
+// the character that keeps it out.
+TEST(CliImport, TabSeparatedLinesAreImportedAndControlCharactersNamed) {
+    TTempDir dir;
+    const fs::path file = dir / "Tarvimo.cfg";
+    const fs::path crontab = dir / "crontab";
+    WriteBytes(crontab,
+               "0\t8,12\t*\t*\t1-5\techo\thi\n0 * * * * printf 'a\tb'\n0 * * * * a\x01"
+               "b\n");
+    const TCliResult result = RunCli({"import", "--file", file, "--crontab", crontab});
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(
+        result.err,
+        "tarvimo-cli: line 2 left out: a tab (\\x09) inside a quoted or escaped word of the command, which "
+        "a cell cannot hold\n"
+        "tarvimo-cli: line 3 left out: a control character (\\x01) in the command, which a cell cannot "
+        "hold\n");
+    const TCliResult listed = RunCli({"list", "--file", file});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    std::istringstream lines(listed.out);
+    int rows = 0;
+    for (std::string line; std::getline(lines, line); ++rows) {
+        const std::size_t nextRun = line.find("\t/bin/sh\t") + 9;
+        const std::size_t cycle = line.find('\t', nextRun);
+        EXPECT_EQ(line.substr(0, nextRun), std::to_string(rows + 1) + "\ton\t0 8,12 * * 1-5\t/bin/sh\t");
+        EXPECT_EQ(line.substr(cycle), "\t1 Tag Montag Dienstag Mittwoch Donnerstag Freitag\t-c 'echo hi'");
+    }
+    EXPECT_EQ(rows, 2) << listed.out;
 }
 
 // A cell cannot send a terminal commands: on a terminal its control characters show as

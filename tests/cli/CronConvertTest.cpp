@@ -76,7 +76,17 @@ INSTANTIATE_TEST_SUITE_P(
         TLineCase{"PATH=/usr/bin", K::Refused, "environment"},
         TLineCase{"MAILTO = me", K::Refused, "environment"},
         TLineCase{"0 * * * * echo 50%", K::Refused, "unescaped %"},
-        TLineCase{"0 * * * * a\tb", K::Refused, "control character"},
+        // Cron separates fields by blanks or tabs; an unquoted tab in the command
+        // separates words as a blank does. Quoted or escaped it belongs to a word.
+        TLineCase{"0\t8,12\t*\t*\t1-5\techo\thi", K::Job, "echo hi", 1, 2, 5},
+        TLineCase{"0 * * * * a\tb \"c d\" 'e'\t\\\\\tf", K::Job, "a b \"c d\" 'e' \\\\ f", 1, 24, 7},
+        TLineCase{"0 * * * * printf 'a\tb'", K::Refused, "a tab (\\x09) inside a quoted or escaped word"},
+        TLineCase{"0 * * * * echo \"it's\ta\"", K::Refused, "a tab (\\x09) inside"},
+        TLineCase{"0 * * * * echo a\\\tb", K::Refused, "a tab (\\x09) inside"},
+        TLineCase{"0 * * * * a\x01"
+                  "b",
+                  K::Refused, "a control character (\\x01) in the command"},
+        TLineCase{"0 * * * * a\rb", K::Refused, "a line break (\\x0d) in the command"},
         TLineCase{"60 * * * * x", K::Refused, "minute"}, TLineCase{"0 24 * * * x", K::Refused, "hour"},
         TLineCase{"0 0 0 * * x", K::Refused, "day-of-month"}, TLineCase{"0 0 * 13 * x", K::Refused, "month"},
         TLineCase{"0 0 * * 8 x", K::Refused, "day-of-week"},
