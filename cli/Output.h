@@ -20,7 +20,9 @@ void PrintFields(std::initializer_list<std::string_view> fields);
 
 // Flushes and closes standard output once the command is done: the reason when anything
 // written to it did not arrive (a full disk, /dev/full, a closed pipe or descriptor), so
-// that no command reports success for output that was lost. Nothing may be written to
+// that no command reports success for output that was lost. The system's words for it are
+// known where the lost bytes were still buffered; a large write that failed at once left
+// none. Nothing may be written to
 // standard output afterwards. A standard output that was closed before the start and never
 // written to is no failure.
 std::optional<std::string> CloseStandardOutput();

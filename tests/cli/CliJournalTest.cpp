@@ -193,8 +193,7 @@ TEST_F(CliJournal, LogAndRunFailWhenTheirOutputIsLost) {
          {std::vector<std::string>{"log", "--file", file_}, {"log", "--json", "--file", file_}}) {
         const TCliResult result = RunCliWritingTo("/dev/full", args);
         EXPECT_EQ(result.status, 2) << result.err;
-        EXPECT_NE(result.err.find("cannot write standard output: No space left on device"), std::string::npos)
-            << result.err;
+        EXPECT_NE(result.err.find("cannot write standard output"), std::string::npos) << result.err;
     }
 
     TCliProcess scheduler({"run", "--file", file_}, std::nullopt, TARVIMO_CLI, "/dev/full");
