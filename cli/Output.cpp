@@ -1,5 +1,6 @@
 #include "cli/Output.h"
 
+#include <fcntl.h>
 #include <stdio_ext.h>
 #include <unistd.h>
 
@@ -43,6 +44,15 @@ void PrintFields(std::initializer_list<std::string_view> fields) {
         first = false;
     }
     std::fputc('\n', stdout);
+}
+
+void HoldStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        // open takes the lowest free number: this one.
+        const int held = ::open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+        if (held >= 0 && held != fd) ::close(held);
+    }
 }
 
 std::optional<std::string> CloseStandardOutput() {

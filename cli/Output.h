@@ -18,6 +18,13 @@ std::string TerminalText(std::string_view utf8);
 // a file the bytes stay as they are, for the scripts that read them.
 void PrintFields(std::initializer_list<std::string_view> fields);
 
+// Called first: standard input, output or error closed by the caller would be the number
+// the next file opened gets, and the lines meant for the screen would go into the
+// schedule's lock or journal. Each closed one is taken by /dev/null opened the wrong way
+// round (input for writing, output for reading), so using it fails as using a closed one
+// does, and is reported.
+void HoldStandardDescriptors();
+
 // Flushes and closes standard output once the command is done: the reason when anything
 // written to it did not arrive (a full disk, /dev/full, a closed pipe or descriptor), so
 // that no command reports success for output that was lost. The system's words for it are

@@ -54,6 +54,7 @@ int RunCommand(const TCliOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    HoldStandardDescriptors();
     int status = kExitFailure;
     try {
         status = RunCommand(ParseCommandLine(argc, argv));

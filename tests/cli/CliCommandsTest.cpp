@@ -172,6 +172,26 @@ TEST(CliImport, EndlessOrHugeCrontabIsRefusedAndTheFileStays) {
     }
 }
 
+// Standard streams the caller closed are no files the command may use: output fails and
+// input cannot be read, each with status 2.
+TEST(CliOutput, ClosedStandardStreamsFailTheCommand) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    WriteBytes(file, ScheduleBytes({{"", "gut", "/bin/true", "13.12.2004 10:00", AllDays("1 Tag"), ""}}));
+    const auto shell = [&](const std::string& line) {
+        return RunCli({"-c", "exec \"$0\" " + line, TARVIMO_CLI, file}, std::nullopt, "/bin/sh");
+    };
+    const TCliResult list = shell("list --file \"$1\" >&-");
+    EXPECT_EQ(list.status, 2) << list.err;
+    EXPECT_NE(list.err.find("cannot write standard output: Bad file descriptor"), std::string::npos)
+        << list.err;
+    const TCliResult quiet = shell("disable 1 --file \"$1\" >&-");
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    const TCliResult import = shell("import --crontab - --file \"$1\" <&-");
+    EXPECT_EQ(import.status, 2) << import.err;
+    EXPECT_NE(import.err.find("cannot read crontab \"-\""), std::string::npos) << import.err;
+}
+
 // Fields separated by tabs, as cron reads them; cells get no tab, and a refused line names
 // the character that keeps it out.
 TEST(CliImport, TabSeparatedLinesAreImportedAndControlCharactersNamed) {
