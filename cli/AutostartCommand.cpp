@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "cli/CliError.h"
@@ -64,17 +64,42 @@ std::string EntryText() {
            "X-GNOME-Autostart-enabled=true\n";
 }
 
+// Whether the entry starts the window program: "tarvimo" along PATH, or a portable copy's
+// "Tarvimo" wherever it lies. Every entry this command writes does; a desktop that switches
+// it off keeps it so.
+bool IsOwnEntry(const std::string& text) {
+    const std::optional<TDesktopProgram> program = ParseDesktopEntry(text);
+    if (!program) return false;
+    const std::string& name = program->program;
+    const std::string base = name.substr(name.rfind('/') + 1);
+    return name == "tarvimo" || (base == "Tarvimo" && name.find('/') != std::string::npos);
+}
+
 // Desktops that let the user switch an entry off keep the file and mark it instead. What
-// is no entry a desktop would read (a FIFO, a link to a device, megabytes) starts nothing.
+// is no entry a desktop would read (a FIFO, a link to a device, megabytes) starts nothing,
+// and neither does another program's entry of the same name.
 bool SwitchedOn(const std::string& path) {
     const std::optional<std::string> text = ReadDesktopEntryText(path);
-    if (!text) return false;
-    std::istringstream in(*text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false") return false;
-    }
-    return true;
+    if (!text || !IsOwnEntry(*text)) return false;
+    const std::map<std::string, std::string> values = DesktopEntryValues(*text);
+    const auto is = [&](const char* key, const char* value) {
+        const auto found = values.find(key);
+        return found != values.end() && found->second == value;
+    };
+    return !is("Hidden", "true") && !is("X-GNOME-Autostart-enabled", "false");
+}
+
+// Refuses to replace or remove a desktop entry of the same name that another program or
+// the user wrote. A FIFO, a device or a dangling link holds no entry and may go.
+void RequireOwnOrNoEntry(const std::string& path, const char* doing) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+    const std::optional<std::string> text = ReadDesktopEntryText(path);
+    if (text && IsOwnEntry(*text)) return;
+    throw TCommandError("not " + std::string(doing) + " \"" + path + "\": " +
+                        (text ? "it is a desktop entry that does not start Tarvimo"
+                              : "it cannot be read to tell whether it is Tarvimo's") +
+                        "; --force " + doing + " it all the same");
 }
 
 std::string FolderOf(const std::string& path) {
@@ -114,9 +139,11 @@ int RunAutostartCommand(const TCliOptions& options) {
     if (path.empty()) throw TCommandError("no home folder to keep the autostart entry in (HOME is not set)");
     switch (options.autostart) {
         case TAutostartAction::On:
+            if (!options.force) RequireOwnOrNoEntry(path, "replacing");
             WriteEntry(path);
             break;
         case TAutostartAction::Off:
+            if (!options.force) RequireOwnOrNoEntry(path, "removing");
             if (::unlink(path.c_str()) != 0 && errno != ENOENT)
                 throw TCommandError("cannot remove \"" + path + "\": " + std::strerror(errno));
             break;

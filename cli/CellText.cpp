@@ -1,9 +1,18 @@
 #include "cli/CellText.h"
 
+#include <cstdio>
+
 #include "cli/CliError.h"
 #include "core/Cp1252.h"
 
 namespace tarvimo::cli {
+
+std::string ControlCharacterText(unsigned char c) {
+    char code[8];
+    std::snprintf(code, sizeof code, "\\x%02x", c);
+    const char* kind = c == '\t' ? "a tab" : c == '\n' || c == '\r' ? "a line break" : "a control character";
+    return std::string(kind) + " (" + code + ")";
+}
 
 std::string CellTextFromUtf8(std::string_view utf8, std::string_view what) {
     bool lossless = true;
@@ -14,8 +23,8 @@ std::string CellTextFromUtf8(std::string_view utf8, std::string_view what) {
     }
     for (unsigned char c : bytes) {
         if (c < 32 || c == 127) {
-            throw TUsageError(std::string(what) +
-                              " holds a control character (a tab or line break): a cell cannot hold it");
+            throw TUsageError(std::string(what) + " holds " + ControlCharacterText(c) +
+                              ": a cell cannot hold it");
         }
     }
     return bytes;

@@ -11,4 +11,8 @@ namespace tarvimo::cli {
 // which would split the schedule file's line.
 std::string CellTextFromUtf8(std::string_view utf8, std::string_view what);
 
+// A control character (below 32, or 127) in words, with its code: "a tab (\x09)",
+// "a line break (\x0a)", "a control character (\x01)".
+std::string ControlCharacterText(unsigned char c);
+
 }  // namespace tarvimo::cli

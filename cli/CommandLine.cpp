@@ -93,6 +93,7 @@ const std::vector<TOption>& Options() {
          }},
         {"--failed", "", [](TCliOptions& o, const std::string&) { o.failedOnly = true; }},
         {"--json", "", [](TCliOptions& o, const std::string&) { o.json = true; }},
+        {"--force", "", [](TCliOptions& o, const std::string&) { o.force = true; }},
         {"--program", "P", [](TCliOptions& o, const std::string& v) { o.program = v; }},
         {"--description", "D", [](TCliOptions& o, const std::string& v) { o.description = v; }},
         {"--cycle", "\"2 Stunden Montag Freitag\"",
@@ -264,6 +265,7 @@ const std::vector<TCommandSpec>& Commands() {
                  "status 1 then. Switched-off rows are left out unless --row names them."},
         {.name = "autostart",
          .command = TCommand::Autostart,
+         .options = {{"--force"}},
          .words = "on|off|status",
          .maxWords = 1,
          .word = AutostartWord,
@@ -273,7 +275,9 @@ const std::vector<TCommandSpec>& Commands() {
              },
          .help = "Writes, removes or shows the login autostart entry\n"
                  "($XDG_CONFIG_HOME/autostart/, ~/.config/autostart/), which starts the\n"
-                 "window minimised into the notification area (tarvimo /m)."},
+                 "window minimised into the notification area (tarvimo /m). An entry of\n"
+                 "that name which does not start Tarvimo is left alone (exit status 2)\n"
+                 "unless --force is given."},
         // --version and --help are read before anything else; they stand here for the usage text.
         {.name = "--version", .command = TCommand::Version, .help = "The version."},
         {.name = "help", .command = TCommand::Help, .label = "help, --help, -h", .help = "This text."},

@@ -48,6 +48,7 @@ struct TCliOptions {
     std::size_t count = 10;
     // autostart
     TAutostartAction autostart = TAutostartAction::Status;
+    bool force = false;  // replace or remove an entry of the same name that is not Tarvimo's
     // log
     int row = 0;  // 0: every row; set, enable, disable, remove: the row they change; export: the one row
     bool failedOnly = false;

@@ -2,6 +2,7 @@
 
 #include <bitset>
 
+#include "cli/DayTimeCosets.h"
 #include "core/Cycle.h"
 #include "core/DateTime.h"
 #include "core/UpcomingRuns.h"
@@ -9,10 +10,6 @@
 namespace tarvimo::cli {
 
 namespace {
-
-constexpr int kMinutesPerDay = 1440;
-
-using TDayTimes = std::bitset<kMinutesPerDay>;
 
 // The weekdays cron runs on, Monday first, or the reason no week describes them.
 std::string RunningDays(const TCronSchedule& schedule, std::array<bool, 7>& days) {
@@ -73,35 +70,21 @@ TCronRows RowsForCronSchedule(const TCronSchedule& schedule, std::int64_t nowMs,
     result.reason = RunningDays(schedule, days);
     if (!result.reason.empty()) return result;
 
-    TDayTimes left;
+    TDayTimes times;
     for (int hour = 0; hour < 24; ++hour) {
         if (!schedule.hours[hour]) continue;
         for (int minute = 0; minute < 60; ++minute) {
-            if (schedule.minutes[minute]) left.set(hour * 60 + minute);
+            if (schedule.minutes[minute]) times.set(hour * 60 + minute);
         }
     }
-    // Largest cosets first: a step that divides the day repeats the same times every day.
-    struct TCoset {
-        int offset;
-        int step;
-    };
-    std::vector<TCoset> cosets;
-    for (int step = 1; step <= kMinutesPerDay && left.any(); ++step) {
-        if (kMinutesPerDay % step != 0) continue;
-        for (int offset = 0; offset < step; ++offset) {
-            bool whole = true;
-            for (int minute = offset; minute < kMinutesPerDay && whole; minute += step) whole = left[minute];
-            if (!whole) continue;
-            for (int minute = offset; minute < kMinutesPerDay; minute += step) left.reset(minute);
-            cosets.push_back({offset, step});
-        }
-    }
-    if (cosets.size() > mostRows) {
-        result.reason =
-            "needs " + std::to_string(cosets.size()) + " rows, more than " + std::to_string(mostRows);
+    const TDayCosetSearch search = FewestDayCosets(times, mostRows);
+    if (!search.cosets) {
+        result.reason = search.cutOff ? "no split into " + std::to_string(mostRows) +
+                                            " rows or fewer found within the search's bound"
+                                      : "needs more than " + std::to_string(mostRows) + " rows";
         return result;
     }
-    for (const TCoset& coset : cosets) {
+    for (const TDayCoset& coset : *search.cosets) {
         result.rows.push_back(
             {FirstRunAfter(nowMs, coset.offset, coset.step, days), CycleText(coset.step, days)});
     }

@@ -27,7 +27,8 @@ inline constexpr std::size_t kMostRowsPerCronLine = 24;
 // Only schedules that repeat every week can become rows (a cycle counts minutes, hours,
 // days or weeks, never calendar months): months and days of the month must be unrestricted,
 // unless cron's either-or rule makes every day run anyway. The times of day are split into
-// as few cycles as a largest-first search finds; more than `mostRows` rows is refused.
+// the fewest cycles that give exactly them (cli/DayTimeCosets.h); more than `mostRows` rows
+// is refused.
 // Each row's next run is its first time after `nowMs` on which cron runs.
 TCronRows RowsForCronSchedule(const TCronSchedule& schedule, std::int64_t nowMs,
                               std::size_t mostRows = kMostRowsPerCronLine);

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <optional>
 
+#include "cli/CellText.h"
+
 namespace tarvimo::cli {
 
 namespace {
@@ -115,12 +117,15 @@ const TFieldRule kDayRule{"day-of-month", 1, 31, nullptr, 0};
 const TFieldRule kMonthRule{"month", 1, 12, kMonthNames.data(), kMonthNames.size()};
 const TFieldRule kWeekdayRule{"day-of-week", 0, 7, kDayNames.data(), kDayNames.size()};
 
-// The five fields into `schedule`; an empty text, or the reason they are refused.
-std::string ReadFields(std::string_view text, TCronSchedule& schedule, std::string_view& rest) {
+// The five fields into `schedule` and, joined by one blank each, into `written`; an empty
+// text, or the reason they are refused.
+std::string ReadFields(std::string_view text, TCronSchedule& schedule, std::string_view& rest,
+                       std::string& written) {
     std::string_view words[5];
     for (auto& word : words) {
         word = TakeWord(text);
         if (word.empty()) return "fewer than five time fields";
+        written += (written.empty() ? "" : " ") + std::string(word);
     }
     std::bitset<8> weekdays;
     for (std::string reason :
@@ -175,29 +180,49 @@ TCrontabLine ReadCrontabLine(std::string_view line) {
         }
         if (!found) return Refused("unknown shorthand \"" + std::string(word) + "\"");
         std::string_view unused;
-        reason = ReadFields(found->fields, result.schedule, unused);
+        std::string expanded;
+        reason = ReadFields(found->fields, result.schedule, unused, expanded);
         result.fields = std::string(word);
         rest = text;
     } else {
-        reason = ReadFields(line, result.schedule, rest);
-        result.fields = std::string(line.substr(0, line.size() - rest.size()));
-        while (!result.fields.empty() && IsBlank(result.fields.back())) result.fields.pop_back();
+        reason = ReadFields(line, result.schedule, rest, result.fields);
     }
     if (!reason.empty()) return Refused(reason);
     if (rest.empty()) return Refused("no command");
 
+    // Where the shell reads the command, a tab outside quotes only separates words, as a
+    // blank does; it becomes one, since a cell holds no tab. Quoted or escaped it would be
+    // part of a word, and changing it would change the command.
+    char quote = 0;  // the quote the shell is inside: ', " or none
+    bool escapeNext = false;
     for (std::size_t i = 0; i < rest.size(); ++i) {
         const char c = rest[i];
         if (c == '\\' && i + 1 < rest.size() && rest[i + 1] == '%') {
             result.command += '%';
             ++i;
-        } else if (c == '%') {
-            return Refused("unescaped % in the command: cron would hand the rest to it as standard input");
-        } else if (static_cast<unsigned char>(c) < 32 || c == 127) {
-            return Refused("a control character in the command, which a cell cannot hold");
-        } else {
-            result.command += c;
+            escapeNext = false;
+            continue;
         }
+        if (c == '%')
+            return Refused("unescaped % in the command: cron would hand the rest to it as standard input");
+        const bool escaped = escapeNext;
+        escapeNext = false;
+        if (c == '\t' && quote == 0 && !escaped) {
+            result.command += ' ';
+            continue;
+        }
+        if (static_cast<unsigned char>(c) < 32 || c == 127) {
+            return Refused(
+                ControlCharacterText(static_cast<unsigned char>(c)) +
+                (c == '\t' ? " inside a quoted or escaped word of the command" : " in the command") +
+                ", which a cell cannot hold");
+        }
+        if (!escaped && quote != '\'' && c == '\\') {
+            escapeNext = true;
+        } else if (!escaped && (c == '\'' || c == '"') && (quote == 0 || quote == c)) {
+            quote = quote == 0 ? c : 0;
+        }
+        result.command += c;
     }
     result.kind = TCrontabLine::Kind::Job;
     return result;

@@ -29,7 +29,7 @@ struct TCrontabLine {
     };
     Kind kind = Kind::Nothing;
     TCronSchedule schedule;
-    std::string fields;   // the schedule as written ("0 8,12 * * 1-5", "@daily")
+    std::string fields;   // the schedule's words joined by one blank ("0 8,12 * * 1-5", "@daily")
     std::string command;  // what cron hands to /bin/sh, "\%" already turned into "%"
     std::string reason;
 };
@@ -37,8 +37,9 @@ struct TCrontabLine {
 // Lines that are no job of a fixed time are refused with the reason: environment
 // assignments (rows have no environment of their own), @reboot (no row runs at a start),
 // a command with an unescaped '%' (cron would turn it into standard input), a command
-// holding a tab or another control character (a cell cannot hold it), and every syntax
-// error cron itself rejects.
+// holding a control character (a cell cannot hold it), and every syntax error cron itself
+// rejects. Fields are separated by blanks or tabs; in the command, a tab outside quotes
+// separates words for the shell and becomes a blank, one quoted or escaped is refused.
 TCrontabLine ReadCrontabLine(std::string_view line);
 
 }  // namespace tarvimo::cli

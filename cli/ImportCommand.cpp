@@ -56,7 +56,9 @@ std::vector<std::string> ReadLines(const std::string& source) {
             throw TCommandError("crontab \"" + source + "\" is larger than " +
                                 std::to_string(kMostCrontabBytes >> 20) + " MB; nothing imported");
     }
-    if (in->bad()) throw TCommandError("cannot read crontab \"" + source + "\"");
+    // Standard input read through stdio ends at an error as at its end; only stdio tells.
+    if (in->bad() || (in == &std::cin && std::ferror(stdin)))
+        throw TCommandError("cannot read crontab \"" + source + "\"");
     std::vector<std::string> lines;
     std::istringstream whole(text);
     for (std::string line; std::getline(whole, line);) lines.push_back(line);

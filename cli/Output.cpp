@@ -1,8 +1,12 @@
 #include "cli/Output.h"
 
+#include <fcntl.h>
+#include <stdio_ext.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace tarvimo::cli {
 
@@ -40,6 +44,31 @@ void PrintFields(std::initializer_list<std::string_view> fields) {
         first = false;
     }
     std::fputc('\n', stdout);
+}
+
+void HoldStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        // open takes the lowest free number: this one.
+        const int held = ::open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+        if (held >= 0 && held != fd) ::close(held);
+    }
+}
+
+std::optional<std::string> CloseStandardOutput() {
+    // A failed write keeps its bytes in the buffer, so flushing again names the reason.
+    const bool pending = __fpending(stdout) != 0;
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    int error = flushed ? 0 : errno;
+    const bool failedBefore = std::ferror(stdout) != 0;
+    errno = 0;
+    // Some file systems report a lost write only when the file is closed.
+    if (std::fclose(stdout) != 0 && error == 0 && (pending || failedBefore || errno != EBADF)) error = errno;
+    if (flushed && !failedBefore && error == 0) return std::nullopt;
+    std::string reason = "cannot write standard output";
+    if (error != 0) reason += std::string(": ") + std::strerror(error);
+    return reason;
 }
 
 }  // namespace tarvimo::cli

@@ -171,6 +171,7 @@ int RunRunCommand(const TCliOptions& options) {
     std::set<std::string> shownMessages;
     std::string lastReadError;
     std::string lastSaveError;
+    bool outputLost = false;
     do {
         // The lock follows the file to a new one another program saved.
         if (!session.HoldSchedulerLock()) RefuseSecondScheduler(session);
@@ -221,6 +222,12 @@ int RunRunCommand(const TCliOptions& options) {
         }
         shownMessages = std::move(messages);
         journalNews.Print(log);
+        // The scheduler goes on without its log; main reports the loss again at the end.
+        if (!outputLost && std::ferror(stdout)) {
+            std::fputs("tarvimo-cli: cannot write standard output; the scheduler goes on without its log\n",
+                       stderr);
+            outputLost = true;
+        }
 
         if (schedule->watch.NextRunChanged()) {
             try {

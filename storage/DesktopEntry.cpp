@@ -90,9 +90,9 @@ std::vector<std::string> ExecWords(std::string_view exec) {
 
 }  // namespace
 
-std::optional<TDesktopProgram> ParseDesktopEntry(std::string_view text) {
+std::map<std::string, std::string> DesktopEntryValues(std::string_view text) {
+    std::map<std::string, std::string> values;
     bool inEntry = false;
-    std::string type, exec, url, name, german, germanInGermany;
     while (!text.empty()) {
         const std::size_t nl = text.find('\n');
         std::string_view line = Trimmed(text.substr(0, nl));
@@ -104,15 +104,19 @@ std::optional<TDesktopProgram> ParseDesktopEntry(std::string_view text) {
         }
         const std::size_t eq = line.find('=');
         if (!inEntry || eq == std::string_view::npos) continue;
-        const std::string_view key = Trimmed(line.substr(0, eq));
-        const std::string value = UnescapeValue(Trimmed(line.substr(eq + 1)));
-        if (key == "Type") type = value;
-        if (key == "Exec") exec = value;
-        if (key == "URL") url = value;
-        if (key == "Name") name = value;
-        if (key == "Name[de]") german = value;
-        if (key == "Name[de_DE]") germanInGermany = value;
+        values[std::string(Trimmed(line.substr(0, eq)))] = UnescapeValue(Trimmed(line.substr(eq + 1)));
     }
+    return values;
+}
+
+std::optional<TDesktopProgram> ParseDesktopEntry(std::string_view text) {
+    const std::map<std::string, std::string> values = DesktopEntryValues(text);
+    const auto value = [&](const char* key) {
+        const auto found = values.find(key);
+        return found == values.end() ? std::string() : found->second;
+    };
+    const std::string type = value("Type"), exec = value("Exec"), url = value("URL"), name = value("Name"),
+                      german = value("Name[de]"), germanInGermany = value("Name[de_DE]");
     TDesktopProgram program;
     program.name = !germanInGermany.empty() ? germanInGermany : !german.empty() ? german : name;
     if (type == "Link" && !url.empty()) {

@@ -3,6 +3,7 @@
 // program to schedule: its name, and what it starts. Texts are UTF-8, as the entry holds
 // them.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,12 @@ struct TDesktopProgram {
     std::string program;                 // Exec's first word, or a link entry's URL
     std::vector<std::string> arguments;  // Exec's other words, without field codes
 };
+
+// The keys of the group "[Desktop Entry]" with their values, read as desktops read them:
+// blanks around '=' and at the ends of a line are no part of key or value, comments and
+// other groups are skipped, the escapes \s \n \t \r \\ are undone. Of a key given twice
+// the last value counts.
+std::map<std::string, std::string> DesktopEntryValues(std::string_view text);
 
 // The group "[Desktop Entry]": an application gives its Exec split into words as the
 // entry's rules say (quotes, escapes), each field code (%f, %U, %i, …) left out and "%%"

@@ -98,6 +98,59 @@ TEST_F(CliAutostart, EntryThatIsNoFileIsOff) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(entry_)));
 }
 
+// Keys are read as desktops read them, blanks around '=' included, and only in the
+// entry's own group.
+TEST_F(CliAutostart, StatusReadsTheEntryAsADesktopDoes) {
+    fs::create_directories(entry_.parent_path());
+    const struct {
+        const char* lines;
+        const char* status;
+    } cases[] = {
+        {"Hidden = true\n", "off"},
+        {"Hidden\t=true  \r\n", "off"},
+        {"X-GNOME-Autostart-enabled =  false\n", "off"},
+        {"Hidden = false\n", "on"},
+        {"[Desktop Action quiet]\nHidden=true\n", "on"},
+        {"# Hidden=true\n", "on"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(
+            entry_,
+            std::string("[Desktop Entry]\nType = Application\nName=Tarvimo\nExec = tarvimo /m\n") + c.lines);
+        const TCliResult result = RunCli({"autostart", "status"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, std::string(c.status) + "\t" + entry_.string() + "\n") << c.lines;
+    }
+}
+
+// An entry of the same name that another program (or the user) wrote is not Tarvimo's to
+// replace or remove: left as it is, with the reason, unless --force says so.
+TEST_F(CliAutostart, ForeignEntryOfTheSameNameIsLeftAloneWithoutForce) {
+    fs::create_directories(entry_.parent_path());
+    const std::string foreign =
+        "[Desktop Entry]\nType=Application\nName=Anderes\nExec=/usr/bin/anderes --tray\n";
+    WriteBytes(entry_, foreign);
+    EXPECT_EQ(RunCli({"autostart", "status"}).out, "off\t" + entry_.string() + "\n");
+    for (const char* action : {"on", "off"}) {
+        const TCliResult result = RunCli({"autostart", action});
+        EXPECT_EQ(result.status, 2) << action;
+        EXPECT_EQ(result.out, "") << action;
+        EXPECT_NE(result.err.find("a desktop entry that does not start Tarvimo; --force"), std::string::npos)
+            << result.err;
+        EXPECT_EQ(ReadBytes(entry_), foreign) << action;
+    }
+    // Tarvimo's own entry, written by another copy or edited by hand, is replaced as before.
+    WriteBytes(entry_, "[Desktop Entry]\nType=Application\nName=Tarvimo\nExec=/opt/alt/Tarvimo /m\n");
+    EXPECT_EQ(RunCli({"autostart", "on"}).status, 0);
+
+    WriteBytes(entry_, foreign);
+    const TCliResult forced = RunCli({"autostart", "on", "--force"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(forced.out, "on\t" + entry_.string() + "\n");
+    EXPECT_EQ(RunCli({"autostart", "off"}).status, 0);
+    EXPECT_FALSE(fs::exists(entry_));
+}
+
 TEST_F(CliAutostart, FolderThatCannotBeMadeFailsWithTheReason) {
     WriteBytes(config_, "a file where the folder should be");
     const TCliResult result = RunCli({"autostart", "on"});

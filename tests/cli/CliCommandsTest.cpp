@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,56 @@ TEST(CliImport, EndlessOrHugeCrontabIsRefusedAndTheFileStays) {
         EXPECT_NE(result.err.find("larger than"), std::string::npos) << result.err;
         EXPECT_EQ(ReadBytes(file), original);
     }
+}
+
+// Standard streams the caller closed are no files the command may use: output fails and
+// input cannot be read, each with status 2.
+TEST(CliOutput, ClosedStandardStreamsFailTheCommand) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    WriteBytes(file, ScheduleBytes({{"", "gut", "/bin/true", "13.12.2004 10:00", AllDays("1 Tag"), ""}}));
+    const auto shell = [&](const std::string& line) {
+        return RunCli({"-c", "exec \"$0\" " + line, TARVIMO_CLI, file}, std::nullopt, "/bin/sh");
+    };
+    const TCliResult list = shell("list --file \"$1\" >&-");
+    EXPECT_EQ(list.status, 2) << list.err;
+    EXPECT_NE(list.err.find("cannot write standard output: Bad file descriptor"), std::string::npos)
+        << list.err;
+    const TCliResult quiet = shell("disable 1 --file \"$1\" >&-");
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    const TCliResult import = shell("import --crontab - --file \"$1\" <&-");
+    EXPECT_EQ(import.status, 2) << import.err;
+    EXPECT_NE(import.err.find("cannot read crontab \"-\""), std::string::npos) << import.err;
+}
+
+// Fields separated by tabs, as cron reads them; cells get no tab, and a refused line names
+// the character that keeps it out.
+TEST(CliImport, TabSeparatedLinesAreImportedAndControlCharactersNamed) {
+    TTempDir dir;
+    const fs::path file = dir / "Tarvimo.cfg";
+    const fs::path crontab = dir / "crontab";
+    WriteBytes(crontab,
+               "0\t8,12\t*\t*\t1-5\techo\thi\n0 * * * * printf 'a\tb'\n0 * * * * a\x01"
+               "b\n");
+    const TCliResult result = RunCli({"import", "--file", file, "--crontab", crontab});
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(
+        result.err,
+        "tarvimo-cli: line 2 left out: a tab (\\x09) inside a quoted or escaped word of the command, which "
+        "a cell cannot hold\n"
+        "tarvimo-cli: line 3 left out: a control character (\\x01) in the command, which a cell cannot "
+        "hold\n");
+    const TCliResult listed = RunCli({"list", "--file", file});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    std::istringstream lines(listed.out);
+    int rows = 0;
+    for (std::string line; std::getline(lines, line); ++rows) {
+        const std::size_t nextRun = line.find("\t/bin/sh\t") + 9;
+        const std::size_t cycle = line.find('\t', nextRun);
+        EXPECT_EQ(line.substr(0, nextRun), std::to_string(rows + 1) + "\ton\t0 8,12 * * 1-5\t/bin/sh\t");
+        EXPECT_EQ(line.substr(cycle), "\t1 Tag Montag Dienstag Mittwoch Donnerstag Freitag\t-c 'echo hi'");
+    }
+    EXPECT_EQ(rows, 2) << listed.out;
 }
 
 // A cell cannot send a terminal commands: on a terminal its control characters show as
@@ -339,6 +390,44 @@ TEST(CliCheck, CleanScheduleSucceedsSilently) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(ReadBytes(file), original);
+}
+
+// Output that does not arrive is a failure of every command: a script must not take lines
+// lost on a full disk for written ones. Commands that have nothing to say still succeed.
+TEST(CliOutput, LostStandardOutputFailsWithTheReason) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    WriteBytes(file, ScheduleBytes({{"", "gut", "/bin/true", "13.12.2004 10:00", AllDays("1 Tag"), ""}}));
+    const std::vector<std::vector<std::string>> printing = {
+        {"--help"},
+        {"--version"},
+        {"list", "--file", file},
+        {"list", "--json", "--file", file},
+        {"next", "--from", "13.12.2004 09:00", "--count", "3", "--file", file},
+        {"next", "--json", "--from", "13.12.2004 09:00", "--file", file},
+        {"check", "--json", "--file", file},
+        {"tick", "--at", "13.12.2004 10:00:00", "--file", file},
+        {"export", "--format", "crontab", "--file", file},
+        {"export", "--format", "kubernetes", "--image", "busybox", "--file", file},
+        {"add", "--program", "/bin/true", "--at", "13.12.2004 11:00", "--cycle", "1 Tag Montag", "--file",
+         file},
+    };
+    for (const auto& args : printing) {
+        const TCliResult result = RunCliWritingTo("/dev/full", args);
+        EXPECT_EQ(result.status, 2) << args[0] << ": " << result.err;
+        // The reason is named where the lost bytes were still buffered at the end.
+        EXPECT_NE(result.err.find("tarvimo-cli: cannot write standard output"), std::string::npos)
+            << args[0] << ": " << result.err;
+        if (args[0] == "list") {
+            EXPECT_NE(result.err.find("output: No space left on device"), std::string::npos) << result.err;
+        }
+    }
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"check", "--file", file}, {"disable", "1", "--file", file}}) {
+        const TCliResult result = RunCliWritingTo("/dev/full", args);
+        EXPECT_EQ(result.status, 0) << args[0] << ": " << result.err;
+        EXPECT_EQ(result.err, "") << args[0];
+    }
 }
 
 }  // namespace

@@ -140,13 +140,13 @@ INSTANTIATE_TEST_SUITE_P(
                     // 17.12.2026 is a Thursday: a weekly cycle stays on Thursdays.
                     TRefusal{Add("17.12.2026 08:00", "1 Woche Montag"), "never lands on one of its weekdays"},
                     TRefusal{Add("17.12.2026 08:00", kWorkdays, "/bin/\xE2\x98\x83"), "no Windows-1252 form"},
-                    TRefusal{Add("17.12.2026 08:00", kWorkdays, "a\tb"), "control character"},
+                    TRefusal{Add("17.12.2026 08:00", kWorkdays, "a\tb"), "holds a tab (\\x09)"},
                     TRefusal{Add("17.12.2026 08:00", kWorkdays, " "), "--program is empty"},
                     TRefusal{{"add", "--at", "17.12.2026 08:00", "--cycle", kWorkdays},
                              "add needs --program"},
                     TRefusal{{"set", "2", "--description", "x"}, "no row 2: the schedule has rows 1 to 1"},
                     TRefusal{{"set", "1", "--cycle", "1 Woche Montag"}, "never lands"},
-                    TRefusal{{"set", "1", "--description", "Zeile\nzwei"}, "control character"},
+                    TRefusal{{"set", "1", "--description", "Zeile\nzwei"}, "holds a line break (\\x0a)"},
                     TRefusal{{"remove", "0"}, "a row number from 1 on"}, TRefusal{{"enable"}, "which row?"},
                     TRefusal{{"disable", "1", "2"}, "unexpected argument"}));
 

@@ -185,4 +185,49 @@ TEST(CliLog, EmptyWithoutJournalAndRefusesBadOptions) {
     EXPECT_EQ(RunCli({"next", "--file", file, "--failed"}).status, 2);
 }
 
+// The journal's lines and the scheduler's log count as output too: lost, they fail the
+// command; the scheduler itself goes on and says so once.
+TEST_F(CliJournal, LogAndRunFailWhenTheirOutputIsLost) {
+    RunUntilEnds();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"log", "--file", file_}, {"log", "--json", "--file", file_}}) {
+        const TCliResult result = RunCliWritingTo("/dev/full", args);
+        EXPECT_EQ(result.status, 2) << result.err;
+        EXPECT_NE(result.err.find("cannot write standard output"), std::string::npos) << result.err;
+    }
+
+    TCliProcess scheduler({"run", "--file", file_}, std::nullopt, TARVIMO_CLI, "/dev/full");
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (scheduler.Err().find("goes on without its log") == std::string::npos &&
+           std::chrono::steady_clock::now() < until) {
+        scheduler.WaitForOutput("never", std::chrono::milliseconds(200));
+    }
+    scheduler.Signal(SIGTERM);
+    const auto result = scheduler.Finish();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 2) << result->err;
+    EXPECT_NE(result->err.find("the scheduler goes on without its log"), std::string::npos) << result->err;
+    EXPECT_NE(result->err.find("cannot write standard output"), std::string::npos) << result->err;
+}
+
+// A standard output the caller closed is no number for the scheduler's lock or journal to
+// take: the log lines go nowhere, and the end says so.
+TEST_F(CliJournal, RunWithClosedOutputWritesItsLogIntoNoFile) {
+    TCliProcess scheduler({"-c", "exec \"$0\" run --file \"$1\" >&-", TARVIMO_CLI, file_}, std::nullopt,
+                          "/bin/sh");
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (scheduler.Err().find("goes on without its log") == std::string::npos &&
+           std::chrono::steady_clock::now() < until) {
+        scheduler.WaitForOutput("never", std::chrono::milliseconds(200));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    scheduler.Signal(SIGTERM);
+    const auto result = scheduler.Finish();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 2) << result->err;
+    for (const std::string& name : {file_ + ".lock", file_ + ".journal", file_}) {
+        EXPECT_EQ(ReadBytes(name).value_or("").find("Zeitplaner"), std::string::npos) << name;
+    }
+}
+
 }  // namespace

@@ -38,7 +38,7 @@ std::filesystem::path CopyForEveryone(const std::string& executable, std::filesy
 }  // namespace
 
 TCliProcess::TCliProcess(const std::vector<std::string>& args, std::optional<TRunAs> runAs,
-                         const std::string& executable) {
+                         const std::string& executable, const std::string& standardOutput) {
     const std::string program = runAs ? CopyForEveryone(executable, copyFolder_).string() : executable;
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -51,7 +51,12 @@ TCliProcess::TCliProcess(const std::vector<std::string>& args, std::optional<TRu
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork");
     if (pid_ == 0) {
-        dup2(out[1], 1);
+        if (standardOutput.empty()) {
+            dup2(out[1], 1);
+        } else {
+            const int file = open(standardOutput.c_str(), O_WRONLY | O_CLOEXEC);
+            if (file < 0 || dup2(file, 1) != 1) _exit(125);
+        }
         dup2(err[1], 2);
         const int in = open("/dev/null", O_RDONLY);
         dup2(in, 0);
@@ -141,6 +146,14 @@ TCliResult RunCli(const std::vector<std::string>& args, std::optional<TRunAs> ru
     if (auto result = process.Finish()) return *result;
     TCliResult hung;
     hung.out = process.Out();
+    hung.err = process.Err() + "\n(did not end within the patience)";
+    return hung;
+}
+
+TCliResult RunCliWritingTo(const std::string& path, const std::vector<std::string>& args) {
+    TCliProcess process(args, std::nullopt, TARVIMO_CLI, path);
+    if (auto result = process.Finish()) return *result;
+    TCliResult hung;
     hung.err = process.Err() + "\n(did not end within the patience)";
     return hung;
 }

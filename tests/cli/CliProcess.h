@@ -30,9 +30,10 @@ public:
     // Starts `executable` (default: the built tarvimo-cli) with `args`, optionally as
     // another user (needs root). That user may not reach the build folder (a checkout in a
     // home folder of mode 700), so it then runs a copy from a folder of its own that it may
-    // enter, removed with this object.
+    // enter, removed with this object. A `standardOutput` path ("/dev/full") takes the
+    // process's standard output in place of the pipe; Out() then stays empty.
     explicit TCliProcess(const std::vector<std::string>& args, std::optional<TRunAs> runAs = std::nullopt,
-                         const std::string& executable = TARVIMO_CLI);
+                         const std::string& executable = TARVIMO_CLI, const std::string& standardOutput = "");
     ~TCliProcess();  // kills a process still running
     TCliProcess(const TCliProcess&) = delete;
     TCliProcess& operator=(const TCliProcess&) = delete;
@@ -60,6 +61,8 @@ private:
 // Starts, waits and collects; a process that outlives kPatience fails the test with status -1.
 TCliResult RunCli(const std::vector<std::string>& args, std::optional<TRunAs> runAs = std::nullopt,
                   const std::string& executable = TARVIMO_CLI);
+// The same with standard output written to the file at `path` (opened for writing, not created).
+TCliResult RunCliWritingTo(const std::string& path, const std::vector<std::string>& args);
 
 // A fresh directory under /tmp, removed with everything in it.
 class TTempDir {

@@ -9,9 +9,11 @@
 #include "cli/CalendarText.h"
 #include "cli/CronToRows.h"
 #include "cli/CrontabLine.h"
+#include "cli/DayTimeCosets.h"
 #include "cli/ExportRow.h"
 #include "cli/JsonWriter.h"
 #include "cli/RowExports.h"
+#include "core/Cycle.h"
 #include "core/DateTime.h"
 #include "core/UpcomingRuns.h"
 
@@ -76,7 +78,17 @@ INSTANTIATE_TEST_SUITE_P(
         TLineCase{"PATH=/usr/bin", K::Refused, "environment"},
         TLineCase{"MAILTO = me", K::Refused, "environment"},
         TLineCase{"0 * * * * echo 50%", K::Refused, "unescaped %"},
-        TLineCase{"0 * * * * a\tb", K::Refused, "control character"},
+        // Cron separates fields by blanks or tabs; an unquoted tab in the command
+        // separates words as a blank does. Quoted or escaped it belongs to a word.
+        TLineCase{"0\t8,12\t*\t*\t1-5\techo\thi", K::Job, "echo hi", 1, 2, 5},
+        TLineCase{"0 * * * * a\tb \"c d\" 'e'\t\\\\\tf", K::Job, "a b \"c d\" 'e' \\\\ f", 1, 24, 7},
+        TLineCase{"0 * * * * printf 'a\tb'", K::Refused, "a tab (\\x09) inside a quoted or escaped word"},
+        TLineCase{"0 * * * * echo \"it's\ta\"", K::Refused, "a tab (\\x09) inside"},
+        TLineCase{"0 * * * * echo a\\\tb", K::Refused, "a tab (\\x09) inside"},
+        TLineCase{"0 * * * * a\x01"
+                  "b",
+                  K::Refused, "a control character (\\x01) in the command"},
+        TLineCase{"0 * * * * a\rb", K::Refused, "a line break (\\x0d) in the command"},
         TLineCase{"60 * * * * x", K::Refused, "minute"}, TLineCase{"0 24 * * * x", K::Refused, "hour"},
         TLineCase{"0 0 0 * * x", K::Refused, "day-of-month"}, TLineCase{"0 0 * 13 * x", K::Refused, "month"},
         TLineCase{"0 0 * * 8 x", K::Refused, "day-of-week"},
@@ -143,9 +155,78 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"17.12.2026",
                     "1 Tag Montag Dienstag Mittwoch Donnerstag Freitag Samstag "
                     "Sonntag"}}},
-        TRowsCase{"*/5 9-17 * * *", {}, "needs 108 rows, more than 24"},
+        TRowsCase{"*/5 9-17 * * *", {}, "needs more than 24 rows"},
         TRowsCase{"0 0 1 * *", {}, "days of the month"}, TRowsCase{"@monthly", {}, "days of the month"},
         TRowsCase{"0 0 1 * 1", {}, "either"}, TRowsCase{"0 0 * 6 *", {}, "months"}));
+
+struct TFewestCase {
+    const char* fields;
+    std::size_t rows;  // the fewest that fire exactly cron's times
+};
+
+void PrintTo(const TFewestCase& c, std::ostream* os) {
+    *os << '"' << c.fields << '"';
+}
+
+class FewestRowsTest : public testing::TestWithParam<TFewestCase> {};
+
+// As few rows as there can be, each firing at one coset of its cycle every day on cron's
+// weekdays, together at each of cron's times once.
+TEST_P(FewestRowsTest, RowsFireAtCronsTimesEachOnce) {
+    const TFewestCase& c = GetParam();
+    const TCronSchedule schedule = ReadCrontabLine(std::string(c.fields) + " cmd").schedule;
+    const TCronRows result = RowsForCronSchedule(schedule, kNow);
+    ASSERT_EQ(result.reason, "");
+    EXPECT_EQ(result.rows.size(), c.rows);
+    std::vector<int> fired(1440, 0);
+    for (const TCronRow& row : result.rows) {
+        const std::int32_t step = CycleMinutes(row.cycleText);
+        ASSERT_TRUE(step > 0 && 1440 % step == 0) << row.cycleText;
+        EXPECT_GT(row.nextRunMs, kNow);
+        for (int weekday = 1; weekday <= 7; ++weekday)
+            EXPECT_EQ(CycleAllowsWeekday(row.cycleText, weekday), schedule.daysOfWeek[weekday - 1])
+                << row.cycleText;
+        const int first =
+            static_cast<int>(row.nextRunMs % kMillisecondsPerDay / kMillisecondsPerMinute) % step;
+        for (int minute = first; minute < 1440; minute += step) ++fired[minute];
+    }
+    for (int minute = 0; minute < 1440; ++minute) {
+        ASSERT_EQ(fired[minute], schedule.hours[minute / 60] && schedule.minutes[minute % 60] ? 1 : 0)
+            << "minute " << minute << " of the day";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, FewestRowsTest,
+    testing::Values(TFewestCase{"* * * * *", 1}, TFewestCase{"*/15 * * * *", 1},
+                    // Every minute but one: one row for each prime factor of 60 less one, 8.
+                    TFewestCase{"0-58 * * * *", 8}, TFewestCase{"1-59 * * * *", 8},
+                    TFewestCase{"0-50 * * * *", 24}, TFewestCase{"3-57 * * * MON-FRI", 18},
+                    // Every 15, 10 and 6 minutes from 0, 1 and 2: three cycles that meet nowhere.
+                    TFewestCase{"0,15,30,45,1,11,21,31,41,51,2,8,14,20,26,32,38,44,50,56 * * * *", 3},
+                    // The hardest line found for the search: all hours but one.
+                    TFewestCase{"9,21,33,45,57 0-4,6-23 * * *", 23}, TFewestCase{"30 9-17 * * *", 9}));
+
+// However many rows the times need, the search ends after its bound, and what it gives
+// then is still a partition of exactly the times.
+TEST(DayTimeCosetsTest, SearchStopsAtItsBoundWithAPartitionStill) {
+    const TCronSchedule schedule = ReadCrontabLine("*/2 0-4,6-12,14-23 * * * x").schedule;
+    TDayTimes times;
+    for (int minute = 0; minute < kMinutesPerDay; ++minute)
+        times[minute] = schedule.hours[minute / 60] && schedule.minutes[minute % 60];
+    const TDayCosetSearch search = FewestDayCosets(times, kMinutesPerDay);
+    EXPECT_TRUE(search.cutOff);
+    EXPECT_LE(search.nodes, kMostSearchNodes + 1);
+    ASSERT_TRUE(search.cosets);
+    TDayTimes fired;
+    for (const TDayCoset& coset : *search.cosets) {
+        for (int minute = coset.offset; minute < kMinutesPerDay; minute += coset.step) {
+            EXPECT_FALSE(fired[minute]) << minute;
+            fired.set(minute);
+        }
+    }
+    EXPECT_EQ(fired, times);
+}
 
 TEST(CronToRowsTest, NineHoursAMorningAreNineDailyRows) {
     const TCronRows result = RowsForCronSchedule(ReadCrontabLine("30 9-17 * * * x").schedule, kNow);

@@ -47,6 +47,9 @@ IMPORTED = [
     "10-50/20 6-18/4 * * *",
     "0 0 * * 1-5/2",
     "* * * * *",
+    # The fewest rows need more than the largest cosets first: 24 and 18 rows.
+    "0-50 * * * *",
+    "3-57 * * * mon-fri",
 ]
 
 # Lines left out, with the reason's words.

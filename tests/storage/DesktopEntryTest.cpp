@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,18 @@ TEST(DesktopEntry, ExecWordsWithoutFieldCodes) {
         EXPECT_EQ(program->program, c.program);
         EXPECT_EQ(program->arguments, c.arguments);
     }
+}
+
+TEST(DesktopEntry, ValuesOfTheEntrysOwnGroupWithBlanksAroundTheEqualsSign) {
+    const auto values = DesktopEntryValues(
+        "Hidden=true\n[Desktop Entry]\r\n  Hidden = true\r\nX-GNOME-Autostart-enabled\t=\tfalse \n"
+        "#Terminal=true\nComment = a\\sb\\\\c\nName=Erst\nName=Zuletzt\nNo equals sign\n"
+        "[Desktop Action x]\nTerminal=true\n");
+    const std::map<std::string, std::string> expected = {{"Hidden", "true"},
+                                                         {"X-GNOME-Autostart-enabled", "false"},
+                                                         {"Comment", "a b\\c"},
+                                                         {"Name", "Zuletzt"}};
+    EXPECT_EQ(values, expected);
 }
 
 TEST(DesktopEntry, GermanNameFirst) {
