@@ -15,7 +15,8 @@ public:
     State validate(QString& input, int& pos) const override;
 };
 
-// The in-place editor: remembers its cell, its mask and whether the user changed anything.
+// The in-place editor: remembers its cell, its mask, whether the user changed anything,
+// and what the cell and the table's Modified were when it opened (Escape brings them back).
 class TCellEditor final : public QLineEdit {
 public:
     TCellEditor(QWidget* parent, int col, int row, const QString& mask)
@@ -33,6 +34,13 @@ public:
     const QString mask;
     bool loaded = false;
     bool edited = false;
+    QString openText;
+    bool openModified = false;
+
+protected:
+    // Insert and the keys that delete words or the rest of the line are the text's while
+    // the editor is open, whatever the window's shortcuts say.
+    bool event(QEvent* event) override;
 };
 
 class TGridDelegate final : public QStyledItemDelegate {
