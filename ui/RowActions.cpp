@@ -120,7 +120,10 @@ void TRowActions::OpenMenu(int col, int row, const QPoint& globalPos) {
     menu->popup(globalPos);
 }
 
+// As a press does, the editor closes first, keeping its text: an Escape meant for it
+// would otherwise take back the switch's change mark along with the text.
 void TRowActions::SwitchRow(int row) {
+    form_.StringGrid1->HideEditor();
     form_.StringGrid1MouseDown(Qt::RightButton, Qt::NoModifier, 0, row);
 }
 

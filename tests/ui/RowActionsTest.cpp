@@ -267,9 +267,18 @@ void RowActionsTest::keysRunTheCommandsOnTheCurrentRow() {
     QTest::keyClick(Grid(), Qt::Key_M, Qt::ControlModifier);
     QCOMPARE(Cell(*form_, 0, 2), QStringLiteral("#"));
     QVERIFY(form_->Table().Modified());
-    QTest::keyClick(Grid(), Qt::Key_M, Qt::ControlModifier);
+    // From the cell editor: the editor closes with what was typed, so an Escape after it
+    // cannot take the switch back out of the changes offered for saving.
+    form_->Table().SetModified(false);
+    QTest::keyClick(Grid(), Qt::Key_X);
+    QVERIFY(Grid()->EditorMode());
+    QTest::keyClick(Grid()->Editor(), Qt::Key_M, Qt::ControlModifier);
+    QVERIFY(!Grid()->EditorMode());
+    QTest::keyClick(Grid(), Qt::Key_Escape);
     QCOMPARE(Cell(*form_, 0, 2), QString());
+    QCOMPARE(Cell(*form_, 1, 2), QStringLiteral("x"));
     QCOMPARE(Cell(*form_, 0, 1), QString());
+    QVERIFY(form_->Table().Modified());
 
     QTest::keyClick(Grid(), Qt::Key_F5);
     QCOMPARE(launcher_.launches.size(), std::size_t{1});
