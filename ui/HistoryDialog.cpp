@@ -80,6 +80,7 @@ THistoryDialog::THistoryDialog(const std::string& journalPath, QWidget* parent)
 
     table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("HistoryTable"));
+    table_->setAccessibleName(QStringLiteral("Starts"));
     table_->setModel(filter_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -10,6 +10,7 @@
 #include <QShortcut>
 
 #include "core/Cp1252.h"
+#include "ui/CommandKeys.h"
 #include "ui/FailureNotice.h"
 #include "ui/HistoryDialog.h"
 #include "ui/MessageBoxes.h"
@@ -21,10 +22,23 @@
 TRowActions::TRowActions(TForm1& form) : QObject(&form), form_(form) {
     form_.StringGrid1->installEventFilter(this);
     form_.StringGrid1->viewport()->installEventFilter(this);
-    auto* history = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), &form_);
-    history->setObjectName(QStringLiteral("HistoryShortcut"));
-    connect(history, &QShortcut::activated, this,
-            [this] { TForm1::RunHandler([this] { ShowHistory(form_.StringGrid1->Row(), false); }); });
+    // The row menu's commands on the current row; its run is the toolbar's key.
+    const std::pair<TCommand, void (TRowActions::*)(int)> keys[] = {
+        {TCommand::History, &TRowActions::ShowAllHistory},
+        {TCommand::RowHistory, &TRowActions::ShowRowHistory},
+        {TCommand::RowSwitch, &TRowActions::SwitchRow},
+        {TCommand::ChooseProgram, &TRowActions::ChooseProgram},
+    };
+    for (const auto& [command, run] : keys) {
+        for (const QKeySequence& key : CommandKeys(command)) {
+            auto* shortcut = new QShortcut(key, &form_);
+            connect(shortcut, &QShortcut::activated, this, [this, command, run] {
+                const int row = form_.StringGrid1->Row();
+                const bool onRow = row >= 1 && row < form_.Table().RowCount();
+                if (onRow || command == TCommand::History) TForm1::RunHandler([&] { (this->*run)(row); });
+            });
+        }
+    }
     if (form_.FailureNotice)
         connect(form_.FailureNotice, &TFailureNotice::historyRequested, this,
                 [this] { TForm1::RunHandler([this] { ShowHistory(0, false); }); });
@@ -80,9 +94,12 @@ void TRowActions::OpenMenu(int col, int row, const QPoint& globalPos) {
     auto* menu = new QMenu(grid);
     menu->setObjectName(QStringLiteral("RowMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    // Each command runs once the menu has closed, on the row it was opened for.
-    const auto add = [&](const QString& text, auto command) {
+    // Each command runs once the menu has closed, on the row it was opened for. The menu
+    // shows each one's key (the window's shortcut; a context menu's own keys never fire).
+    const auto add = [&](const QString& text, TCommand key, auto command) {
         QAction* action = menu->addAction(text);
+        action->setShortcuts(CommandKeys(key));
+        action->setShortcutVisibleInContextMenu(true);
         connect(
             action, &QAction::triggered, this,
             [this, row, command] {
@@ -91,15 +108,23 @@ void TRowActions::OpenMenu(int col, int row, const QPoint& globalPos) {
             Qt::QueuedConnection);
         return action;
     };
-    add(QStringLiteral("&Jetzt ausf\u00fchren"), [this](int at) {
+    add(QStringLiteral("&Jetzt ausf\u00fchren"), TCommand::RunNow, [this](int at) {
         if (form_.StringGrid1->Row() != at) form_.StringGrid1->SetCurrentCell(form_.StringGrid1->Col(), at);
         if (form_.StringGrid1->Row() == at) form_.Button2Click();
     })->setEnabled(hasProgram);
-    add(QStringLiteral("&Verlauf\u2026"), [this](int at) { ShowHistory(at, true); });
-    add(off ? QStringLiteral("&Einschalten") : QStringLiteral("&Ausschalten"),
-        [this](int at) { form_.StringGrid1MouseDown(Qt::RightButton, Qt::NoModifier, 0, at); });
-    add(QStringLiteral("&Programm w\u00e4hlen\u2026"), [this](int at) { ChooseProgram(at); });
+    add(QStringLiteral("&Verlauf\u2026"), TCommand::RowHistory, [this](int at) { ShowRowHistory(at); });
+    add(off ? QStringLiteral("&Einschalten") : QStringLiteral("&Ausschalten"), TCommand::RowSwitch,
+        [this](int at) { SwitchRow(at); });
+    add(QStringLiteral("&Programm w\u00e4hlen\u2026"), TCommand::ChooseProgram,
+        [this](int at) { ChooseProgram(at); });
     menu->popup(globalPos);
+}
+
+// As a press does, the editor closes first, keeping its text: an Escape meant for it
+// would otherwise take back the switch's change mark along with the text.
+void TRowActions::SwitchRow(int row) {
+    form_.StringGrid1->HideEditor();
+    form_.StringGrid1MouseDown(Qt::RightButton, Qt::NoModifier, 0, row);
 }
 
 void TRowActions::ShowHistory(int row, bool rowOnly) {

@@ -2,8 +2,9 @@
 // The row's commands at hand: a context menu on the grid's data cells ("Jetzt ausführen",
 // "Verlauf…", "Einschalten"/"Ausschalten", "Programm wählen…"), opened by the right button
 // outside the marker and "Zyklus" columns (whose presses toggle the row and open the cycle
-// dialog) and by the menu key or Shift+F10 on the current cell; and the history window,
-// for one row or, with Ctrl+H, for all.
+// dialog) and by the menu key or Shift+F10 on the current cell; each command's key
+// (ui/CommandKeys.h) on the current row; and the history window, for one row or, with
+// Ctrl+H, for all.
 
 #include <QObject>
 #include <QPoint>
@@ -22,6 +23,11 @@ public:
     // The history window: with `rowOnly` only this row's launches; a row of 0 offers none
     // to the filter.
     void ShowHistory(int row, bool rowOnly);
+    void ShowRowHistory(int row) { ShowHistory(row, true); }
+    // The whole history, the row offered to the filter.
+    void ShowAllHistory(int row) { ShowHistory(row, false); }
+    // Switches the row off, or on again, as a press on its marker does.
+    void SwitchRow(int row);
     // A file dialog whose choice goes into the row's "Programm" cell as typing would put
     // it there, checked as a typed program is.
     void ChooseProgram(int row);

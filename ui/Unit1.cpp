@@ -5,7 +5,6 @@
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -28,6 +27,7 @@
 #include "storage/ScheduleFile.h"
 #include "ui/Application.h"
 #include "ui/BringToFront.h"
+#include "ui/CommandKeys.h"
 #include "ui/DocumentApplications.h"
 #include "ui/FailureNotice.h"
 #include "ui/LaunchHistory.h"
@@ -37,6 +37,7 @@
 #include "ui/ScheduleFollower.h"
 #include "ui/Systray.h"
 #include "ui/TickPlacement.h"
+#include "ui/ToolbarPanel.h"
 #include "ui/ToolbarPictures.h"
 #include "ui/Unit2.h"
 #include "ui/WindowPictures.h"
@@ -133,9 +134,7 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     // The toolbar strip in the raised panel look of the platform.
-    auto* panel = new QFrame(client);
-    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel1 = panel;
+    Panel1 = new TToolbarPanel(client);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedHeight(33);
     layout->addWidget(Panel1);
@@ -143,12 +142,14 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
     StringGrid1 = new TSortGrid(client);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setFont(cellFont);
+    StringGrid1->setAccessibleName(QStringLiteral("Zeitplan"));
     layout->addWidget(StringGrid1, 1);
     setCentralWidget(client);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setFixedHeight(19);
+    StatusBar1->setAccessibleName(QStringLiteral("Statusleiste"));
     statusLabels_[0] = new QLabel(StatusBar1);
     statusLabels_[0]->setObjectName(QStringLiteral("StatusPanel0"));
     statusLabels_[0]->setFixedWidth(120);
@@ -293,46 +294,62 @@ void TForm1::ShowJournalReport() {
     }
 }
 
-QToolButton* TForm1::SpeedButton(int number, int x, const QString& hint, void (TForm1::*handler)()) {
+QToolButton* TForm1::SpeedButton(int number, int x, const QString& hint, TCommand command,
+                                 void (TForm1::*handler)()) {
     auto* button = new QToolButton(Panel1);
     button->setObjectName(QStringLiteral("SpeedButton%1").arg(number));
     button->setGeometry(x, 4, 25, 25);
     button->setIcon(ToolbarPicture(number));
     button->setIconSize(QSize(16, 16));
-    // Picture buttons in the manner of a toolbar: no focus, no keyboard access, so the
-    // grid keeps its cell and its editor while a button is used.
-    button->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the buttons, a click leaves the focus where it was: the grid keeps its
+    // cell and its editor while a button is used with the mouse.
+    button->setFocusPolicy(Qt::TabFocus);
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    button->setToolTip(hint);
+    SetHint(button, hint, command);
     // clicked() comes from the left button only; other buttons do nothing.
     connect(button, &QToolButton::clicked, this,
             [this, handler] { RunHandler([&] { (this->*handler)(); }); });
     return button;
 }
 
-// The keyboard's way to three toolbar commands; the buttons themselves take no focus.
+// The hint names the command's keys; a screen reader reads the hint alone as the name.
+void TForm1::SetHint(QToolButton* button, const QString& hint, TCommand command) {
+    button->setToolTip(HintWithKeys(hint, command));
+    button->setAccessibleName(hint);
+}
+
+// The keyboard's way to every toolbar command: a key clicks its button, so the scheduler
+// switch flips as a click flips it.
 void TForm1::CreateShortcuts() {
-    const std::pair<QKeySequence, void (TForm1::*)()> keys[] = {
-        {QKeySequence(Qt::CTRL | Qt::Key_S), &TForm1::Button1Click},
-        {QKeySequence(Qt::CTRL | Qt::Key_Q), &TForm1::Button3Click},
-        {QKeySequence(Qt::Key_F1), &TForm1::SpeedButton7Click},
+    const std::pair<QToolButton*, TCommand> buttons[] = {
+        {SpeedButton3, TCommand::Quit},      {SpeedButton2, TCommand::Save},
+        {SpeedButton4, TCommand::RemoveRow}, {SpeedButton6, TCommand::AddRow},
+        {SpeedButton1, TCommand::RunNow},    {SpeedButton5, TCommand::SchedulerSwitch},
+        {SpeedButton7, TCommand::Help},
     };
-    for (const auto& [sequence, handler] : keys) {
-        auto* shortcut = new QShortcut(sequence, this);
-        connect(shortcut, &QShortcut::activated, this,
-                [this, handler] { RunHandler([&] { (this->*handler)(); }); });
+    for (const auto& [button, command] : buttons) {
+        for (const QKeySequence& key : CommandKeys(command)) {
+            auto* shortcut = new QShortcut(key, this);
+            shortcut->setObjectName(button->objectName() + QStringLiteral("Shortcut"));
+            connect(shortcut, &QShortcut::activated, button, &QToolButton::click);
+        }
     }
 }
 
 void TForm1::CreateSpeedButtons() {
-    SpeedButton3 = SpeedButton(3, 8, QStringLiteral("Programm beenden"), &TForm1::Button3Click);
-    SpeedButton2 = SpeedButton(2, 40, QStringLiteral("Einstellungen speichern"), &TForm1::Button1Click);
-    SpeedButton4 = SpeedButton(4, 88, QStringLiteral("Eintrag entfernen"), &TForm1::SpeedButton4Click);
-    SpeedButton6 = SpeedButton(6, 120, QStringLiteral("Eintrag hinzuf\u00fcgen"), &TForm1::SpeedButton6Click);
-    SpeedButton1 =
-        SpeedButton(1, 152, QStringLiteral("Ein Programm sofort ausf\u00fchren"), &TForm1::Button2Click);
-    SpeedButton5 = SpeedButton(5, 208, QStringLiteral("Scheduler deaktivieren"), &TForm1::SpeedButton5Click);
-    SpeedButton7 = SpeedButton(7, 248, QString(), &TForm1::SpeedButton7Click);
+    SpeedButton3 =
+        SpeedButton(3, 8, QStringLiteral("Programm beenden"), TCommand::Quit, &TForm1::Button3Click);
+    SpeedButton2 =
+        SpeedButton(2, 40, QStringLiteral("Einstellungen speichern"), TCommand::Save, &TForm1::Button1Click);
+    SpeedButton4 = SpeedButton(4, 88, QStringLiteral("Eintrag entfernen"), TCommand::RemoveRow,
+                               &TForm1::SpeedButton4Click);
+    SpeedButton6 = SpeedButton(6, 120, QStringLiteral("Eintrag hinzuf\u00fcgen"), TCommand::AddRow,
+                               &TForm1::SpeedButton6Click);
+    SpeedButton1 = SpeedButton(1, 152, QStringLiteral("Ein Programm sofort ausf\u00fchren"), TCommand::RunNow,
+                               &TForm1::Button2Click);
+    SpeedButton5 = SpeedButton(5, 208, QStringLiteral("Scheduler deaktivieren"), TCommand::SchedulerSwitch,
+                               &TForm1::SpeedButton5Click);
+    SpeedButton7 = SpeedButton(7, 248, QStringLiteral("Hilfe"), TCommand::Help, &TForm1::SpeedButton7Click);
     // The scheduler switch starts down, as the timer starts running.
     SpeedButton5->setCheckable(true);
     SpeedButton5->setChecked(true);
@@ -641,10 +658,10 @@ void TForm1::SpeedButton4Click() {
 void TForm1::SpeedButton5Click() {
     if (SpeedButton5->isChecked()) {
         Timer1->start();
-        SpeedButton5->setToolTip(QStringLiteral("Scheduler deaktivieren"));
+        SetHint(SpeedButton5, QStringLiteral("Scheduler deaktivieren"), TCommand::SchedulerSwitch);
     } else {
         Timer1->stop();
-        SpeedButton5->setToolTip(QStringLiteral("Scheduler aktivieren"));
+        SetHint(SpeedButton5, QStringLiteral("Scheduler aktivieren"), TCommand::SchedulerSwitch);
     }
 }
 

@@ -21,6 +21,7 @@
 #include "ui/HTMLhelpRouter.h"
 #include "ui/ScheduleFollower.h"
 
+enum class TCommand;
 class QLabel;
 class TFailureNotice;
 class TLaunchHistory;
@@ -46,7 +47,7 @@ public:
     ~TForm1() override;
 
     // Components, named as everywhere in the program (also their object names).
-    QWidget* Panel1 = nullptr;  // the toolbar strip, 33 px
+    QWidget* Panel1 = nullptr;  // the toolbar strip, 33 px (a tool bar to a screen reader)
     QTimer* Timer1 = nullptr;
     TSystray* Systray1 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
@@ -144,7 +145,9 @@ private:
     void RemoveSystemMenuCommand(quint16 command);
     void CreateSpeedButtons();
     void CreateShortcuts();
-    QToolButton* SpeedButton(int number, int x, const QString& hint, void (TForm1::*handler)());
+    QToolButton* SpeedButton(int number, int x, const QString& hint, TCommand command,
+                             void (TForm1::*handler)());
+    static void SetHint(QToolButton* button, const QString& hint, TCommand command);
     bool SchedulerLockHeld();
     void TakeOverSchedule();
     // False when the user chose not to save over another program's version.

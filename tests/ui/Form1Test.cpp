@@ -60,6 +60,8 @@ private slots:
     void pastedTabsAndLineBreaksBecomeBlanks();
     void cycleDialogWritesNoTabsOrLineBreaks();
     void typingOldTextBackAsksNothing();
+    void escapeCancelsTheEdit_data();
+    void escapeCancelsTheEdit();
     void firstKeystrokeNarrowsColumnByFive();
     void dateWithoutTimeSurvivesTheEditor();
     void sortAsksAboutBadDateInItsOwnRow();
@@ -513,6 +515,51 @@ void Form1Test::typingOldTextBackAsksNothing() {
     QTest::keyClick(editor, Qt::Key_Return);
     QVERIFY(TMessageBoxes::TakeLog().isEmpty());
     QVERIFY(form.Table().Modified());
+}
+
+void Form1Test::escapeCancelsTheEdit_data() {
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("modifiedBefore");
+    QTest::addColumn<bool>("savedWhileEditing");
+    QTest::newRow("description") << 1 << "x" << false << false;
+    QTest::newRow("masked next run") << 3 << "15" << false << false;
+    QTest::newRow("table changed before") << 1 << "x" << true << false;
+    // The file then holds the text typed, the table the old one: closing offers to save.
+    QTest::newRow("saved while editing") << 1 << "x" << false << true;
+}
+
+// Escape brings back the cell and Modified as they were when the editor opened: nothing
+// is asked on leaving the cell, and the file keeps (or gets back) the old text.
+void Form1Test::escapeCancelsTheEdit() {
+    QFETCH(int, col);
+    QFETCH(QString, typed);
+    QFETCH(bool, modifiedBefore);
+    QFETCH(bool, savedWhileEditing);
+    TForm1& form = Open(Line("", "abc", "14.12.2004 13:05") + Line("", "b", "15.12.2004 13:05"));
+    const std::string file = ReadFile(dir_->filePath("Tarvimo.cfg"));
+    form.Table().SetModified(modifiedBefore);
+    const QString before = Cell(form, col, 1);
+    Grid()->SetCurrentCell(col, 1);
+    QTest::keyClick(Grid(), typed[0].toLatin1());  // the first character opens the editor
+    QPointer<QLineEdit> editor = Grid()->Editor();
+    QVERIFY(editor);
+    QTest::keyClicks(editor, typed.mid(1));
+    QVERIFY(Cell(form, col, 1) != before);
+    QVERIFY(form.Table().Modified());
+    if (savedWhileEditing) QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QVERIFY(!Grid()->EditorMode());
+    QVERIFY(Grid()->hasFocus());
+    QCOMPARE(Cell(form, col, 1), before);
+    QCOMPARE(form.Table().Modified(), modifiedBefore || savedWhileEditing);
+    Select(col, 2);
+    QVERIFY(TMessageBoxes::TakeLog().isEmpty());
+    TMessageBoxes::Script({QMessageBox::Yes});
+    QVERIFY(form.RequestClose());
+    QCOMPARE(TMessageBoxes::TakeLog().size(), modifiedBefore || savedWhileEditing ? 1 : 0);
+    QCOMPARE(ReadFile(dir_->filePath("Tarvimo.cfg")), file);
 }
 
 void Form1Test::firstKeystrokeNarrowsColumnByFive() {

@@ -68,6 +68,7 @@ private slots:
     void runsTheRowAtOnce();
     void showsThisRowsHistoryAndCtrlHTheWholeHistory();
     void choosesAProgramAsTypingWould();
+    void keysRunTheCommandsOnTheCurrentRow();
 
 private:
     // A right-button menu request on a cell, as the window system sends it after the press.
@@ -240,6 +241,60 @@ void RowActionsTest::choosesAProgramAsTypingWould() {
         QCOMPARE(TMessageBoxes::TakeLog().size(), c.questions);
         QCOMPARE(form_->Table().Modified(), c.kept != QStringLiteral("/bin/echo"));
     }
+}
+
+// Each command of the menu has its key, shown beside it, acting on the current row.
+void RowActionsTest::keysRunTheCommandsOnTheCurrentRow() {
+    Open(kRows);
+    Grid()->SetCurrentCell(1, 2);
+    QTest::keyClick(Grid(), Qt::Key_Menu);
+    QMenu* menu = OpenMenu();
+    QVERIFY(menu);
+    const std::pair<QString, QKeySequence> shown[] = {
+        {QStringLiteral("&Jetzt ausf\u00fchren"), QKeySequence(Qt::Key_F5)},
+        {QStringLiteral("&Verlauf\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H)},
+        {QStringLiteral("&Ausschalten"), QKeySequence(Qt::CTRL | Qt::Key_M)},
+        {QStringLiteral("&Programm w\u00e4hlen\u2026"), QKeySequence(Qt::CTRL | Qt::Key_O)},
+    };
+    for (const auto& [text, key] : shown) {
+        QAction* action = Action(menu, text);
+        QVERIFY2(action, qPrintable(text));
+        QCOMPARE(action->shortcut(), key);
+        QVERIFY(action->isShortcutVisibleInContextMenu());
+    }
+    menu->close();
+
+    QTest::keyClick(Grid(), Qt::Key_M, Qt::ControlModifier);
+    QCOMPARE(Cell(*form_, 0, 2), QStringLiteral("#"));
+    QVERIFY(form_->Table().Modified());
+    // From the cell editor: the editor closes with what was typed, so an Escape after it
+    // cannot take the switch back out of the changes offered for saving.
+    form_->Table().SetModified(false);
+    QTest::keyClick(Grid(), Qt::Key_X);
+    QVERIFY(Grid()->EditorMode());
+    QTest::keyClick(Grid()->Editor(), Qt::Key_M, Qt::ControlModifier);
+    QVERIFY(!Grid()->EditorMode());
+    QTest::keyClick(Grid(), Qt::Key_Escape);
+    QCOMPARE(Cell(*form_, 0, 2), QString());
+    QCOMPARE(Cell(*form_, 1, 2), QStringLiteral("x"));
+    QCOMPARE(Cell(*form_, 0, 1), QString());
+    QVERIFY(form_->Table().Modified());
+
+    QTest::keyClick(Grid(), Qt::Key_F5);
+    QCOMPARE(launcher_.launches.size(), std::size_t{1});
+    QCOMPARE(launcher_.launches[0].program, std::string("/bin/echo"));
+
+    QTest::keyClick(Grid(), Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+    THistoryDialog* history = form_->RowActions->History();
+    QVERIFY(history && history->isVisible());
+    QVERIFY(history->findChild<QCheckBox*>("HistoryRowOnly")->isChecked());
+    history->hide();
+
+    QApplication::setActiveWindow(form_.get());
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QTest::keyClick(Grid(), Qt::Key_O, Qt::ControlModifier);
+    QTRY_VERIFY(FileDialog());
+    static_cast<QDialog*>(FileDialog())->reject();
 }
 
 QTEST_MAIN(RowActionsTest)

@@ -1,6 +1,6 @@
 // The toolbar's commands, the cycle dialog opened from the grid and the scheduler lock,
-// driven through the real window: buttons clicked, cells pressed, the modal dialog
-// answered while it is open, boxes answered through the message-box script.
+// driven through the real window: buttons clicked, keys pressed, cells pressed, the modal
+// dialog answered while it is open, boxes answered through the message-box script.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -16,6 +16,7 @@
 
 #include "storage/SchedulerLock.h"
 #include "tests/ui/FormFixture.h"
+#include "ui/CommandKeys.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -30,6 +31,22 @@ std::string Line(const std::string& marker, const std::string& description,
     return marker + "\t" + description + "\t" + program + "\t" + nextRun + "\t" + cycle + "\t-v\r\n";
 }
 
+class TRecordingOpener final : public THelpOpener {
+public:
+    explicit TRecordingOpener(QStringList* calls) : calls_(calls) {}
+    bool OpenDocument(const QString& fileName, const QString&) override {
+        *calls_ << fileName;
+        return false;
+    }
+    bool OpenInBrowser(const QUrl& page) override {
+        *calls_ << page.fileName();
+        return true;
+    }
+
+private:
+    QStringList* calls_;
+};
+
 }  // namespace
 
 class ToolbarTest : public QObject, public TFormFixture {
@@ -39,6 +56,12 @@ private slots:
     void cleanup();
 
     void buttonsSitAsLaidOut();
+    void tabReachesEveryButton();
+    void keysClickTheirButtons_data();
+    void keysClickTheirButtons();
+    void keysInTheCellEditor_data();
+    void keysInTheCellEditor();
+    void helpPageListsEveryKey();
     void removeRow_data();
     void removeRow();
     void addRow_data();
@@ -95,31 +118,174 @@ void ToolbarTest::buttonsSitAsLaidOut() {
         const char* name;
         int x;
         QString hint;
+        QString keys;
     };
     const Expected expected[] = {
-        {form.SpeedButton3, "SpeedButton3", 8, "Programm beenden"},
-        {form.SpeedButton2, "SpeedButton2", 40, "Einstellungen speichern"},
-        {form.SpeedButton4, "SpeedButton4", 88, "Eintrag entfernen"},
-        {form.SpeedButton6, "SpeedButton6", 120, QString::fromUtf8("Eintrag hinzufügen")},
-        {form.SpeedButton1, "SpeedButton1", 152, QString::fromUtf8("Ein Programm sofort ausführen")},
-        {form.SpeedButton5, "SpeedButton5", 208, "Scheduler deaktivieren"},
-        {form.SpeedButton7, "SpeedButton7", 248, QString()},
+        {form.SpeedButton3, "SpeedButton3", 8, "Programm beenden", "Strg+Q"},
+        {form.SpeedButton2, "SpeedButton2", 40, "Einstellungen speichern", "Strg+S"},
+        {form.SpeedButton4, "SpeedButton4", 88, "Eintrag entfernen", "Strg+Entf"},
+        {form.SpeedButton6, "SpeedButton6", 120, QString::fromUtf8("Eintrag hinzufügen"), "Strg+N, Einfg"},
+        {form.SpeedButton1, "SpeedButton1", 152, QString::fromUtf8("Ein Programm sofort ausführen"), "F5"},
+        {form.SpeedButton5, "SpeedButton5", 208, "Scheduler deaktivieren", "F9"},
+        {form.SpeedButton7, "SpeedButton7", 248, "Hilfe", "F1"},
     };
     for (const Expected& e : expected) {
         QVERIFY2(e.button != nullptr, e.name);
         QCOMPARE(e.button->objectName(), QString(e.name));
         QCOMPARE(e.button->parentWidget(), form.Panel1);
         QCOMPARE(e.button->geometry(), QRect(e.x, 4, 25, 25));
-        QCOMPARE(e.button->toolTip(), e.hint);
-        QCOMPARE(e.button->focusPolicy(), Qt::NoFocus);
+        // The hint names the keys; a screen reader gets the hint as the button's name.
+        QCOMPARE(e.button->toolTip(), QStringLiteral("%1 (%2)").arg(e.hint, e.keys));
+        QCOMPARE(e.button->accessibleName(), e.hint);
+        QCOMPARE(e.button->focusPolicy(), Qt::TabFocus);
         QVERIFY2(!e.button->icon().isNull(), e.name);
     }
+    QCOMPARE(form.Panel1->accessibleName(), QString("Symbolleiste"));
     QVERIFY(form.SpeedButton5->isCheckable());
     QVERIFY(form.SpeedButton5->isChecked());
     QVERIFY(form.Timer1->isActive());
     // Pressing a button leaves the focus, and so the current cell's editor, in the grid.
     QTest::mouseClick(form.SpeedButton6, Qt::LeftButton);
     QVERIFY(Grid()->hasFocus());
+}
+
+// Tab keeps to the grid's cells; Ctrl+Tab leaves it for the toolbar, where Tab walks the
+// buttons left to right and comes back to the grid; Space on a focused button is its click.
+void ToolbarTest::tabReachesEveryButton() {
+    TForm1& form = Open(Line("", "a") + Line("", "b"));
+    Grid()->SetCurrentCell(1, 1);
+    QTest::keyClick(Grid(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Grid()));
+    QCOMPARE(Grid()->Col(), 2);
+    QTest::keyClick(Grid(), Qt::Key_Tab, Qt::ControlModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.SpeedButton3));
+    const QList<QWidget*> ring = {form.SpeedButton2, form.SpeedButton4, form.SpeedButton6,
+                                  form.SpeedButton1, form.SpeedButton5, form.SpeedButton7, Grid()};
+    for (QWidget* next : ring) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), next);
+    }
+    QTest::keyClick(Grid(), Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), form.SpeedButton7);
+    form.SpeedButton6->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(form.SpeedButton6->hasFocus());
+    QTest::keyClick(form.SpeedButton6, Qt::Key_Space);
+    QCOMPARE(Column(form, 1), (QStringList{"a", "", "b"}));
+    QCOMPARE(Grid()->Row(), 2);
+}
+
+void ToolbarTest::keysClickTheirButtons_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("shown");
+
+    const auto row = [](const char* name, int key, int modifiers, const char* button, const char* shown) {
+        QTest::newRow(name) << key << modifiers << QString(button) << QString::fromUtf8(shown);
+    };
+    row("Strg+Q quits", Qt::Key_Q, Qt::ControlModifier, "SpeedButton3", "Strg+Q");
+    row("Strg+S saves", Qt::Key_S, Qt::ControlModifier, "SpeedButton2", "Strg+S");
+    row("Strg+Entf removes", Qt::Key_Delete, Qt::ControlModifier, "SpeedButton4", "Strg+Entf");
+    row("Strg+N adds", Qt::Key_N, Qt::ControlModifier, "SpeedButton6", "Strg+N");
+    row("Einfg adds", Qt::Key_Insert, Qt::NoModifier, "SpeedButton6", "Einfg");
+    row("Einfg of the keypad adds", Qt::Key_Insert, Qt::KeypadModifier, "SpeedButton6", "Einfg");
+    row("F5 runs", Qt::Key_F5, Qt::NoModifier, "SpeedButton1", "F5");
+    row("F9 switches", Qt::Key_F9, Qt::NoModifier, "SpeedButton5", "F9");
+    row("F1 helps", Qt::Key_F1, Qt::NoModifier, "SpeedButton7", "F1");
+}
+
+// Each key clicks its own button and no other, and that button's hint names it.
+void ToolbarTest::keysClickTheirButtons() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, button);
+    QFETCH(QString, shown);
+    TForm1& form = Open(Line("", "a") + Line("", "b"));
+    QStringList helpCalls;
+    form.HTMLhelpRouter1 =
+        std::make_unique<THTMLhelpRouter>(std::make_unique<TRecordingOpener>(&helpCalls), dir_->path());
+    Select(1, 1);
+    QMap<QString, std::shared_ptr<QSignalSpy>> clicks;
+    for (QToolButton* each : form.Panel1->findChildren<QToolButton*>())
+        clicks[each->objectName()] = std::make_shared<QSignalSpy>(each, &QToolButton::clicked);
+    QCOMPARE(clicks.size(), 7);
+    const QString hint = form.findChild<QToolButton*>(button)->toolTip();
+
+    QTest::keyClick(Grid(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    for (auto each = clicks.cbegin(); each != clicks.cend(); ++each)
+        QCOMPARE(std::pair(each.key(), int(each.value()->size())),
+                 std::pair(each.key(), each.key() == button ? 1 : 0));
+    QVERIFY2(hint.contains(shown), qPrintable(hint));
+    // The switch flips as a click flips it, its hint with it.
+    if (button == QStringLiteral("SpeedButton5")) {
+        QVERIFY(!form.Timer1->isActive());
+        QCOMPARE(form.SpeedButton5->toolTip(), QString("Scheduler aktivieren (F9)"));
+        QCOMPARE(form.SpeedButton5->accessibleName(), QString("Scheduler aktivieren"));
+    }
+}
+
+void ToolbarTest::keysInTheCellEditor_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("text");
+
+    // Keys of text editing stay in the editor.
+    QTest::newRow("Einfg") << int(Qt::Key_Insert) << int(Qt::NoModifier) << QString() << "alpha beta";
+    QTest::newRow("Einfg of the keypad")
+        << int(Qt::Key_Insert) << int(Qt::KeypadModifier) << QString() << "alpha beta";
+    QTest::newRow("Strg+Entf deletes a word")
+        << int(Qt::Key_Delete) << int(Qt::ControlModifier) << QString() << "beta";
+    // The others act as they do outside it, on the text as typed.
+    QTest::newRow("Strg+N") << int(Qt::Key_N) << int(Qt::ControlModifier) << "SpeedButton6"
+                            << "alpha beta";
+    QTest::newRow("F5") << int(Qt::Key_F5) << int(Qt::NoModifier) << "SpeedButton1"
+                        << "alpha beta";
+}
+
+void ToolbarTest::keysInTheCellEditor() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, button);
+    QFETCH(QString, text);
+    TForm1& form = Open(Line("", "alpha beta") + Line("", "b"));
+    Select(1, 1);
+    Grid()->ShowEditor();
+    QLineEdit* editor = Grid()->Editor();
+    QVERIFY(editor);
+    QTRY_VERIFY(editor->hasFocus());
+    editor->setCursorPosition(0);
+    QMap<QString, std::shared_ptr<QSignalSpy>> clicks;
+    for (QToolButton* each : form.Panel1->findChildren<QToolButton*>())
+        clicks[each->objectName()] = std::make_shared<QSignalSpy>(each, &QToolButton::clicked);
+
+    QTest::keyClick(editor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    for (auto each = clicks.cbegin(); each != clicks.cend(); ++each)
+        QCOMPARE(std::pair(each.key(), int(each.value()->size())),
+                 std::pair(each.key(), each.key() == button ? 1 : 0));
+    QCOMPARE(Cell(form, 1, 1).trimmed(), text);
+    if (button.isEmpty()) {
+        QCOMPARE(Grid()->Editor(), editor);
+        QCOMPARE(form.Table().RowCount(), 3);
+    }
+}
+
+// The help page's list "Tasten" names every key of every command, as the hints do.
+void ToolbarTest::helpPageListsEveryKey() {
+    const QString page = QString::fromStdString(ReadFile(QStringLiteral(TARVIMO_HELP_PAGE)));
+    const qsizetype from = page.indexOf(QStringLiteral("id=\"tasten\""));
+    QVERIFY(from > 0);
+    const qsizetype to = page.indexOf(QStringLiteral("<h"), from);
+    const QString keys = page.mid(from, to - from);
+    for (TCommand command : kCommands) {
+        QVERIFY(!CommandKeys(command).isEmpty());
+        for (const QKeySequence& key : CommandKeys(command)) {
+            // As the page writes it: <kbd>Strg</kbd>+<kbd>N</kbd>.
+            const QString written = QStringLiteral("<kbd>%1</kbd>")
+                                        .arg(KeyText(key).split(u'+').join(QStringLiteral("</kbd>+<kbd>")));
+            QVERIFY2(keys.contains(written), qPrintable(written));
+        }
+    }
 }
 
 void ToolbarTest::removeRow_data() {
@@ -191,12 +357,12 @@ void ToolbarTest::schedulerSwitchTwice() {
     QTest::mouseClick(form.SpeedButton5, Qt::LeftButton);
     QVERIFY(!form.SpeedButton5->isChecked());
     QVERIFY(!form.Timer1->isActive());
-    QCOMPARE(form.SpeedButton5->toolTip(), QString("Scheduler aktivieren"));
+    QCOMPARE(form.SpeedButton5->toolTip(), QString("Scheduler aktivieren (F9)"));
 
     QTest::mouseClick(form.SpeedButton5, Qt::LeftButton);
     QVERIFY(form.SpeedButton5->isChecked());
     QVERIFY(form.Timer1->isActive());
-    QCOMPARE(form.SpeedButton5->toolTip(), QString("Scheduler deaktivieren"));
+    QCOMPARE(form.SpeedButton5->toolTip(), QString("Scheduler deaktivieren (F9)"));
     QCOMPARE(form.Timer1->interval(), 1000);
 }
 
@@ -294,26 +460,6 @@ void ToolbarTest::quitButtonRunsTheCloseQuery() {
     QVERIFY(!form.isVisible());
     QCOMPARE(ReadFile(dir_->filePath("Tarvimo.cfg")), std::string(kHeader) + Line("", "b"));
 }
-
-namespace {
-
-class TRecordingOpener final : public THelpOpener {
-public:
-    explicit TRecordingOpener(QStringList* calls) : calls_(calls) {}
-    bool OpenDocument(const QString& fileName, const QString&) override {
-        *calls_ << fileName;
-        return false;
-    }
-    bool OpenInBrowser(const QUrl& page) override {
-        *calls_ << page.fileName();
-        return true;
-    }
-
-private:
-    QStringList* calls_;
-};
-
-}  // namespace
 
 void ToolbarTest::helpButtonAsksForTheContents() {
     TForm1& form = Open("");

@@ -32,6 +32,23 @@ void TCellEditor::inputMethodEvent(QInputMethodEvent* event) {
     if (!TypedTabAsKey(this, event)) QLineEdit::inputMethodEvent(event);
 }
 
+// A line edit deletes words and the rest of the line on these keys without claiming them,
+// so a window's shortcut on one of them would win over the text.
+bool TCellEditor::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool insert =
+            key->key() == Qt::Key_Insert && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (insert || key->matches(QKeySequence::DeleteStartOfWord) ||
+            key->matches(QKeySequence::DeleteEndOfWord) || key->matches(QKeySequence::DeleteEndOfLine) ||
+            key->matches(QKeySequence::Delete)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QLineEdit::event(event);
+}
+
 QString TCellEditor::HandedText() const {
     if (mask.isEmpty()) return text();
     QString shown = displayText();

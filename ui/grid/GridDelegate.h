@@ -20,7 +20,8 @@ public:
     State validate(QString& input, int& pos) const override;
 };
 
-// The in-place editor: remembers its cell, its mask and whether the user changed anything.
+// The in-place editor: remembers its cell, its mask, whether the user changed anything,
+// and what the cell and the table's Modified were when it opened (Escape brings them back).
 class TCellEditor final : public QLineEdit {
 public:
     TCellEditor(QWidget* parent, int col, int row, const QString& mask)
@@ -38,10 +39,15 @@ public:
     const QString mask;
     bool loaded = false;
     bool edited = false;
+    QString openText;
+    bool openModified = false;
 
 protected:
     // A Tab handed over by an input method leaves the cell as the key does.
     void inputMethodEvent(QInputMethodEvent* event) override;
+    // Insert and the keys that delete words or the rest of the line are the text's while
+    // the editor is open, whatever the window's shortcuts say.
+    bool event(QEvent* event) override;
 };
 
 class TGridDelegate final : public QStyledItemDelegate {

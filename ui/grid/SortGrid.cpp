@@ -209,6 +209,9 @@ QWidget* TSortGrid::CreateEditor(QWidget* parent, const QModelIndex& index) {
     QString mask;
     emit OnGetEditMask(col, row, mask);
     auto* editor = new TCellEditor(parent, col, row, mask);
+    // Before the key that opened it reaches the editor.
+    editor->openText = model_->CellText(col, row);
+    editor->openModified = model_->Modified();
     editor->setFrame(false);
     editor->setFont(font());
     if (!mask.isEmpty())
@@ -248,7 +251,15 @@ void TSortGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint 
     auto* cellEditor = static_cast<TCellEditor*>(editor);
     if (editor_ == cellEditor) editor_.clear();
     // The cell already holds every change; a changed editor reports its text once more.
-    if (cellEditor->edited) emit OnSetEditText(cellEditor->col, cellEditor->row, cellEditor->HandedText());
+    // The stock delegate's hint for Escape cancels the edit: the cell and Modified go back
+    // to what they were when the editor opened.
+    if (cellEditor->edited && hint == QAbstractItemDelegate::RevertModelCache) {
+        model_->SetCellText(cellEditor->col, cellEditor->row, cellEditor->openText);
+        model_->SetModified(cellEditor->openModified);
+        emit OnSetEditText(cellEditor->col, cellEditor->row, cellEditor->openText);
+    } else if (cellEditor->edited) {
+        emit OnSetEditText(cellEditor->col, cellEditor->row, cellEditor->HandedText());
+    }
     cellEditor->edited = false;
     QTableView::closeEditor(editor, hint);
 }
@@ -296,6 +307,9 @@ void TSortGrid::TakeBaseline() {
 void TSortGrid::TableSaved() {
     baseModified_ =
         model_ && baseCol_ >= 0 && baseRow_ >= 0 && model_->CellText(baseCol_, baseRow_) != baseText_;
+    // The same for an edit cancelled after the save.
+    if (editor_ && model_)
+        editor_->openModified = model_->CellText(editor_->col, editor_->row) != editor_->openText;
 }
 
 void TSortGrid::ValidateCell() {
@@ -326,6 +340,13 @@ void TSortGrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
 }
 
 void TSortGrid::keyPressEvent(QKeyEvent* event) {
+    // Tab keeps to the cells; Ctrl+Tab leaves the grid for the next control (the toolbar),
+    // as in other views that keep Tab for themselves.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        (event->modifiers() & Qt::ControlModifier)) {
+        QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        return;
+    }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (focused_) ValidateCell();
         if (!EditorMode()) ShowEditor();

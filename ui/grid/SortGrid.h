@@ -2,11 +2,12 @@
 // TSortGrid: Qt's table view over a TGridModel, with the caption row as its horizontal
 // header and the fixed first column as its vertical header. On top of the stock view it
 // adds what the program's rules need: edit masks, a validation baseline with a
-// cell-validate hook, column and row moves by dragging header sections that move the
-// model's cells (the headers themselves always show the model's order), and sorting from
-// the header. Tab and Shift+Tab go to the next and the previous cell, from the grid and
-// from an open editor alike (which then goes on editing there), with the check of the
-// cell left. It knows nothing of what the cells mean; the form attaches its handlers.
+// cell-validate hook, Escape in the editor cancelling its edit, column and row moves by
+// dragging header sections that move the model's cells (the headers themselves always
+// show the model's order), and sorting from the header. Tab and Shift+Tab go to the next
+// and the previous cell, from the grid and from an open editor alike (which then goes on
+// editing there), with the check of the cell left. It knows nothing of what the cells
+// mean; the form attaches its handlers.
 //
 // Cells are addressed in grid coordinates: (col, row), row 0 the caption row, col 0 the
 // fixed column.
@@ -82,8 +83,8 @@ public:
     void ValidateCell();
     void TakeBaseline();
     // The table was saved as it stands, a text still waiting for its check included: a
-    // later rejection puts the old text back into a table that no longer matches the
-    // file, so it leaves the table changed.
+    // later rejection, or Escape in the editor, puts the old text back into a table that
+    // no longer matches the file, so it leaves the table changed.
     void TableSaved();
 
     // The mask notation above in Qt's notation, '_' showing unfilled positions.
