@@ -4,7 +4,10 @@
 //
 // The bytes go to a new file beside the old one (a temp file that carries the writer's
 // pid and lock), reach the disk, and are then renamed over it, keeping its permission
-// bits. A symbolic link is saved through to its target. A file that may not be written
+// bits. A file that does not exist is created exclusively: the fully written temp file
+// takes the name only while no file has it, so of several saves creating it at once one
+// wins, and the others find the winner's file (TFileChanged when they expected none,
+// otherwise they replace it as any existing file). A symbolic link is saved through to its target. A file that may not be written
 // fails as it always did. Where the folder refuses a new file but the file itself may be
 // written, the file is rewritten in place, its old bytes first kept in the state folder
 // (SaveRecovery.h) and put back when the write fails. A file with more than one hard link

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "storage/ScheduleSession.h"
 #include "tests/storage/StorageTestFiles.h"
@@ -160,6 +161,60 @@ TEST(ScheduleSession, ReloadTakesAChangedFileOnceWholeAndSettled) {
     EXPECT_EQ(session.Reload(table, start + TScheduleSession::kSettleTime).outcome, TReloadOutcome::Taken);
     EXPECT_EQ(table.RowCount(), 3);
     EXPECT_EQ(table.GetCell(1, 2), "zw");
+}
+
+// Windows started on a schedule that does not exist yet all save their first table at
+// once, keeping any other version as the backup (TSaveCheck::KeepOtherAsBackup): exactly
+// one creates the file; every other one finds a file there and keeps it as the backup,
+// none replaces it unseen.
+TEST(ScheduleSession, OfSeveralFirstSavesOneCreatesTheFileTheOthersKeepIt) {
+    constexpr int kWindows = 8;
+    for (int round = 0; round < 15; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TTempDir dir;
+        const std::string file = dir / "Tarvimo.cfg";
+        int start[2];
+        ASSERT_EQ(::pipe(start), 0);
+        std::vector<pid_t> windows;
+        for (int k = 0; k < kWindows; ++k) {
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(start[1]);
+                TScheduleSession session(file);
+                TScheduleTable table;
+                try {
+                    session.Load(table);
+                    ::_exit(1);
+                } catch (const TFileError&) {
+                }
+                char byte;
+                while (::read(start[0], &byte, 1) > 0) {
+                }
+                try {
+                    ::_exit(session.Save(test::TaggedSchedule(static_cast<char>('a' + k), 3),
+                                         TSaveCheck::KeepOtherAsBackup)
+                                ? 11
+                                : 10);
+                } catch (...) {
+                    ::_exit(2);
+                }
+            }
+            windows.push_back(pid);
+        }
+        ::close(start[0]);
+        ::close(start[1]);
+        int created = 0;
+        int kept = 0;
+        for (const pid_t pid : windows) {
+            const int status = test::WaitChild(pid);
+            created += status == 10;
+            kept += status == 11;
+        }
+        EXPECT_EQ(created, 1);
+        EXPECT_EQ(kept, kWindows - 1);
+        EXPECT_TRUE(fs::exists(file + ".bak"));
+    }
 }
 
 // One schedule under two names in two folders.
