@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 #include "storage/FileAccess.h"
 #include "storage/FileError.h"
@@ -101,10 +103,13 @@ int PlaceAsNewFile(const std::string& tempPath, const std::string& target) {
 }
 
 // The new bytes in a temp file beside `target`, renamed over it, or (without `old`)
-// placed only where no file is (Appeared: one came meanwhile). On Refused (a folder that
-// takes no new file), Failed and Appeared, errno tells why and nothing was changed.
+// placed only where no file is (Appeared: one came meanwhile). `beforePlacing` runs once
+// the bytes are on disk, right before they take the name; what it throws leaves nothing
+// behind. On Refused (a folder that takes no new file), Failed and Appeared, errno tells
+// why and nothing was changed.
 TNewFile WriteNewFile(const std::string& target, std::string_view bytes, const struct stat* old,
-                      const TReplaceOptions& options, bool& writeError) {
+                      const TReplaceOptions& options, bool& writeError,
+                      const std::function<void()>& beforePlacing = {}) {
     writeError = false;
     RemoveLeftoverTemporaries(target);
     std::string tempPath;
@@ -133,6 +138,14 @@ TNewFile WriteNewFile(const std::string& target, std::string_view bytes, const s
     {
         TFlushTimer flush(options.timing);
         if (::fsync(temp.Get()) != 0) return fail(true);
+    }
+    if (beforePlacing) {
+        try {
+            beforePlacing();
+        } catch (...) {
+            fail(false);
+            throw;
+        }
     }
     if ((old ? ::rename(tempPath.c_str(), target.c_str()) : PlaceAsNewFile(tempPath, target)) != 0) {
         const int error = errno;
@@ -200,15 +213,23 @@ bool TryReplace(const std::string& target, const std::string& shownName, std::st
     } else if (errno != ENOENT) {
         ThrowCannotCreate(shownName, errno);
     }
-    if (options.expected) CheckExpected(*options.expected, existing.Get(), old, target, shownName);
-    if (options.keepBackup && existing.Get() >= 0) KeepBackup(target, old);
+    // As late as can be: a program that takes no lock (an editor, a shell's redirection)
+    // may start writing the file while ours are written, and must still be seen.
+    bool checked = false;
+    const auto checkAndKeep = [&] {
+        if (std::exchange(checked, true)) return;
+        if (options.expected) CheckExpected(*options.expected, existing.Get(), old, target, shownName);
+        if (options.keepBackup && existing.Get() >= 0) KeepBackup(target, old);
+    };
     if (existing.Get() >= 0 && old.st_nlink > 1) {
+        checkAndKeep();
         RewriteInPlace(existing.Get(), target, old, bytes, options, shownName);
         return true;
     }
 
     bool writeError = false;
-    switch (WriteNewFile(target, bytes, existing.Get() >= 0 ? &old : nullptr, options, writeError)) {
+    switch (WriteNewFile(target, bytes, existing.Get() >= 0 ? &old : nullptr, options, writeError,
+                         checkAndKeep)) {
         case TNewFile::Written:
             return true;
         case TNewFile::Appeared:
@@ -217,6 +238,7 @@ bool TryReplace(const std::string& target, const std::string& shownName, std::st
             return false;
         case TNewFile::Refused:
             if (existing.Get() >= 0) {
+                checkAndKeep();
                 RewriteInPlace(existing.Get(), target, old, bytes, options, shownName);
                 return true;
             }

@@ -40,7 +40,9 @@ struct TSaveTiming {
 
 struct TReplaceOptions {
     // When set: the file on disk must still be this version (stamp and, when taken, the
-    // digest); otherwise nothing is written and TFileChanged is thrown.
+    // digest); otherwise nothing is written and TFileChanged is thrown. Checked once the
+    // new bytes are on disk, right before they take the name, so a program that takes no
+    // lock and began to write the file meanwhile is seen.
     const TFileVersion* expected = nullptr;
     // When set: the existing file's bytes are first kept, whole, as its name plus
     // kBackupSuffix beside it; when that fails nothing is written.

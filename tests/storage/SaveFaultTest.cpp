@@ -27,11 +27,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <new>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/ScheduleTable.h"
@@ -97,7 +99,16 @@ extern "C" ssize_t write(int fd, const void* buf, size_t count) {
     return syscall(SYS_write, fd, buf, count);
 }
 
+namespace {
+
+// Runs once, at the next flush of a file: what another program does while a save is
+// under way.
+std::function<void()> gAtFlush;
+
+}  // namespace
+
 extern "C" int fsync(int fd) {
+    if (gAtFlush && fd > 2) std::exchange(gAtFlush, nullptr)();
     if (Fails(TFaultCall::Fsync, fd)) return -1;
     return static_cast<int>(syscall(SYS_fsync, fd));
 }
@@ -203,6 +214,7 @@ protected:
     void TearDown() override {
         gFault = {};
         gCreation = {};
+        gAtFlush = nullptr;
         ::chmod(dir_.c_str(), 0700);
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
@@ -366,6 +378,23 @@ INSTANTIATE_TEST_SUITE_P(
                       TFaultCase{"RenameIoError", TFaultCall::Rename, 0, EIO, true},
                       TFaultCase{"RenameNoSpace", TFaultCall::Rename, 0, ENOSPC, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A program that takes no lock (a shell's "> Tarvimo.cfg") begins to write the file in
+// place while a save writes its new bytes: the save sees it and goes over nothing.
+TEST_F(SaveFaultTest, AWriterStartingDuringTheSaveIsNotWrittenOver) {
+    TScheduleTable read;
+    TLoadReport report;
+    report.takeDigest = true;
+    LoadDelimitedFile(read, path_, kScheduleDelimiter, &report);
+    const std::string theirs = "\tBeschreibung\r\n";
+    gAtFlush = [&] { std::ofstream(path_, std::ios::binary | std::ios::trunc) << theirs; };
+    TReplaceOptions overTheVersionRead;
+    overTheVersionRead.expected = &report.version;
+    EXPECT_THROW(SaveDelimitedFile(new_, path_, kScheduleDelimiter, overTheVersionRead), TFileChanged);
+    EXPECT_FALSE(gAtFlush) << "the save flushed nothing";
+    EXPECT_EQ(ReadBytes(path_), theirs);
+    EXPECT_EQ(DirectoryEntries(dir_), std::vector<std::string>{"Tarvimo.cfg"});
+}
 
 struct TCreationCase {
     const char* name;
