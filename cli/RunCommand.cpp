@@ -5,11 +5,11 @@
 // truth: a restart finds every next run already past the launches made, so nothing within
 // the current minute is started a second time, and nothing is lost when the scheduler
 // stops. An outside edit saved between a launch and our save wins (ours is refused); the
-// re-read carries the launches over (core/LaunchedRuns.h). The file is read again whenever it changed
-// on disk and has settled, so edits made elsewhere (the window, an editor) reach the
-// scheduler within a few seconds, and a file another program is still writing is never
-// taken half way. How a save never writes over someone else's edit, and when a changed file is
-// taken, is the schedule session's (storage/ScheduleSession.h).
+// re-read carries the launches over (core/LaunchedRuns.h). The file is read again
+// whenever it changed on disk and has settled, so edits made elsewhere (the window, an
+// editor) reach the scheduler within a few seconds, and a file another program is still
+// writing is never taken half way. How a save never writes over someone else's edit,
+// and when a changed file is taken, is the schedule session's (storage/ScheduleSession.h).
 
 #include <chrono>
 #include <cstdio>

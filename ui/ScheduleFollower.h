@@ -1,14 +1,14 @@
 #pragma once
 // The window follows its schedule file: when another program (tarvimo-cli, an editor)
-// changes it, the window reads it again, once it has stood still (the session's settle
-// rule: a file still being written is not taken). A table without unsaved changes is
-// replaced then, with a note in the status bar. One with changes takes over the next runs another
+// changes it, the window reads it again. A table without unsaved changes is replaced at
+// once, with a note in the status bar. One with changes takes over the next runs another
 // scheduler (tarvimo-cli run) moved, when that is all that changed; any other change is
 // asked about, once for every outside version, and the user's changes are kept unless
 // they agree to drop them. Never while a cell editor or a box is open. The window's own
 // saves are the version in hand and do not count; neither do its ticks, which only move
 // next runs in memory, and whose launches are carried over into the file read, so
-// nothing it started runs twice.
+// nothing it started runs twice. A version still being written is not taken before it
+// has stood still (the session's settle rule).
 
 #include <QObject>
 #include <QString>
