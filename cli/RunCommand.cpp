@@ -5,10 +5,11 @@
 // truth: a restart finds every next run already past the launches made, so nothing within
 // the current minute is started a second time, and nothing is lost when the scheduler
 // stops. An outside edit saved between a launch and our save wins (ours is refused); the
-// re-read carries the launches over (core/LaunchedRuns.h). The file is read again whenever it changed
-// on disk, so edits made elsewhere (the window, an editor) reach the scheduler within a
-// second. How a save never writes over someone else's edit, and when a changed file is
-// taken, is the schedule session's (storage/ScheduleSession.h).
+// re-read carries the launches over (core/LaunchedRuns.h). The file is read again
+// whenever it changed on disk and has settled, so edits made elsewhere (the window, an
+// editor) reach the scheduler within a few seconds, and a file another program is still
+// writing is never taken half way. How a save never writes over someone else's edit,
+// and when a changed file is taken, is the schedule session's (storage/ScheduleSession.h).
 
 #include <chrono>
 #include <cstdio>
@@ -120,10 +121,19 @@ private:
                         "\" (it holds \"" + lock.HeldElsewherePath() + "\"); not starting a second one");
 }
 
-// Reads the file under the lock until it has settled (a writer may be at work); false when
-// a stop signal came first.
-bool ReadSettledFile(TScheduleSession& session, TScheduleTable& table, TStopSignals& stopSignals) {
-    for (;;) {
+// Said once while a file is not taken because it keeps changing.
+std::string KeepsChangingText(const TScheduleSession& session) {
+    const auto settle = std::chrono::duration_cast<std::chrono::seconds>(session.SettleTime());
+    return "not taking \"" + session.FileName() +
+           "\" yet: it keeps changing; it is read once it has stood still for " +
+           std::to_string(settle.count()) + " s";
+}
+
+// Reads the file under the lock until it has settled (a writer may be at work; a file
+// already standing still is taken at once); false when a stop signal came first.
+bool ReadSettledFile(TScheduleSession& session, TScheduleTable& table, TStopSignals& stopSignals,
+                     TRunLog& log) {
+    for (bool told = false;;) {
         TReload read;
         try {
             read = session.Reload(table, std::chrono::steady_clock::now(), true);
@@ -132,6 +142,8 @@ bool ReadSettledFile(TScheduleSession& session, TScheduleTable& table, TStopSign
         }
         RequireWholeFile(session.FileName(), read.report);
         if (read.outcome == TReloadOutcome::Taken) return true;
+        if (read.keepsChanging && !told) log.Line("info", KeepsChangingText(session));
+        told = told || read.keepsChanging;
         if (!stopSignals.WaitForNextSecond()) return false;
     }
 }
@@ -150,11 +162,12 @@ int RunRunCommand(const TCliOptions& options) {
 
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     TStopSignals stopSignals;
-    // Read again under the lock: the schedule we tick is the one no other scheduler has.
-    if (!ReadSettledFile(session, first, stopSignals)) return kExitOk;
-
     TSystemClock clock;
     TRunLog log(clock);
+    // Read again under the lock: the schedule we tick is the one no other scheduler has,
+    // and one no other program is still writing, so no save of ours goes over half a file.
+    if (!ReadSettledFile(session, first, stopSignals, log)) return kExitOk;
+
     // Declared before the launcher, so it outlives every launch that feeds it.
     auto journal = std::make_shared<TLaunchJournal>(JournalPathFor(session.Path()));
     TJournalNews journalNews(*journal);
@@ -172,12 +185,16 @@ int RunRunCommand(const TCliOptions& options) {
     std::string lastReadError;
     std::string lastSaveError;
     bool outputLost = false;
+    bool toldKeepsChanging = false;
     do {
         // The lock follows the file to a new one another program saved.
         if (!session.HoldSchedulerLock()) RefuseSecondScheduler(session);
         try {
             TScheduleTable reread;
             const TReload read = session.Reload(reread, std::chrono::steady_clock::now());
+            if (read.keepsChanging && !toldKeepsChanging) log.Line("info", KeepsChangingText(session));
+            toldKeepsChanging =
+                read.keepsChanging || (toldKeepsChanging && read.outcome == TReloadOutcome::Unsettled);
             if (read.outcome == TReloadOutcome::Short) {
                 log.ErrorOnce(lastReadError, "not taking \"" + path + "\": reading stops in " +
                                                  ReadStopText(*read.report.stop) +

@@ -49,15 +49,18 @@ void EditScheduleFile(const std::string& path, bool createMissing,
     for (int attempt = 1;; ++attempt) {
         TScheduleTable table = read;
         if (!change(table)) return;
-        // Over the version read only; a file missing at the read must still be missing.
+        // Over the version read only; a file missing at the read must still be missing
+        // (the save creates it only where no file is, so of several commands creating it
+        // at once one wins, and the others write nothing).
         try {
             session.Save(table);
             return;
         } catch (const TFileChanged&) {
             const auto refuse = [&] {
-                throw TCommandError(
-                    "\"" + path +
-                    "\" was changed by someone else since it was read; nothing written, try again");
+                throw TCommandError("\"" + path +
+                                    (missing ? "\" was created by someone else meanwhile"
+                                             : "\" was changed by someone else since it was read") +
+                                    "; nothing written, try again");
             };
             if (attempt == kAttempts || (missing && createMissing)) refuse();
             TScheduleTable theirs = ReadWhole(session, path);

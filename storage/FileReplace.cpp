@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <utility>
 
 #include "storage/FileAccess.h"
 #include "storage/FileError.h"
@@ -71,12 +74,42 @@ void CheckExpected(const TFileVersion& expected, int existing, const struct stat
     if (DigestOf(bytes) != expected.digest) ThrowChanged(shownName);
 }
 
-enum class TNewFile { Written, Refused, Failed };
+enum class TNewFile { Written, Refused, Failed, Appeared };
 
-// The new bytes in a temp file beside `target`, renamed over it. On Refused (a folder
-// that takes no new file) and Failed, errno tells why and nothing was changed.
+// Gives the fully written temp file the name of a file that did not exist, and only if
+// it still does not: of several savers creating the file at once exactly one succeeds,
+// and no later one replaces what the first wrote. -1 with errno EEXIST when a file took
+// the name meanwhile.
+int PlaceAsNewFile(const std::string& tempPath, const std::string& target) {
+    if (::renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+    // A file system without it (NFS): a hard link is made only where no name is.
+    if (::link(tempPath.c_str(), target.c_str()) == 0) {
+        ::unlink(tempPath.c_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP) return -1;
+    // Nor hard links: the name is claimed by an empty file of our own, created
+    // exclusively and locked as a save's file is, which the rename then replaces. Another
+    // saver finds it and waits for the lock; it never replaces it unseen.
+    TFd claim(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
+    if (claim.Get() < 0) return -1;
+    ::flock(claim.Get(), LOCK_EX | LOCK_NB);
+    if (::rename(tempPath.c_str(), target.c_str()) == 0) return 0;
+    const int error = errno;
+    ::unlink(target.c_str());
+    errno = error;
+    return -1;
+}
+
+// The new bytes in a temp file beside `target`, renamed over it, or (without `old`)
+// placed only where no file is (Appeared: one came meanwhile). `beforePlacing` runs once
+// the bytes are on disk, right before they take the name; what it throws leaves nothing
+// behind. On Refused (a folder that takes no new file), Failed and Appeared, errno tells
+// why and nothing was changed.
 TNewFile WriteNewFile(const std::string& target, std::string_view bytes, const struct stat* old,
-                      const TReplaceOptions& options, bool& writeError) {
+                      const TReplaceOptions& options, bool& writeError,
+                      const std::function<void()>& beforePlacing = {}) {
     writeError = false;
     RemoveLeftoverTemporaries(target);
     std::string tempPath;
@@ -106,10 +139,19 @@ TNewFile WriteNewFile(const std::string& target, std::string_view bytes, const s
         TFlushTimer flush(options.timing);
         if (::fsync(temp.Get()) != 0) return fail(true);
     }
-    if (::rename(tempPath.c_str(), target.c_str()) != 0) {
+    if (beforePlacing) {
+        try {
+            beforePlacing();
+        } catch (...) {
+            fail(false);
+            throw;
+        }
+    }
+    if ((old ? ::rename(tempPath.c_str(), target.c_str()) : PlaceAsNewFile(tempPath, target)) != 0) {
         const int error = errno;
         fail(false);
         errno = error;
+        if (error == EEXIST && !old) return TNewFile::Appeared;
         return RefusesNewFile(error) ? TNewFile::Refused : TNewFile::Failed;
     }
     NoteWritten(options.written, temp.Get(), bytes);
@@ -158,13 +200,11 @@ std::string KeepBackup(const std::string& target, const struct stat& old) {
     return backup;
 }
 
-}  // namespace
-
-void ReplaceFileBytes(const std::string& fileName, std::string_view bytes, const TReplaceOptions& options) {
-    const std::string shownName = AbsolutePath(fileName);
-    std::string target;
-    if (!ResolveLinks(fileName, target)) ThrowCannotCreate(shownName, errno);
-
+// One try; false when a file took the name of one that did not exist while the new bytes
+// were written, and the caller expected no version (the next try replaces it as a file
+// that exists).
+bool TryReplace(const std::string& target, const std::string& shownName, std::string_view bytes,
+                const TReplaceOptions& options) {
     // An existing file is opened for writing first: that is where a read-only file fails,
     // and its exclusive lock keeps another save (and any load) out until ours is done.
     struct stat old {};
@@ -175,27 +215,57 @@ void ReplaceFileBytes(const std::string& fileName, std::string_view bytes, const
     } else if (errno != ENOENT) {
         ThrowCannotCreate(shownName, errno);
     }
-    if (options.expected) CheckExpected(*options.expected, existing.Get(), old, target, shownName);
+    // As late as can be: a program that takes no lock (an editor, a shell's redirection)
+    // may start writing the file while ours are written, and must still be seen.
+    bool checked = false;
     if (options.backupWritten) options.backupWritten->clear();
-    if (options.keepBackup && existing.Get() >= 0) {
-        std::string backup = KeepBackup(target, old);
-        if (options.backupWritten) *options.backupWritten = std::move(backup);
+    const auto checkAndKeep = [&] {
+        if (std::exchange(checked, true)) return;
+        if (options.expected) CheckExpected(*options.expected, existing.Get(), old, target, shownName);
+        if (options.keepBackup && existing.Get() >= 0) {
+            std::string backup = KeepBackup(target, old);
+            if (options.backupWritten) *options.backupWritten = std::move(backup);
+        }
+    };
+    if (existing.Get() >= 0 && old.st_nlink > 1) {
+        checkAndKeep();
+        RewriteInPlace(existing.Get(), target, old, bytes, options, shownName);
+        return true;
     }
-    if (existing.Get() >= 0 && old.st_nlink > 1)
-        return RewriteInPlace(existing.Get(), target, old, bytes, options, shownName);
 
     bool writeError = false;
-    switch (WriteNewFile(target, bytes, existing.Get() >= 0 ? &old : nullptr, options, writeError)) {
+    switch (WriteNewFile(target, bytes, existing.Get() >= 0 ? &old : nullptr, options, writeError,
+                         checkAndKeep)) {
         case TNewFile::Written:
-            return;
+            return true;
+        case TNewFile::Appeared:
+            // Not the version the caller read: theirs stays.
+            if (options.expected) ThrowChanged(shownName);
+            return false;
         case TNewFile::Refused:
-            if (existing.Get() >= 0)
-                return RewriteInPlace(existing.Get(), target, old, bytes, options, shownName);
+            if (existing.Get() >= 0) {
+                checkAndKeep();
+                RewriteInPlace(existing.Get(), target, old, bytes, options, shownName);
+                return true;
+            }
             ThrowCannotCreate(shownName, errno);
         case TNewFile::Failed:
             if (writeError) ThrowWriteError();
             ThrowCannotCreate(shownName, errno);
     }
+    return true;
+}
+
+}  // namespace
+
+void ReplaceFileBytes(const std::string& fileName, std::string_view bytes, const TReplaceOptions& options) {
+    const std::string shownName = AbsolutePath(fileName);
+    std::string target;
+    if (!ResolveLinks(fileName, target)) ThrowCannotCreate(shownName, errno);
+    // A file that keeps appearing and vanishing under our hands is in use.
+    for (int attempt = 0; attempt < 10; ++attempt)
+        if (TryReplace(target, shownName, bytes, options)) return;
+    ThrowCannotCreate(shownName, EBUSY);
 }
 
 }  // namespace tarvimo

@@ -4,7 +4,10 @@
 //
 // The bytes go to a new file beside the old one (a temp file that carries the writer's
 // pid and lock), reach the disk, and are then renamed over it, keeping its permission
-// bits. A symbolic link is saved through to its target. A file that may not be written
+// bits. A file that does not exist is created exclusively: the fully written temp file
+// takes the name only while no file has it, so of several saves creating it at once one
+// wins, and the others find the winner's file (TFileChanged when they expected none,
+// otherwise they replace it as any existing file). A symbolic link is saved through to its target. A file that may not be written
 // fails as it always did. Where the folder refuses a new file but the file itself may be
 // written, the file is rewritten in place, its old bytes first kept in the state folder
 // (SaveRecovery.h) and put back when the write fails. A file with more than one hard link
@@ -35,7 +38,9 @@ struct TSaveTiming {
 
 struct TReplaceOptions {
     // When set: the file on disk must still be this version (stamp and, when taken, the
-    // digest); otherwise nothing is written and TFileChanged is thrown.
+    // digest); otherwise nothing is written and TFileChanged is thrown. Checked once the
+    // new bytes are on disk, right before they take the name, so a program that takes no
+    // lock and began to write the file meanwhile is seen.
     const TFileVersion* expected = nullptr;
     // When set: the existing file's bytes are first kept, whole, as a backup beside it
     // under the next of its backup names (BackupNames.h), so no earlier backup is lost;

@@ -2,7 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <cstring>
+#include <algorithm>
+#include <ctime>
 
 namespace tarvimo {
 
@@ -12,16 +13,6 @@ constexpr std::uint64_t kMultiplier = 0xFF51AFD7ED558CCDull;
 
 std::uint64_t Rotate(std::uint64_t value, int by) {
     return (value << by) | (value >> (64 - by));
-}
-
-TFileVersion FromStat(const struct stat& info) {
-    TFileVersion version;
-    version.exists = true;
-    version.device = info.st_dev;
-    version.inode = info.st_ino;
-    version.size = info.st_size;
-    version.modified = info.st_mtim;
-    return version;
 }
 
 }  // namespace
@@ -69,16 +60,27 @@ std::uint64_t DigestOf(std::string_view bytes) {
     return digest.Value();
 }
 
+TFileVersion TFileVersion::Of(const struct stat& info) {
+    TFileVersion version;
+    version.exists = true;
+    version.device = info.st_dev;
+    version.inode = info.st_ino;
+    version.size = info.st_size;
+    version.modified = info.st_mtim;
+    version.changed = info.st_ctim;
+    return version;
+}
+
 TFileVersion TFileVersion::Stat(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return {};
-    return FromStat(info);
+    return Of(info);
 }
 
 TFileVersion TFileVersion::Stat(int fd) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return {};
-    return FromStat(info);
+    return Of(info);
 }
 
 bool TFileVersion::SameStamp(const TFileVersion& other) const {
@@ -86,6 +88,19 @@ bool TFileVersion::SameStamp(const TFileVersion& other) const {
     if (!exists) return true;
     return device == other.device && inode == other.inode && size == other.size &&
            modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+bool TFileVersion::Untouched(const TFileVersion& other) const {
+    return SameStamp(other) && changed.tv_sec == other.changed.tv_sec &&
+           changed.tv_nsec == other.changed.tv_nsec;
+}
+
+std::chrono::nanoseconds SinceChange(const TFileVersion& version) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::chrono::nanoseconds since = std::chrono::seconds(now.tv_sec - version.changed.tv_sec) +
+                                           std::chrono::nanoseconds(now.tv_nsec - version.changed.tv_nsec);
+    return std::max(since, std::chrono::nanoseconds::zero());
 }
 
 }  // namespace tarvimo

@@ -191,11 +191,11 @@ void LoadDelimitedFile(TScheduleTable& table, const std::string& fileName, char 
         report->stop = stop;
         report->endsWithLineEnd = lastByte == '\r' || lastByte == '\n';
         report->version = TFileVersion::Stat(fd.Get());
+        const TFileVersion opened = TFileVersion::Of(info);
         report->changedWhileRead =
-            !report->version.SameStamp(
-                TFileVersion{true, info.st_dev, info.st_ino, info.st_size, info.st_mtim, 0}) ||
+            !report->version.Untouched(opened) ||
             ((!stop || takeDigest) && bytesRead != static_cast<std::uint64_t>(info.st_size));
-        report->version = TFileVersion{true, info.st_dev, info.st_ino, info.st_size, info.st_mtim, 0};
+        report->version = opened;
         if (takeDigest) report->version.digest = digest.Value();
     }
     fd.Reset();

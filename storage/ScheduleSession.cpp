@@ -1,5 +1,6 @@
 #include "storage/ScheduleSession.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "storage/FileAccess.h"
@@ -35,6 +36,7 @@ TLoadReport TScheduleSession::Load(TScheduleTable& table) {
     stop_ = report.stop;
     readAgain_ = false;
     unsettled_.reset();
+    changingSince_.reset();
     if (lock_.Held()) lock_.Follow();
     return report;
 }
@@ -85,18 +87,33 @@ TReload TScheduleSession::Reload(TScheduleTable& table, std::chrono::steady_cloc
 TReload TScheduleSession::ReadChanged(TScheduleTable& table, std::chrono::steady_clock::time_point now,
                                       bool evenIfUnchanged) {
     TReload result;
-    if (!evenIfUnchanged && !ChangedOnDisk()) return result;
+    if (!evenIfUnchanged && !ChangedOnDisk()) {
+        unsettled_.reset();
+        changingSince_.reset();
+        return result;
+    }
+    // Not read before it has settled: a file being written is not read every second.
+    const TFileVersion seen = TFileVersion::Stat(path_);
+    if (seen.exists && !Settled(seen, now)) return Unsettled(now);
     result.report.takeDigest = true;
     TScheduleTable loaded;
     LoadDelimitedFile(loaded, fileName_, kScheduleDelimiter, &result.report);
+    if (result.report.changedWhileRead) {
+        // What it holds now is not known, only that it is new.
+        unsettled_ = result.report.version;
+        unsettledSince_ = now;
+        return Unsettled(now);
+    }
+    // Changed between the look and the read (or just appeared): the version read waits.
+    if (!result.report.version.Untouched(seen) && !Settled(result.report.version, now)) return Unsettled(now);
+    changingSince_.reset();
     if (result.report.stop) {
         result.outcome = TReloadOutcome::Short;
         return result;
     }
-    if (!Settled(result.report, now)) {
-        result.outcome = TReloadOutcome::Unsettled;
-        return result;
-    }
+    // The next version is waited for anew, also when this one is not taken (the window
+    // asks first).
+    unsettled_.reset();
     table.ReplaceAll(std::move(loaded));
     table.SetModified(false);
     result.outcome = TReloadOutcome::Taken;
@@ -111,22 +128,24 @@ void TScheduleSession::Take(const TReload& read) {
     if (lock_.Held()) lock_.Follow();
 }
 
-bool TScheduleSession::Settled(const TLoadReport& report, std::chrono::steady_clock::time_point now) {
-    if (report.changedWhileRead) {
-        unsettled_.reset();
-        return false;
+bool TScheduleSession::Settled(const TFileVersion& seen, std::chrono::steady_clock::time_point now) {
+    if (!unsettled_ || !unsettled_->Untouched(seen)) {
+        unsettled_ = seen;
+        // Its change time tells how long it has stood already: a file changed well before
+        // the first look is not kept waiting.
+        const auto stood = std::min<std::chrono::steady_clock::duration>(SinceChange(seen), settleTime_);
+        unsettledSince_ = now - stood;
     }
-    // An empty file is as likely one truncated by a writer about to fill it.
-    if (report.endsWithLineEnd && report.version.size > 0) {
-        unsettled_.reset();
-        return true;
-    }
-    if (!unsettled_ || !(*unsettled_ == report.version)) {
-        unsettled_ = report.version;
-        unsettledSince_ = now;
-        return false;
-    }
-    return now - unsettledSince_ >= kSettleTime;
+    return now - unsettledSince_ >= settleTime_;
+}
+
+TReload TScheduleSession::Unsettled(std::chrono::steady_clock::time_point now) {
+    if (!changingSince_) changingSince_ = now;
+    TReload result;
+    result.outcome = TReloadOutcome::Unsettled;
+    result.keepsChanging =
+        settleTime_.count() > 0 && now - *changingSince_ >= kKeepsChangingAfter * settleTime_;
+    return result;
 }
 
 bool TScheduleSession::HoldSchedulerLock() {

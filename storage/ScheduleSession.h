@@ -13,7 +13,9 @@
 //   version check it writes only over the version read (or last written), and never over
 //   a file someone changed meanwhile; the file is replaced safely (FileReplace.h);
 // - follow: ChangedOnDisk is one stat; Reload reads a changed file and takes it only
-//   once it reads whole and has settled.
+//   once it has settled (stood unchanged for the settle time) and reads whole. The
+//   window's follower and the scheduler of tarvimo-cli run both read again through it,
+//   so neither takes a file another program is still writing, nor saves over it.
 //
 // Not thread-safe: one thread at a time.
 
@@ -57,20 +59,26 @@ struct TSaved {
 enum class TReloadOutcome {
     Unchanged,  // still the version in hand: nothing was read
     Taken,      // the table now holds the file
-    Unsettled,  // being written (changed while read, last line open or empty): not taken yet
+    Unsettled,  // changed within the settle time, perhaps still being written: not taken yet
     Short,      // it cannot be read whole (see the report's stop): not taken
 };
 
 struct TReload {
     TReloadOutcome outcome = TReloadOutcome::Unchanged;
     TLoadReport report;  // of the read, when there was one
+    // Unsettled, and it has not stood still for kKeepsChangingAfter settle times on end:
+    // worth telling the user why their file is not taken.
+    bool keepsChanging = false;
 };
 
 class TScheduleSession {
 public:
-    // A file whose last line has no line end, or an empty file, is most likely still being
-    // written: Reload takes it only once it has stayed the same this long.
+    // Another program may write the file piece by piece, with pauses, whole lines or not:
+    // a version not written by this session is taken only once it has stood unchanged
+    // (the same inode, size, modification and change time) this long. Its change time
+    // counts: a file last changed longer ago than that is taken at the first look.
     static constexpr std::chrono::seconds kSettleTime{2};
+    static constexpr int kKeepsChangingAfter = 3;
 
     explicit TScheduleSession(std::string fileName);
     TScheduleSession(const TScheduleSession&) = delete;
@@ -103,9 +111,9 @@ public:
     // True when the file on disk is not the version in hand (inode, size, modification
     // time), or a save found it changed under the same stamp.
     bool ChangedOnDisk() const;
-    // Reads the file when it changed (always when `evenIfUnchanged`), and takes it into
-    // `table` only when it reads whole and has settled. Throws TFileError when it cannot
-    // be read; the table stays.
+    // Reads the file when it changed (always when `evenIfUnchanged`) and has settled, and
+    // takes it into `table` only when it reads whole. Throws TFileError when it cannot be
+    // read; the table stays. `now` measures the settle time: call it again later.
     TReload Reload(TScheduleTable& table, std::chrono::steady_clock::time_point now,
                    bool evenIfUnchanged = false);
     // Reload in two steps, for a caller that decides on the version read first: the same
@@ -115,6 +123,10 @@ public:
                         bool evenIfUnchanged = false);
     void Take(const TReload& read);
 
+    // kSettleTime unless set (tests set a shorter one; zero takes every version at once).
+    std::chrono::milliseconds SettleTime() const { return settleTime_; }
+    void SetSettleTime(std::chrono::milliseconds settle) { settleTime_ = settle; }
+
     // The scheduler lock of this file: taken when free, and while held moved along to the
     // file a save by rename made. False when it is not held; the lock tells why.
     bool HoldSchedulerLock();
@@ -122,15 +134,21 @@ public:
     void ReleaseSchedulerLock() { lock_.Release(); }
 
 private:
-    bool Settled(const TLoadReport& report, std::chrono::steady_clock::time_point now);
+    // The settle rule: true once `seen` has stood unchanged for the settle time.
+    bool Settled(const TFileVersion& seen, std::chrono::steady_clock::time_point now);
+    TReload Unsettled(std::chrono::steady_clock::time_point now);
 
     const std::string fileName_;
     const std::string path_;
     std::optional<TReadStop> stop_;
     TFileVersion version_;
     bool readAgain_ = false;
+    // The outside version waited for, and since when it has stood unchanged.
     std::optional<TFileVersion> unsettled_;
     std::chrono::steady_clock::time_point unsettledSince_{};
+    // Since when no version has settled.
+    std::optional<std::chrono::steady_clock::time_point> changingSince_;
+    std::chrono::milliseconds settleTime_ = kSettleTime;
     TSchedulerLock lock_;
 };
 

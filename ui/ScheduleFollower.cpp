@@ -77,7 +77,15 @@ void TScheduleFollower::Check() {
     }
     switch (read.outcome) {
         case tarvimo::TReloadOutcome::Unchanged:
+            return;
         case tarvimo::TReloadOutcome::Unsettled:
+            if (read.keepsChanging)
+                Note(
+                    QStringLiteral(
+                        "Zeitplandatei \"%1\" \u00e4ndert sich laufend: nicht \u00fcbernommen, bis "
+                        "sie %2 Sekunden unver\u00e4ndert bleibt")
+                        .arg(FileText(session.FileName()))
+                        .arg(std::chrono::duration_cast<std::chrono::seconds>(session.SettleTime()).count()));
             return;
         case tarvimo::TReloadOutcome::Short:
             Note(QStringLiteral(

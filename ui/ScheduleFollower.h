@@ -9,6 +9,8 @@
 // open, and asked only while the window shows. The window's own saves are the version in
 // hand and do not count; neither do its ticks, which only move next runs in memory, and
 // whose launches are carried over into the file read, so nothing it started runs twice.
+// A version still being written is not taken before it has stood still (the session's
+// settle rule).
 //
 // Before the window saves over an outside version nobody was asked about (it came while
 // the window was in the tray, or in the last second), it asks then: no row another

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -207,6 +208,49 @@ TEST(CliEdit, EditsRacingOtherSavesLoseNothing) {
     EXPECT_EQ(inFile, added) << refused << " refused";
     EXPECT_NE(bytes.find("\tstart\t"), std::string::npos);
     EXPECT_FALSE(added.empty());
+}
+
+// Adds started at once on a schedule that does not exist yet: one of those that found it
+// missing creates it, the others that found it missing write nothing and say so; those
+// that came later add to it. Every row number reported is that row in the file, and the
+// file has exactly the rows reported.
+TEST(CliEdit, AddsRacingToCreateTheFileReportOnlyRowsTheyWrote) {
+    constexpr int kWriters = 20;
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TTempDir dir;
+        const std::string file = dir / "Tarvimo.cfg";
+        std::vector<std::unique_ptr<TCliProcess>> writers;
+        for (int i = 0; i < kWriters; ++i) {
+            std::vector<std::string> args = Add("17.12.2026 08:00", kWorkdays);
+            args.insert(args.end(), {"--file", file, "--description", "w" + std::to_string(i)});
+            writers.push_back(std::make_unique<TCliProcess>(args));
+        }
+        std::map<int, std::string> reported;  // row number -> description
+        for (int i = 0; i < kWriters; ++i) {
+            const auto result = writers[i]->Finish();
+            ASSERT_TRUE(result);
+            if (result->status == 0) {
+                const int row = std::stoi(result->out);
+                EXPECT_TRUE(reported.emplace(row, "w" + std::to_string(i)).second)
+                    << "row " << row << " twice";
+            } else {
+                EXPECT_EQ(result->status, 2);
+                EXPECT_NE(result->err.find("nothing written, try again"), std::string::npos) << result->err;
+                EXPECT_EQ(result->out, "");
+            }
+        }
+        std::vector<std::string> lines;
+        const std::string bytes = *ReadBytes(file);
+        for (std::size_t at = 0, end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2)
+            lines.push_back(bytes.substr(at, end - at));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.size() - 1, reported.size()) << bytes;
+        for (const auto& [row, description] : reported) {
+            ASSERT_LT(static_cast<std::size_t>(row), lines.size()) << bytes;
+            EXPECT_EQ(lines[row].substr(0, description.size() + 2), "\t" + description + "\t") << bytes;
+        }
+    }
 }
 
 // A scheduler (the window, run) saving its next runs between an edit's read and its save:

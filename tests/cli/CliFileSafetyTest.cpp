@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +131,90 @@ TEST(CliWholeFile, RunWaitsForAWriterAndKeepsAllItsRows) {
         << "took a half-written file";
     EXPECT_EQ(*ReadBytes(recorder + ".out"), "neu\n");
 }
+
+// A generator that writes the schedule with whole lines, 200 of them, pausing now and
+// then for less than the settle time ("slow-generator > Tarvimo.cfg"). Its first row's
+// next run is long past, so a scheduler that takes any part of it saves at once.
+std::string MakeSlowGenerator(const TTempDir& dir) {
+    const fs::path script = dir / "slow-generator.py";
+    WriteBytes(script,
+               "import sys, time\n"
+               "days = ' Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag'\n"
+               "with open(sys.argv[1], 'wb') as out:\n"
+               "    out.write(b'\\tBeschreibung\\tProgramm\\tAusf\\xfchrung\\tZyklus\\tParameter\\r\\n')\n"
+               "    for i in range(1, 201):\n"
+               "        due = '01.01.2020 10:00' if i == 1 else '01.01.2099 10:00'\n"
+               "        line = '\\tZeile %d\\t/bin/true\\t%s\\t1 Tag%s\\t\\r\\n' % (i, due, days)\n"
+               "        out.write(line.encode('cp1252'))\n"
+               "        out.flush()\n"
+               "        time.sleep(1.2 if i % 50 == 0 else 0.02)\n");
+    return script;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+class CliSlowWriter : public ::testing::TestWithParam<bool> {};
+
+// run started before the generator, or while it writes: it takes no part of the file and
+// saves over none; once the file stood still it takes all 200 rows and saves its moved
+// next run into them. That it waits for a file that keeps changing it says once.
+TEST_P(CliSlowWriter, RunTakesTheFileOnlyOnceItStoodStillAndKeepsAllRows) {
+    const bool runFirst = GetParam();
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    WriteBytes(
+        file,
+        ScheduleBytes({{"", "alt", "/bin/true", "01.01.2099 10:00", std::string("1 Tag") + kAllDays, ""}}));
+    const std::vector<std::string> generate{MakeSlowGenerator(dir), file};
+    std::unique_ptr<TCliProcess> scheduler;
+    std::unique_ptr<TCliProcess> generator;
+    if (runFirst) {
+        scheduler = std::make_unique<TCliProcess>(std::vector<std::string>{"run", "--file", file});
+        ASSERT_TRUE(scheduler->WaitForOutput("Zeitplaner l\xC3\xA4uft")) << scheduler->Err();
+        generator = std::make_unique<TCliProcess>(generate, std::nullopt, "/usr/bin/python3");
+    } else {
+        generator = std::make_unique<TCliProcess>(generate, std::nullopt, "/usr/bin/python3");
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (Count(ReadBytes(file).value_or(""), "\tZeile ") < 10 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        scheduler = std::make_unique<TCliProcess>(std::vector<std::string>{"run", "--file", file});
+    }
+    const auto generated = generator->Finish();
+    ASSERT_TRUE(generated);
+    ASSERT_EQ(generated->status, 0) << generated->err;
+
+    const std::string taken = runFirst ? "\tinfo\tZeitplan neu gelesen (200 Zeilen)\n"
+                                       : "\tinfo\tZeitplaner l\xC3\xA4uft: " + file + " (200 Zeilen)\n";
+    ASSERT_TRUE(scheduler->WaitForOutput(taken)) << scheduler->Out() << scheduler->Err();
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (ReadBytes(file)->find("\t01.01.2020 10:00\t") != std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string saved = *ReadBytes(file);
+    EXPECT_EQ(saved.find("\t01.01.2020 10:00\t"), std::string::npos) << "the moved next run is not saved";
+    EXPECT_EQ(Count(saved, "\r\n"), 201u) << saved;
+    for (int i = 1; i <= 200; ++i) EXPECT_EQ(Count(saved, "\tZeile " + std::to_string(i) + "\t"), 1u) << i;
+
+    scheduler->Signal(SIGTERM);
+    const auto result = scheduler->Finish();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 0) << result->err;
+    EXPECT_EQ(Count(result->out, " Zeilen)\n"), runFirst ? 2u : 1u)
+        << "took a part of the file: " << result->out;
+    EXPECT_EQ(Count(result->out, "\tinfo\tnot taking \"" + file +
+                                     "\" yet: it keeps changing; it is read once it has "
+                                     "stood still for 2 s\n"),
+              1u)
+        << result->out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliSlowWriter, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "RunFirst" : "WriterFirst"; });
 
 // At start, too, a file whose last line is still open is not taken at once.
 TEST(CliWholeFile, RunStartsOnlyWithASettledFile) {

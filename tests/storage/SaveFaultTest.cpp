@@ -4,9 +4,9 @@
 // new ones.
 //
 // Write faults are injected by this test program's own definitions of the system calls
-// the save makes (pwrite, fsync, close, rename): they take precedence over the C
-// library's, pass everything through while no fault is armed, and make the armed call
-// fail.
+// the save makes (pwrite, fsync, close, rename, and the exclusive rename and hard link
+// that create a file): they take precedence over the C library's, pass everything
+// through while no fault is armed, and make the armed call fail.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -27,14 +27,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <new>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/ScheduleTable.h"
+#include "storage/FileError.h"
 #include "storage/SaveRecovery.h"
 #include "storage/ScheduleFile.h"
 #include "tests/storage/StorageTestFiles.h"
@@ -96,7 +99,16 @@ extern "C" ssize_t write(int fd, const void* buf, size_t count) {
     return syscall(SYS_write, fd, buf, count);
 }
 
+namespace {
+
+// Runs once, at the next flush of a file: what another program does while a save is
+// under way.
+std::function<void()> gAtFlush;
+
+}  // namespace
+
 extern "C" int fsync(int fd) {
+    if (gAtFlush && fd > 2) std::exchange(gAtFlush, nullptr)();
     if (Fails(TFaultCall::Fsync, fd)) return -1;
     return static_cast<int>(syscall(SYS_fsync, fd));
 }
@@ -116,6 +128,46 @@ extern "C" int close(int fd) {
 extern "C" int rename(const char* from, const char* to) {
     if (Fails(TFaultCall::Rename, 3)) return -1;
     return static_cast<int>(syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
+}
+
+namespace {
+
+// How a save that creates the file finds the file system: without an exclusive rename
+// (NFS), without hard links as well; and another saver's file appearing at the name
+// right before ours takes it.
+struct TCreation {
+    bool withoutNoReplace = false;
+    bool withoutLinks = false;
+    std::string appear;  // bytes put at the name at the first placement, once
+};
+TCreation gCreation;
+
+void Appear(const char* name) {
+    if (gCreation.appear.empty()) return;
+    std::ofstream(name, std::ios::binary) << gCreation.appear;
+    gCreation.appear.clear();
+}
+
+}  // namespace
+
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) {
+    if (flags & RENAME_NOREPLACE) {
+        Appear(to);
+        if (gCreation.withoutNoReplace) {
+            errno = EINVAL;
+            return -1;
+        }
+    }
+    return static_cast<int>(syscall(SYS_renameat2, fromDir, from, toDir, to, flags));
+}
+
+extern "C" int link(const char* from, const char* to) {
+    Appear(to);
+    if (gCreation.withoutLinks) {
+        errno = EPERM;
+        return -1;
+    }
+    return static_cast<int>(syscall(SYS_linkat, AT_FDCWD, from, AT_FDCWD, to, 0));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -161,6 +213,8 @@ protected:
 
     void TearDown() override {
         gFault = {};
+        gCreation = {};
+        gAtFlush = nullptr;
         ::chmod(dir_.c_str(), 0700);
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
@@ -324,6 +378,71 @@ INSTANTIATE_TEST_SUITE_P(
                       TFaultCase{"RenameIoError", TFaultCall::Rename, 0, EIO, true},
                       TFaultCase{"RenameNoSpace", TFaultCall::Rename, 0, ENOSPC, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A program that takes no lock (a shell's "> Tarvimo.cfg") begins to write the file in
+// place while a save writes its new bytes: the save sees it and goes over nothing.
+TEST_F(SaveFaultTest, AWriterStartingDuringTheSaveIsNotWrittenOver) {
+    TScheduleTable read;
+    TLoadReport report;
+    report.takeDigest = true;
+    LoadDelimitedFile(read, path_, kScheduleDelimiter, &report);
+    const std::string theirs = "\tBeschreibung\r\n";
+    gAtFlush = [&] { std::ofstream(path_, std::ios::binary | std::ios::trunc) << theirs; };
+    TReplaceOptions overTheVersionRead;
+    overTheVersionRead.expected = &report.version;
+    EXPECT_THROW(SaveDelimitedFile(new_, path_, kScheduleDelimiter, overTheVersionRead), TFileChanged);
+    EXPECT_FALSE(gAtFlush) << "the save flushed nothing";
+    EXPECT_EQ(ReadBytes(path_), theirs);
+    EXPECT_EQ(DirectoryEntries(dir_), std::vector<std::string>{"Tarvimo.cfg"});
+}
+
+struct TCreationCase {
+    const char* name;
+    bool noReplace;  // the file system has an exclusive rename
+    bool links;      // and hard links
+};
+
+class SaveCreatingTheFileTest : public SaveFaultTest, public ::testing::WithParamInterface<TCreationCase> {};
+
+// A file that did not exist is created only while no file has its name, whatever the
+// file system offers: another saver's file that appears between the look and the
+// placement is never replaced unseen.
+TEST_P(SaveCreatingTheFileTest, NeverReplacesAFileThatAppearedMeanwhile) {
+    gCreation.withoutNoReplace = !GetParam().noReplace;
+    gCreation.withoutLinks = !GetParam().links;
+    const TFileVersion missing;
+    TReplaceOptions mustBeMissing;
+    mustBeMissing.expected = &missing;
+    const std::vector<std::string> fileOnly{"Tarvimo.cfg"};
+
+    std::filesystem::remove(path_);
+    SaveDelimitedFile(new_, path_, kScheduleDelimiter, mustBeMissing);
+    EXPECT_EQ(FileState(), "new");
+    EXPECT_EQ(DirectoryEntries(dir_), fileOnly);
+
+    std::filesystem::remove(path_);
+    gCreation.appear = oldBytes_;
+    EXPECT_THROW(SaveDelimitedFile(new_, path_, kScheduleDelimiter, mustBeMissing), TFileChanged);
+    EXPECT_TRUE(gCreation.appear.empty()) << "it never came to the placement";
+    EXPECT_EQ(FileState(), "old");
+    EXPECT_EQ(DirectoryEntries(dir_), fileOnly);
+
+    // A save that expects no version goes over it as over any file that is there, and
+    // keeps it when asked to.
+    std::filesystem::remove(path_);
+    gCreation.appear = oldBytes_;
+    TReplaceOptions keepingIt;
+    keepingIt.keepBackup = true;
+    SaveDelimitedFile(new_, path_, kScheduleDelimiter, keepingIt);
+    EXPECT_EQ(FileState(), "new");
+    EXPECT_EQ(ReadBytes(path_ + ".bak"), oldBytes_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Creation, SaveCreatingTheFileTest,
+                         ::testing::Values(TCreationCase{"ExclusiveRename", true, true},
+                                           TCreationCase{"HardLinkOnly", false, true},
+                                           TCreationCase{"NeitherRenameNorLink", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The system may write fewer bytes than asked; the save writes the rest.
 TEST_F(SaveFaultTest, ShortWritesStillWriteTheWholeFile) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "storage/BackupNames.h"
@@ -58,7 +59,9 @@ TEST(ScheduleSession, SaveWritesOnlyOverTheVersionRead) {
     EXPECT_THROW(session.Save(OneRow("drei")), TFileChanged);
     EXPECT_EQ(ReadBytes(file), kTwo);
 
-    const TReload reload = session.Reload(table, Clock::now());
+    const auto now = Clock::now();
+    EXPECT_EQ(session.Reload(table, now).outcome, TReloadOutcome::Unsettled);
+    const TReload reload = session.Reload(table, now + TScheduleSession::kSettleTime);
     ASSERT_EQ(reload.outcome, TReloadOutcome::Taken);
     EXPECT_EQ(table.GetCell(1, 1), "zwei");
     EXPECT_EQ(session.Reload(table, Clock::now()).outcome, TReloadOutcome::Unchanged);
@@ -202,9 +205,11 @@ TEST(ScheduleSession, ShortReadKeepsTheOldFileAtTheFirstSave) {
     EXPECT_FALSE(fs::exists(file + ".bak"));
 }
 
-// A changed file is taken once it reads whole and has settled; a last line without its
-// end waits for kSettleTime of standing still.
-TEST(ScheduleSession, ReloadTakesAChangedFileOnceWholeAndSettled) {
+// Another program writes the file a piece at a time, whole lines each time, with pauses:
+// no piece is taken until the file has stood unchanged for the settle time, and a file
+// that reads short is not taken even then.
+TEST(ScheduleSession, ReloadTakesAChangedFileOnlyOnceItHasStoodStill) {
+    using std::chrono::milliseconds;
     TTempDir dir;
     const std::string file = dir / "Tarvimo.cfg";
     WriteBytes(file, kOne);
@@ -212,17 +217,133 @@ TEST(ScheduleSession, ReloadTakesAChangedFileOnceWholeAndSettled) {
     TScheduleTable table;
     session.Load(table);
     const auto start = Clock::now();
+    const auto settle = TScheduleSession::kSettleTime;
 
-    WriteBytes(file, kOne + std::string("\tz\0wei\r\n", 8));
-    EXPECT_EQ(session.Reload(table, start).outcome, TReloadOutcome::Short);
-    EXPECT_EQ(table.GetCell(1, 1), "eins");
-
-    WriteBytes(file, kOne + "\tzw");
+    WriteBytes(file, kOne + "\tzwei\r\n");
     EXPECT_EQ(session.Reload(table, start).outcome, TReloadOutcome::Unsettled);
-    EXPECT_EQ(session.Reload(table, start + std::chrono::seconds(1)).outcome, TReloadOutcome::Unsettled);
-    EXPECT_EQ(session.Reload(table, start + TScheduleSession::kSettleTime).outcome, TReloadOutcome::Taken);
-    EXPECT_EQ(table.RowCount(), 3);
-    EXPECT_EQ(table.GetCell(1, 2), "zw");
+    EXPECT_EQ(session.Reload(table, start + settle - milliseconds(1)).outcome, TReloadOutcome::Unsettled);
+    // The next piece, just before the wait was over: the wait begins again.
+    WriteBytes(file, kOne + "\tzwei\r\n\tdrei\r\n");
+    EXPECT_EQ(session.Reload(table, start + settle).outcome, TReloadOutcome::Unsettled);
+    EXPECT_EQ(session.Reload(table, start + 2 * settle - milliseconds(1)).outcome, TReloadOutcome::Unsettled);
+    EXPECT_EQ(table.GetCell(1, 1), "eins");
+    EXPECT_EQ(session.Reload(table, start + 2 * settle).outcome, TReloadOutcome::Taken);
+    EXPECT_EQ(table.RowCount(), 4);
+    EXPECT_EQ(table.GetCell(1, 3), "drei");
+
+    // A NUL byte: not taken once settled either.
+    WriteBytes(file, kOne + std::string("\tz\0wei\r\n", 8));
+    EXPECT_EQ(session.Reload(table, start + 3 * settle).outcome, TReloadOutcome::Unsettled);
+    EXPECT_EQ(session.Reload(table, start + 4 * settle).outcome, TReloadOutcome::Short);
+    EXPECT_EQ(table.RowCount(), 4);
+}
+
+// The file's change time counts as standing still: a version changed longer ago than the
+// settle time is taken at the first look (a scheduler started on an old file, a window
+// that was busy), one changed just now is not.
+TEST(ScheduleSession, AFileChangedLongAgoIsTakenAtTheFirstLook) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    WriteBytes(file, kOne);
+    TScheduleSession session(file);
+    session.SetSettleTime(std::chrono::milliseconds(1000));
+    TScheduleTable table;
+    session.Load(table);
+    EXPECT_EQ(session.Reload(table, Clock::now(), true).outcome, TReloadOutcome::Unsettled);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    EXPECT_EQ(session.Reload(table, Clock::now(), true).outcome, TReloadOutcome::Taken);
+
+    WriteBytes(file, kTwo + "\tdrei\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    EXPECT_EQ(session.Reload(table, Clock::now()).outcome, TReloadOutcome::Taken);
+    EXPECT_EQ(table.GetCell(1, 2), "drei");
+}
+
+// A file that never stands still is never taken, and after a while the outcome says so,
+// for the user.
+TEST(ScheduleSession, AFileThatKeepsChangingIsNeverTakenAndSaysSo) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    WriteBytes(file, kOne);
+    TScheduleSession session(file);
+    TScheduleTable table;
+    session.Load(table);
+    const auto start = Clock::now();
+    const auto look = std::chrono::seconds(1);
+    std::string bytes = kOne;
+    bool said = false;
+    for (int k = 0; k < 20; ++k) {
+        bytes += "\tmehr\r\n";
+        WriteBytes(file, bytes);
+        const TReload read = session.Reload(table, start + k * look);
+        ASSERT_EQ(read.outcome, TReloadOutcome::Unsettled) << k;
+        EXPECT_EQ(read.keepsChanging,
+                  k * look >= TScheduleSession::kKeepsChangingAfter * TScheduleSession::kSettleTime)
+            << k;
+        said = said || read.keepsChanging;
+    }
+    EXPECT_TRUE(said);
+    EXPECT_EQ(table.RowCount(), 2);
+    // It stands still at last.
+    const TReload read = session.Reload(table, start + 20 * look + TScheduleSession::kSettleTime);
+    EXPECT_EQ(read.outcome, TReloadOutcome::Taken);
+    EXPECT_FALSE(read.keepsChanging);
+    EXPECT_EQ(table.RowCount(), 22);
+}
+
+// Windows started on a schedule that does not exist yet all save their first table at
+// once, keeping any other version as the backup (TSaveCheck::KeepOtherAsBackup): exactly
+// one creates the file; every other one finds a file there and keeps it as the backup,
+// none replaces it unseen.
+TEST(ScheduleSession, OfSeveralFirstSavesOneCreatesTheFileTheOthersKeepIt) {
+    constexpr int kWindows = 8;
+    for (int round = 0; round < 15; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TTempDir dir;
+        const std::string file = dir / "Tarvimo.cfg";
+        int start[2];
+        ASSERT_EQ(::pipe(start), 0);
+        std::vector<pid_t> windows;
+        for (int k = 0; k < kWindows; ++k) {
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(start[1]);
+                TScheduleSession session(file);
+                TScheduleTable table;
+                try {
+                    session.Load(table);
+                    ::_exit(1);
+                } catch (const TFileError&) {
+                }
+                char byte;
+                while (::read(start[0], &byte, 1) > 0) {
+                }
+                try {
+                    ::_exit(session.Save(test::TaggedSchedule(static_cast<char>('a' + k), 3),
+                                         TSaveCheck::KeepOtherAsBackup)
+                                    .keptOther
+                                ? 11
+                                : 10);
+                } catch (...) {
+                    ::_exit(2);
+                }
+            }
+            windows.push_back(pid);
+        }
+        ::close(start[0]);
+        ::close(start[1]);
+        int created = 0;
+        int kept = 0;
+        for (const pid_t pid : windows) {
+            const int status = test::WaitChild(pid);
+            created += status == 10;
+            kept += status == 11;
+        }
+        EXPECT_EQ(created, 1);
+        EXPECT_EQ(kept, kWindows - 1);
+        EXPECT_TRUE(fs::exists(file + ".bak"));
+    }
 }
 
 // One schedule under two names in two folders.

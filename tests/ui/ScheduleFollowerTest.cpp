@@ -3,12 +3,16 @@
 // kept as the backup by the next save), waits while a cell editor is open, and never
 // brings back a run the window's own tick has just started. A save over a version nobody
 // was asked about (it came while the window was in the tray) asks first, and every
-// version saved over keeps a backup of its own.
+// version saved over keeps a backup of its own. A version still being written is taken
+// only once it has stood still.
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QProcess>
 #include <QStatusBar>
+#include <QTimer>
 #include <QtTest>
+#include <chrono>
 #include <string>
 
 #include "storage/SchedulerLock.h"
@@ -69,13 +73,21 @@ private slots:
     void movesOnAKeptVersionAreNotAskedAbout();
     void sessionEndWithoutQuestionsKeepsBoth();
     void readTableKeepsTheCellsBesideTheMarkerColumn();
+    void aVersionBeingWrittenWaitsUntilItStandsStill();
 
 private:
     QString Schedule() const { return dir_->filePath("Tarvimo.cfg"); }
+    // Every outside version taken at the first look: these tests are about what the
+    // window does with it. How long it must stand still first has a test of its own.
+    TForm1& OpenTakingAtOnce(const std::string& rows) {
+        TForm1& form = Open(rows);
+        form.Session().SetSettleTime(std::chrono::milliseconds(0));
+        return form;
+    }
 };
 
 void ScheduleFollowerTest::unmodifiedTableIsReplacedAtOnce() {
-    TForm1& form = Open(Row("eins"));
+    TForm1& form = OpenTakingAtOnce(Row("eins"));
     // The window's own save is the version in hand.
     form.Button1Click();
     form.ScheduleFollower->Check();
@@ -95,7 +107,7 @@ void ScheduleFollowerTest::unmodifiedTableIsReplacedAtOnce() {
 }
 
 void ScheduleFollowerTest::changesAreKeptUnlessTheUserDropsThem() {
-    TForm1& form = Open(Row("eins"));
+    TForm1& form = OpenTakingAtOnce(Row("eins"));
     form.Table().SetCell(1, 1, "meins");
     form.Table().SetModified(true);
 
@@ -139,7 +151,7 @@ void ScheduleFollowerTest::schedulersMovesJoinTheUsersChanges() {
     WriteFile(Schedule(), kHeader + Row("eins", "01.01.2099 10:00") + Row("zwei", "01.01.2099 11:00"));
     tarvimo::TSchedulerLock run;  // what tarvimo-cli run holds while it ticks the file
     QVERIFY(run.TryAcquire(Schedule().toStdString()));
-    TForm1& form = Open("");
+    TForm1& form = OpenTakingAtOnce("");
     form.Table().SetCell(1, 2, "meins");
     form.Table().SetModified(true);
     WriteFile(Schedule(), kHeader + Row("eins", "02.01.2099 10:00") + Row("zwei", "02.01.2099 11:00"));
@@ -158,7 +170,7 @@ void ScheduleFollowerTest::schedulersMovesJoinTheUsersChanges() {
 }
 
 void ScheduleFollowerTest::noReadWhileACellIsEdited() {
-    TForm1& form = Open(Row("eins"));
+    TForm1& form = OpenTakingAtOnce(Row("eins"));
     Select(1, 1);
     Grid()->ShowEditor();
     QVERIFY(Grid()->EditorMode());
@@ -174,7 +186,7 @@ void ScheduleFollowerTest::noReadWhileACellIsEdited() {
 // row still due. Read again, the row goes on from the next run the tick wrote.
 void ScheduleFollowerTest::ownLaunchesAreNotStartedAgain() {
     const std::string due = Row("f\xE4llig", "01.01.2000 00:00");
-    TForm1& form = Open(due);
+    TForm1& form = OpenTakingAtOnce(due);
     form.HoldOffTicks() = 0;
     clock_.Set(Before() + 10.0 / 86400);
     form.Timer1Timer();
@@ -194,7 +206,7 @@ void ScheduleFollowerTest::ownLaunchesAreNotStartedAgain() {
 // the quit writes over such a row without a question, "Nein" writes nothing, and each "Ja"
 // keeps the version saved over as a backup of its own.
 void ScheduleFollowerTest::saveOverAnOutsideVersionFromTheTrayAsksFirst() {
-    TForm1& form = Open(Row("eins"));
+    TForm1& form = OpenTakingAtOnce(Row("eins"));
     form.Table().SetCell(1, 1, "meins");
     form.Table().SetModified(true);
     form.hide();
@@ -255,7 +267,7 @@ void ScheduleFollowerTest::saveOverAnOutsideVersionFromTheTrayAsksFirst() {
 // A session that ends allowing no question: the window's changes are saved all the same,
 // and what the file held (here a row tarvimo-cli added) stays as a backup.
 void ScheduleFollowerTest::sessionEndWithoutQuestionsKeepsBoth() {
-    TForm1& form = Open(Row("eins"));
+    TForm1& form = OpenTakingAtOnce(Row("eins"));
     form.Table().SetCell(1, 1, "meins");
     form.Table().SetModified(true);
     form.hide();
@@ -278,7 +290,7 @@ void ScheduleFollowerTest::movesOnAKeptVersionAreNotAskedAbout() {
     WriteFile(Schedule(), kHeader + Row("eins", "01.01.2099 10:00") + Row("zwei", "01.01.2099 11:00"));
     tarvimo::TSchedulerLock run;
     QVERIFY(run.TryAcquire(Schedule().toStdString()));
-    TForm1& form = Open("");
+    TForm1& form = OpenTakingAtOnce("");
     form.Table().SetCell(1, 2, "meins");
     form.Table().SetModified(true);
 
@@ -307,7 +319,7 @@ void ScheduleFollowerTest::movesOnAKeptVersionAreNotAskedAbout() {
 // A table read again is shown where the first one was: its cells and captions right of the
 // marker column, not under it.
 void ScheduleFollowerTest::readTableKeepsTheCellsBesideTheMarkerColumn() {
-    TForm1& form = Open(Row("eins"));
+    TForm1& form = OpenTakingAtOnce(Row("eins"));
     QApplication::processEvents();
     const QList<QRect> atStart = CellPlace(*Grid());
     QCOMPARE(atStart[0].left(), atStart[2].right() + 1);
@@ -318,6 +330,41 @@ void ScheduleFollowerTest::readTableKeepsTheCellsBesideTheMarkerColumn() {
     QCOMPARE(Column(form, 1), QStringList({"eins", "zwei"}));
     QApplication::processEvents();
     QCOMPARE(CellPlace(*Grid()), atStart);
+}
+
+// Another program writes the file a line at a time, whole lines, with pauses shorter
+// than the settle time: no half of it is shown, however long the writing takes, and
+// once the writing has gone on for a while the status bar says why. Taken once the file
+// has stood still for the settle time.
+void ScheduleFollowerTest::aVersionBeingWrittenWaitsUntilItStandsStill() {
+    TForm1& form = Open(Row("eins"));
+    const auto settle = std::chrono::milliseconds(1000);
+    form.Session().SetSettleTime(settle);
+    form.ScheduleFollower->Timer()->stop();
+
+    std::string bytes = kHeader + Row("eins");
+    QElapsedTimer sinceWritten;
+    constexpr int kLines = 12;
+    for (int k = 1; k <= kLines; ++k) {
+        bytes += Row("neu " + std::to_string(k));
+        WriteFile(Schedule(), bytes);
+        sinceWritten.start();
+        form.ScheduleFollower->Check();
+        QCOMPARE(Column(form, 1), QStringList({"eins"}));
+        QTest::qWait(300);
+    }
+    form.ScheduleFollower->Check();
+    QCOMPARE(Column(form, 1), QStringList({"eins"}));
+    QVERIFY2(form.StatusBar1->currentMessage().contains(QString::fromUtf8("ändert sich laufend")),
+             qPrintable(form.StatusBar1->currentMessage()));
+
+    QTRY_COMPARE_WITH_TIMEOUT((form.ScheduleFollower->Check(), Column(form, 1).size()), kLines + 1, 10000);
+    QVERIFY(sinceWritten.elapsed() >= settle.count());
+    QCOMPARE(Column(form, 1).back(), QStringLiteral("neu 12"));
+    QVERIFY(!form.Table().Modified());
+    QVERIFY2(form.StatusBar1->currentMessage().contains(QStringLiteral("neu gelesen")),
+             qPrintable(form.StatusBar1->currentMessage()));
+    QVERIFY(TMessageBoxes::TakeLog().isEmpty());
 }
 
 QTEST_MAIN(ScheduleFollowerTest)
