@@ -299,6 +299,13 @@ TEST(RowExportsTest, SeveralRulesGiveSeveralCronJobs) {
     const std::string jobs = CronJobsOf(row, "", "busybox");
     EXPECT_NE(jobs.find("name: tarvimo-row-1-5\n"), std::string::npos);
     EXPECT_EQ(jobs.find("timeZone"), std::string::npos);
+    // systemd gets hours and minutes as lists, never as steps.
+    ASSERT_EQ(row.rules.size(), 5u);
+    EXPECT_EQ(OnCalendarOf(row.rules[3], "UTC"), "Thu *-*-* 00,07,14,21:00:00 UTC");
+    const TExportRow quarters = PrepareExportRow(
+        OneRow("", "/bin/true", "16.12.2026 18:05", "15 Minuten " + kEveryDay), 1, kNow, false);
+    ASSERT_EQ(quarters.rules.size(), 1u);
+    EXPECT_EQ(OnCalendarOf(quarters.rules[0], ""), "*-*-* *:05,20,35,50:00");
 }
 
 TEST(JsonWriterTest, EscapesAndSeparates) {
