@@ -15,6 +15,7 @@
 #include "cli/LocalZoneName.h"
 #include "cli/RowExports.h"
 #include "cli/ScheduleSource.h"
+#include "cli/SystemdExec.h"
 #include "core/Clock.h"
 #include "core/DateTime.h"
 #include "core/ExecutableLookup.h"
@@ -42,6 +43,20 @@ std::string ProgramProblem(const std::string& program) {
         return "its program \"" + program +
                "\" is no executable file here (documents and URLs go to the desktop's opener)";
     return {};
+}
+
+// systemd looks a bare name up along its own fixed PATH, not the user's: the unit names the
+// file found here.
+std::string SystemdProgramProblemOf(TExportRow& row) {
+    std::string& program = row.words.front();
+    if (program.find('/') == std::string::npos) {
+        const std::string found = FindExecutable(program).value_or(program);
+        if (found.front() != '/')
+            return "its program \"" + program + "\" is found as \"" + found +
+                   "\" through a relative folder of PATH, which depends on the folder the scheduler runs in";
+        program = found;
+    }
+    return SystemdProgramProblem(program);
 }
 
 void RequireFolder(const std::string& folder) {
@@ -84,6 +99,8 @@ int RunExportCommand(const TCliOptions& options) {
     for (int row = first; row <= last; ++row) {
         TExportRow prepared = PrepareExportRow(table, row, now, options.row != 0);
         if (prepared.reason.empty()) prepared.reason = ProgramProblem(prepared.words.front());
+        if (prepared.reason.empty() && options.format == TExportFormat::Systemd)
+            prepared.reason = SystemdProgramProblemOf(prepared);
         if (!prepared.reason.empty()) {
             // Rows switched off, and unused empty lines whatever their marker (as check
             // counts them), are not meant to run.

@@ -277,14 +277,16 @@ TEST(RowExportsTest, CommandsKeepTheirWordsInEveryTarget) {
     EXPECT_EQ(units[0].name, "tarvimo-row-1.timer");
     EXPECT_NE(units[0].text.find("\nOnCalendar=Mon..Fri *-*-* 08:00:00 Europe/Berlin\n"), std::string::npos);
     EXPECT_NE(units[0].text.find("\nPersistent=false\n"), std::string::npos);
-    EXPECT_NE(units[1].text.find("\nExecStart=\"/usr/bin/printf\" \"50%% of $$HOME\" \"a\\\"b\"\n"),
+    // No variable expansion (":"), so '$' stays itself; '%' is doubled for the specifiers.
+    EXPECT_NE(units[1].text.find("\nExecStart=:\"/usr/bin/printf\" \"50%% of $HOME\" \"a\\\"b\"\n"),
               std::string::npos)
         << units[1].text;
 
     const std::string jobs = CronJobsOf(row, "Europe/Berlin", "debian:12");
     EXPECT_NE(jobs.find("  schedule: \"0 8 * * 1-5\"\n  timeZone: \"Europe/Berlin\"\n"), std::string::npos)
         << jobs;
-    EXPECT_NE(jobs.find("command: [\"/usr/bin/printf\", \"50% of $HOME\", \"a\\\"b\"]"), std::string::npos)
+    // Kubernetes reads "$$" as '$' and expands "$(NAME)": every '$' is doubled.
+    EXPECT_NE(jobs.find("command: [\"/usr/bin/printf\", \"50% of $$HOME\", \"a\\\"b\"]"), std::string::npos)
         << jobs;
 
     // What the import writes comes back as the shell line itself.
