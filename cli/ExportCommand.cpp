@@ -59,6 +59,13 @@ std::string SystemdProgramProblemOf(TExportRow& row) {
     return SystemdProgramProblem(program);
 }
 
+std::string ZoneProblem(TExportFormat format, const std::string& zone) {
+    if (format == TExportFormat::Crontab || !zone.empty()) return {};
+    return std::string("the local time zone has no name ") +
+           (format == TExportFormat::Systemd ? "a timer" : "a CronJob") +
+           " could take; set TZ to one, such as Europe/Berlin";
+}
+
 void RequireFolder(const std::string& folder) {
     struct stat st {};
     if (stat(folder.c_str(), &st) != 0)
@@ -80,9 +87,6 @@ int RunExportCommand(const TCliOptions& options) {
         throw TUsageError("--image goes with --format kubernetes only");
     if (toFolder) RequireFolder(options.outputDir);
     const std::string zone = LocalZoneName();
-    if (options.format == TExportFormat::Kubernetes && zone.empty())
-        throw TCommandError(
-            "the local time zone has no name a CronJob could take; set TZ to one, such as Europe/Berlin");
 
     TScheduleSession session(ScheduleFileFor(options));
     TScheduleTable table;
@@ -101,6 +105,7 @@ int RunExportCommand(const TCliOptions& options) {
         if (prepared.reason.empty()) prepared.reason = ProgramProblem(prepared.words.front());
         if (prepared.reason.empty() && options.format == TExportFormat::Systemd)
             prepared.reason = SystemdProgramProblemOf(prepared);
+        if (prepared.reason.empty()) prepared.reason = ZoneProblem(options.format, zone);
         if (!prepared.reason.empty()) {
             // Rows switched off, and unused empty lines whatever their marker (as check
             // counts them), are not meant to run.
