@@ -5,12 +5,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "cli/CliError.h"
 #include "cli/Commands.h"
+#include "cli/ExportFile.h"
 #include "cli/ExportRow.h"
 #include "cli/LocalZoneName.h"
 #include "cli/RowExports.h"
@@ -25,12 +25,8 @@ namespace tarvimo::cli {
 namespace {
 
 void WriteFile(const std::string& folder, const std::string& name, const std::string& text) {
-    const std::string path = folder + "/" + name;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-    file.close();
-    if (!file) throw TCommandError("cannot write \"" + path + "\"");
-    std::printf("%s\n", path.c_str());
+    WriteExportFile(folder, name, text);
+    std::printf("%s\n", (folder + "/" + name).c_str());
 }
 
 // Other schedulers exec the program; the launcher hands documents and URLs to the desktop's
