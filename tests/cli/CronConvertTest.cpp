@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -213,9 +215,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "1 Monat " + kEveryDay,
                     {},
                     "1 month(s) of 30 days does not divide a week"},
-        TExportCase{"", "20.12.2026 08:00", kDaily, {}, "first run lies later"},
+        TExportCase{"",
+                    "20.12.2026 08:00",
+                    kDaily,
+                    {},
+                    "its first run lies later than the calendar rule's: 20.12.2026 08:00 instead of "
+                    "17.12.2026 08:00"},
         // Due this very minute: the rule goes on from the next day.
         TExportCase{"", "16.12.2026 17:50", kDaily, {"50 17 * * *"}},
+        // Due with seconds: made in this minute too, so the rule goes on from the next day.
+        TExportCase{"", "16.12.2026 17:50:10", kDaily, {"50 17 * * *"}},
         TExportCase{"", "17.12.2026 08:00", "1 Tag", {}, "names no weekday"},
         TExportCase{"", "17.12.2026 08:00", "zwei Tage Montag", {}, "cycle is invalid"},
         TExportCase{"#", "17.12.2026 08:00", kDaily, {}, "switched off"},
@@ -258,6 +267,32 @@ TEST(ExportRowTest, RulesOfEveryWeeklyCycleFireAtTheListedLaunches) {
                 if (rules == 1) fired.push_back(when);
             }
             EXPECT_EQ(fired, listed) << cycle;
+        }
+    }
+}
+
+// Whether a rule whose first time the clocks skip is exported must not depend on whether
+// that night comes before the row's next run of the same day: the row makes such a run
+// right after the change, the target by its own rules.
+TEST(ExportRowTest, SkippedSpringTimeIsAcceptedAtAnyHourOfExport) {
+    setenv("TZ", "Europe/Berlin", 1);  // 29.03.2026 02:00 became 03:00
+    tzset();
+    struct TCase {
+        const char* cycle;
+        const char* next;
+        const char* line;
+    };
+    const TCase cases[] = {{"1 Tag", "01.01.2024 02:30", "30 2 * * *"},
+                           {"15 Minuten", "01.01.2024 00:05", "5-59/15 * * * *"},
+                           {"1 Woche", "07.01.2024 02:00", "0 2 * * 0"}};
+    for (const TCase& c : cases) {
+        const std::string cycle = std::string(c.cycle) + " " + kEveryDay;
+        for (const char* now : {"28.03.2026 01:00:20", "28.03.2026 12:00:20", "29.03.2026 01:59:20"}) {
+            const TExportRow row =
+                PrepareExportRow(OneRow("", "/bin/true", c.next, cycle), 1, Local(now), false);
+            ASSERT_EQ(row.reason, "") << c.cycle << " at " << now;
+            ASSERT_EQ(row.rules.size(), 1u);
+            EXPECT_EQ(CronFieldsOf(row.rules[0]), c.line) << c.cycle << " at " << now;
         }
     }
 }
