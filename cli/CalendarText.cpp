@@ -65,13 +65,12 @@ std::string CronField(const std::bitset<N>& bits) {
     return ListOf(values, "-", false);
 }
 
+// No steps ("00/7"): systemd 252 fails to find the next elapse of some of them across the
+// spring change ("Resource deadlock avoided") where the same times as a list work.
 template <std::size_t N>
 std::string SystemdField(const std::bitset<N>& bits) {
     if (bits.all()) return "*";
-    const std::vector<int> values = ValuesOf(bits);
-    if (const int step = StepOf(values, N - 1))
-        return Number(values.front(), true) + "/" + Number(step, false);
-    return ListOf(values, "..", true);
+    return ListOf(ValuesOf(bits), "..", true);
 }
 
 }  // namespace

@@ -5,16 +5,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "cli/CliError.h"
 #include "cli/Commands.h"
+#include "cli/ExportFile.h"
 #include "cli/ExportRow.h"
 #include "cli/LocalZoneName.h"
 #include "cli/RowExports.h"
 #include "cli/ScheduleSource.h"
+#include "cli/SystemdExec.h"
 #include "core/Clock.h"
 #include "core/DateTime.h"
 #include "core/ExecutableLookup.h"
@@ -24,12 +25,8 @@ namespace tarvimo::cli {
 namespace {
 
 void WriteFile(const std::string& folder, const std::string& name, const std::string& text) {
-    const std::string path = folder + "/" + name;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-    file.close();
-    if (!file) throw TCommandError("cannot write \"" + path + "\"");
-    std::printf("%s\n", path.c_str());
+    WriteExportFile(folder, name, text);
+    std::printf("%s\n", (folder + "/" + name).c_str());
 }
 
 // Other schedulers exec the program; the launcher hands documents and URLs to the desktop's
@@ -42,6 +39,27 @@ std::string ProgramProblem(const std::string& program) {
         return "its program \"" + program +
                "\" is no executable file here (documents and URLs go to the desktop's opener)";
     return {};
+}
+
+// systemd looks a bare name up along its own fixed PATH, not the user's: the unit names the
+// file found here.
+std::string SystemdProgramProblemOf(TExportRow& row) {
+    std::string& program = row.words.front();
+    if (program.find('/') == std::string::npos) {
+        const std::string found = FindExecutable(program).value_or(program);
+        if (found.front() != '/')
+            return "its program \"" + program + "\" is found as \"" + found +
+                   "\" through a relative folder of PATH, which depends on the folder the scheduler runs in";
+        program = found;
+    }
+    return SystemdProgramProblem(program);
+}
+
+std::string ZoneProblem(TExportFormat format, const std::string& zone) {
+    if (format == TExportFormat::Crontab || !zone.empty()) return {};
+    return std::string("the local time zone has no name ") +
+           (format == TExportFormat::Systemd ? "a timer" : "a CronJob") +
+           " could take; set TZ to one, such as Europe/Berlin";
 }
 
 void RequireFolder(const std::string& folder) {
@@ -65,9 +83,6 @@ int RunExportCommand(const TCliOptions& options) {
         throw TUsageError("--image goes with --format kubernetes only");
     if (toFolder) RequireFolder(options.outputDir);
     const std::string zone = LocalZoneName();
-    if (options.format == TExportFormat::Kubernetes && zone.empty())
-        throw TCommandError(
-            "the local time zone has no name a CronJob could take; set TZ to one, such as Europe/Berlin");
 
     TScheduleSession session(ScheduleFileFor(options));
     TScheduleTable table;
@@ -84,6 +99,9 @@ int RunExportCommand(const TCliOptions& options) {
     for (int row = first; row <= last; ++row) {
         TExportRow prepared = PrepareExportRow(table, row, now, options.row != 0);
         if (prepared.reason.empty()) prepared.reason = ProgramProblem(prepared.words.front());
+        if (prepared.reason.empty() && options.format == TExportFormat::Systemd)
+            prepared.reason = SystemdProgramProblemOf(prepared);
+        if (prepared.reason.empty()) prepared.reason = ZoneProblem(options.format, zone);
         if (!prepared.reason.empty()) {
             // Rows switched off, and unused empty lines whatever their marker (as check
             // counts them), are not meant to run.

@@ -110,13 +110,21 @@ TExportRow PrepareExportRow(const TScheduleTable& table, int row, std::int64_t n
     timing.cycleMinutes = CycleMinutes(cycle);
     for (int day = 0; day < 7; ++day) timing.days[day] = CycleAllowsWeekday(cycle, (day + 1) % 7 + 1);
     timing.nowMs = nowMs;
-    // A row due this very minute is listed first; the rules start with the minute after.
-    const std::int64_t thisMinute =
-        nowMs - ((nowMs % kMillisecondsPerMinute) + kMillisecondsPerMinute) % kMillisecondsPerMinute;
+    // The tick makes a run in the minute that begins at its next run, and writes the next
+    // run back without its seconds: a rule fires at the run's whole minute. A run in this
+    // minute is being made now, so the rules start with the minute after. At most two runs
+    // fall in this minute or before it: one due at once, and the one its roll lands on.
+    const auto minuteOf = [](std::int64_t ms) {
+        return ms - ((ms % kMillisecondsPerMinute) + kMillisecondsPerMinute) % kMillisecondsPerMinute;
+    };
+    const std::int64_t thisMinute = minuteOf(nowMs);
     timing.firstRunMs = 0;
-    for (const TUpcomingRun& run : UpcomingRuns(one, FromMilliseconds(nowMs), 2)) {
-        if (ToMilliseconds(run.when) > thisMinute && timing.firstRunMs == 0)
-            timing.firstRunMs = ToMilliseconds(run.when);
+    for (const TUpcomingRun& run : UpcomingRuns(one, FromMilliseconds(nowMs), 3)) {
+        const std::int64_t minute = minuteOf(ToMilliseconds(run.when));
+        if (minute > thisMinute) {
+            timing.firstRunMs = minute;
+            break;
+        }
     }
     if (timing.firstRunMs == 0) {
         result.reason = "it has no run to come";

@@ -2,6 +2,7 @@
 
 #include "cli/CalendarText.h"
 #include "cli/JsonWriter.h"
+#include "cli/SystemdExec.h"
 
 namespace tarvimo::cli {
 
@@ -35,22 +36,14 @@ std::string SystemdEscaped(const std::string& text) {
     return out;
 }
 
-// Each word in double quotes, so blanks, quotes and backslashes stay; '$' and '%' would
-// otherwise be expanded by systemd.
-std::string ExecLine(const std::vector<std::string>& words) {
-    std::string line;
-    for (const std::string& word : words) {
-        if (!line.empty()) line += ' ';
-        line += '"';
-        for (char c : word) {
-            if (c == '"' || c == '\\') line += '\\';
-            if (c == '$') line += '$';
-            if (c == '%') line += '%';
-            line += c;
-        }
-        line += '"';
+// Kubernetes expands "$(NAME)" in a container's command and turns "$$" into "$".
+std::string KubernetesEscaped(const std::string& word) {
+    std::string out;
+    for (char c : word) {
+        if (c == '$') out += '$';
+        out += c;
     }
-    return line;
+    return out;
 }
 
 }  // namespace
@@ -85,7 +78,7 @@ std::vector<TUnitFile> SystemdUnitsOf(const TExportRow& row, const std::string& 
         "# " + title +
         "\n# a run still going when the timer elapses again is not started a second time\n"
         "[Unit]\nDescription=" +
-        title + "\n\n[Service]\nType=exec\nExecStart=" + ExecLine(row.words) + "\n";
+        title + "\n\n[Service]\nType=exec\nExecStart=" + ExecStartOf(row.words) + "\n";
     return {{base + ".timer", timer}, {base + ".service", service}};
 }
 
@@ -93,7 +86,7 @@ std::string CronJobsOf(const TExportRow& row, const std::string& zone, const std
     std::string command = "[";
     for (const std::string& word : row.words) {
         if (command.size() > 1) command += ", ";
-        command += QuotedJsonText(word);
+        command += QuotedJsonText(KubernetesEscaped(word));
     }
     command += "]";
     std::string text;

@@ -19,9 +19,11 @@ struct TUnitFile {
 };
 // A user timer with one OnCalendar= per rule and Persistent=false (missed runs are never
 // made up), and the service it starts. `zone`: the IANA name of the local zone, or empty.
+// The program must be an absolute path that passed SystemdProgramProblem (SystemdExec.h).
 std::vector<TUnitFile> SystemdUnitsOf(const TExportRow& row, const std::string& zone);
 
-// One batch/v1 CronJob per rule, as YAML documents each starting with "---".
+// One batch/v1 CronJob per rule, as YAML documents each starting with "---"; every '$' of
+// the command is doubled, so Kubernetes expands nothing in it.
 std::string CronJobsOf(const TExportRow& row, const std::string& zone, const std::string& image);
 
 // A text as a double-quoted JSON string; YAML reads the same form.

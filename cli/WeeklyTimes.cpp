@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/DateTime.h"
+#include "core/LocalZone.h"
 
 namespace tarvimo::cli {
 
@@ -60,8 +61,12 @@ TWeeklyTimes WeeklyTimesOf(const TRowTiming& timing) {
     const int nowInWeek = MinuteOfWeek(nowMinute);
     for (int ahead = 1; ahead <= kMinutesPerWeek; ++ahead) {
         if (!result.minutes[(nowInWeek + ahead) % kMinutesPerWeek]) continue;
-        const std::int64_t ruleFirst = nowMinute + ahead * kMinuteMs;
+        std::int64_t ruleFirst = nowMinute + ahead * kMinuteMs;
+        // A time the clocks skip in spring is made right after the change, and listed there;
+        // the rule keeps its wall-clock time, and the target's own rules decide that night.
+        if (const auto end = SkippedWallTimeEnd(ruleFirst)) ruleFirst = *end;
         if (ruleFirst != timing.firstRunMs) {
+            // Every run of the row is a time of the rule, so the row's first can only be later.
             result.reason = "its first run lies later than the calendar rule's: " +
                             FormatDateTimeText(FromMilliseconds(timing.firstRunMs), "hh:mm") +
                             " instead of " + FormatDateTimeText(FromMilliseconds(ruleFirst), "hh:mm");

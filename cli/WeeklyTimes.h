@@ -22,7 +22,7 @@ struct TRowTiming {
     std::int32_t cycleMinutes = 0;  // CycleMinutes, above 0
     std::array<bool, 7> days{};     // the cycle's weekdays, Monday first
     std::int64_t nowMs = 0;         // when the rules are made
-    std::int64_t firstRunMs = 0;    // the row's first launch after now, as `next` lists it
+    std::int64_t firstRunMs = 0;    // the row's first launch after this minute, on its whole minute
 };
 
 struct TWeeklyTimes {
@@ -31,8 +31,11 @@ struct TWeeklyTimes {
 };
 
 // Exact or nothing: the cycle must divide a week (so the row's times repeat every week),
-// the row must fire on some weekday, and the weekly rule's first time after now must be
-// the row's first launch (a next run beyond that, a row that starts later, is refused).
+// the row must fire on some weekday, and the weekly rule's first time after this minute
+// must be the row's first launch (a next run beyond that, a row that starts later, is
+// refused). A rule time the clocks skip in spring counts where the row makes it, at the
+// first wall-clock time after the change, so the verdict never depends on whether that
+// night comes first.
 TWeeklyTimes WeeklyTimesOf(const TRowTiming& timing);
 
 // One calendar rule: every combination of its weekdays, hours and minutes.

@@ -12,7 +12,7 @@ packages=(
   qt6-wayland sway grim python3-dbus python3-gi
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
   python3 procps tzdata
-  python3-croniter systemd
+  python3-croniter python3-yaml systemd
   dbus-daemon at-spi2-core python3-pyatspi
   appstream dpkg-dev lintian
   sudo  # the README's install recipe calls it, as root too

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -294,9 +296,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "1 Monat " + kEveryDay,
                     {},
                     "1 month(s) of 30 days does not divide a week"},
-        TExportCase{"", "20.12.2026 08:00", kDaily, {}, "first run lies later"},
+        TExportCase{"",
+                    "20.12.2026 08:00",
+                    kDaily,
+                    {},
+                    "its first run lies later than the calendar rule's: 20.12.2026 08:00 instead of "
+                    "17.12.2026 08:00"},
         // Due this very minute: the rule goes on from the next day.
         TExportCase{"", "16.12.2026 17:50", kDaily, {"50 17 * * *"}},
+        // Due with seconds: made in this minute too, so the rule goes on from the next day.
+        TExportCase{"", "16.12.2026 17:50:10", kDaily, {"50 17 * * *"}},
         TExportCase{"", "17.12.2026 08:00", "1 Tag", {}, "names no weekday"},
         TExportCase{"", "17.12.2026 08:00", "zwei Tage Montag", {}, "cycle is invalid"},
         TExportCase{"#", "17.12.2026 08:00", kDaily, {}, "switched off"},
@@ -343,6 +352,32 @@ TEST(ExportRowTest, RulesOfEveryWeeklyCycleFireAtTheListedLaunches) {
     }
 }
 
+// Whether a rule whose first time the clocks skip is exported must not depend on whether
+// that night comes before the row's next run of the same day: the row makes such a run
+// right after the change, the target by its own rules.
+TEST(ExportRowTest, SkippedSpringTimeIsAcceptedAtAnyHourOfExport) {
+    setenv("TZ", "Europe/Berlin", 1);  // 29.03.2026 02:00 became 03:00
+    tzset();
+    struct TCase {
+        const char* cycle;
+        const char* next;
+        const char* line;
+    };
+    const TCase cases[] = {{"1 Tag", "01.01.2024 02:30", "30 2 * * *"},
+                           {"15 Minuten", "01.01.2024 00:05", "5-59/15 * * * *"},
+                           {"1 Woche", "07.01.2024 02:00", "0 2 * * 0"}};
+    for (const TCase& c : cases) {
+        const std::string cycle = std::string(c.cycle) + " " + kEveryDay;
+        for (const char* now : {"28.03.2026 01:00:20", "28.03.2026 12:00:20", "29.03.2026 01:59:20"}) {
+            const TExportRow row =
+                PrepareExportRow(OneRow("", "/bin/true", c.next, cycle), 1, Local(now), false);
+            ASSERT_EQ(row.reason, "") << c.cycle << " at " << now;
+            ASSERT_EQ(row.rules.size(), 1u);
+            EXPECT_EQ(CronFieldsOf(row.rules[0]), c.line) << c.cycle << " at " << now;
+        }
+    }
+}
+
 TEST(RowExportsTest, CommandsKeepTheirWordsInEveryTarget) {
     TExportRow row = PrepareExportRow(OneRow("", "/usr/bin/printf", "17.12.2026 08:00",
                                              std::string("1 Tag ") + kWorkdays, "'50% of $HOME' \"a\\\"b\""),
@@ -358,14 +393,16 @@ TEST(RowExportsTest, CommandsKeepTheirWordsInEveryTarget) {
     EXPECT_EQ(units[0].name, "tarvimo-row-1.timer");
     EXPECT_NE(units[0].text.find("\nOnCalendar=Mon..Fri *-*-* 08:00:00 Europe/Berlin\n"), std::string::npos);
     EXPECT_NE(units[0].text.find("\nPersistent=false\n"), std::string::npos);
-    EXPECT_NE(units[1].text.find("\nExecStart=\"/usr/bin/printf\" \"50%% of $$HOME\" \"a\\\"b\"\n"),
+    // No variable expansion (":"), so '$' stays itself; '%' is doubled for the specifiers.
+    EXPECT_NE(units[1].text.find("\nExecStart=:\"/usr/bin/printf\" \"50%% of $HOME\" \"a\\\"b\"\n"),
               std::string::npos)
         << units[1].text;
 
     const std::string jobs = CronJobsOf(row, "Europe/Berlin", "debian:12");
     EXPECT_NE(jobs.find("  schedule: \"0 8 * * 1-5\"\n  timeZone: \"Europe/Berlin\"\n"), std::string::npos)
         << jobs;
-    EXPECT_NE(jobs.find("command: [\"/usr/bin/printf\", \"50% of $HOME\", \"a\\\"b\"]"), std::string::npos)
+    // Kubernetes reads "$$" as '$' and expands "$(NAME)": every '$' is doubled.
+    EXPECT_NE(jobs.find("command: [\"/usr/bin/printf\", \"50% of $$HOME\", \"a\\\"b\"]"), std::string::npos)
         << jobs;
 
     // What the import writes comes back as the shell line itself.
@@ -380,6 +417,13 @@ TEST(RowExportsTest, SeveralRulesGiveSeveralCronJobs) {
     const std::string jobs = CronJobsOf(row, "", "busybox");
     EXPECT_NE(jobs.find("name: tarvimo-row-1-5\n"), std::string::npos);
     EXPECT_EQ(jobs.find("timeZone"), std::string::npos);
+    // systemd gets hours and minutes as lists, never as steps.
+    ASSERT_EQ(row.rules.size(), 5u);
+    EXPECT_EQ(OnCalendarOf(row.rules[3], "UTC"), "Thu *-*-* 00,07,14,21:00:00 UTC");
+    const TExportRow quarters = PrepareExportRow(
+        OneRow("", "/bin/true", "16.12.2026 18:05", "15 Minuten " + kEveryDay), 1, kNow, false);
+    ASSERT_EQ(quarters.rules.size(), 1u);
+    EXPECT_EQ(OnCalendarOf(quarters.rules[0], ""), "*-*-* *:05,20,35,50:00");
 }
 
 TEST(JsonWriterTest, EscapesAndSeparates) {

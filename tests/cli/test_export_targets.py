@@ -1,0 +1,314 @@
+#!/usr/bin/env python3
+"""tarvimo-cli export read back the way each target reads it: systemd's own unit loader
+(systemd-analyze verify, with the command line it parsed) and its calendar over both clock
+changes of a year, a YAML parser with Kubernetes' expansion of a container's command, and
+output folders holding a FIFO, a link, or no room for the file.
+
+Usage: test_export_targets.py TARVIMO_CLI"""
+import datetime
+import json
+import os
+import re
+import resource
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import zoneinfo
+
+try:
+    import yaml
+except ImportError:
+    # Debian's own package, for an interpreter from another installation.
+    sys.path.append("/usr/lib/python3/dist-packages")
+    import yaml
+
+CLI = sys.argv[1]
+BASE_ENV = dict(os.environ, TZ="Europe/Berlin", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+BERLIN = zoneinfo.ZoneInfo("Europe/Berlin")
+ALL_DAYS = "Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag"
+PATIENCE = 20
+
+
+def cli(*args, env=None, **kwargs):
+    try:
+        return subprocess.run([CLI, *args], capture_output=True, text=True, env=env or BASE_ENV,
+                              timeout=PATIENCE, **kwargs)
+    except subprocess.TimeoutExpired:
+        raise AssertionError("tarvimo-cli %s hangs" % " ".join(args)) from None
+
+
+def join_words(words):
+    """A parameter text the launcher splits into exactly these words."""
+    out = []
+    for word in words:
+        if word and not any(c in word for c in " \t\"'\\"):
+            out.append(word)
+        else:
+            out.append('"' + word.replace("\\", "\\\\").replace('"', '\\"') + '"')
+    return " ".join(out)
+
+
+def add_row(schedule, program, words=(), cycle="1 Tag " + ALL_DAYS, at="01.01.2024 08:00", env=None):
+    done = cli("add", "--file", schedule, "--program", program, "--at", at, "--cycle", cycle,
+               "--params", join_words(words), env=env)
+    assert done.returncode == 0, done.stderr
+
+
+def script(path):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\nexit 0\n")
+    os.chmod(path, 0o755)
+    return path
+
+
+def systemd_env(folder):
+    runtime = os.path.join(folder, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    return dict(BASE_ENV, XDG_RUNTIME_DIR=runtime, SYSTEMD_LOG_LEVEL="debug")
+
+
+def systemd_command_line(folder, service):
+    """The words systemd's loader makes of the service's ExecStart=, read from its own dump."""
+    done = subprocess.run(["systemd-analyze", "verify", "--user", service], capture_output=True, text=True,
+                          env=systemd_env(folder), timeout=60)
+    assert done.returncode == 0, service + ":\n" + "\n".join(
+        line for line in (done.stdout + done.stderr).splitlines() if service in line or "rror" in line)
+    lines = re.findall(r"^\s*Command Line: (.*)$", done.stdout + done.stderr, re.M)
+    assert len(lines) == 1, lines
+    # The dump quotes for a shell: double quotes, a backslash before any character it escapes.
+    words = []
+    for quoted, plain in re.findall(r'"((?:\\.|[^"\\])*)"|(\S+)', lines[0]):
+        words.append(re.sub(r"\\(.)", r"\1", quoted) if plain == "" else plain)
+    return words
+
+
+def kubernetes_expanded(word, env):
+    """A container's command word as Kubernetes runs it: "$$" is '$', "$(NAME)" of a
+    variable it knows is the value, anything else stays."""
+    out, i = "", 0
+    while i < len(word):
+        if word.startswith("$$", i):
+            out, i = out + "$", i + 2
+            continue
+        match = re.match(r"\$\(([A-Za-z_][A-Za-z0-9_]*)\)", word[i:])
+        if match and match.group(1) in env:
+            out, i = out + env[match.group(1)], i + match.end()
+            continue
+        out, i = out + word[i], i + 1
+    return out
+
+
+# Words whose every character must reach the program as it is.
+HOSTILE_WORDS = ["$$", "$(HOME)", "${HOME}", "$HOME", "50%", "%n", "back\\slash", 'say "hi"', "it's", "",
+                 "Tr\u00e4ger \u20ac", ";", "a;b", "-c"]
+
+
+def check_commands(folder):
+    schedule = os.path.join(folder, "commands.cfg")
+    odd = script(os.path.join(folder, "dir with blanks, 100% and $HOME", "run.sh"))
+    bob = script(os.path.join(folder, "Bob's scripts", "backup.sh"))
+    tools = os.path.join(folder, "tools")
+    tool = script(os.path.join(tools, "tarvimo-test-tool"))
+    env = dict(BASE_ENV, PATH=tools + ":" + BASE_ENV.get("PATH", "/usr/bin:/bin"))
+    rows = [(odd, HOSTILE_WORDS), (bob, ["x"]), ("tarvimo-test-tool", ["$(HOME)"]),
+            ("/bin/sh", ["-c", "echo $$ > pid"])]
+    for program, words in rows:
+        add_row(schedule, program, words, env=env)
+
+    units = os.path.join(folder, "units")
+    os.mkdir(units)
+    done = cli("export", "--file", schedule, "--format", "systemd", "--output", units, env=env)
+    assert done.returncode == 1, done.stdout + done.stderr
+    assert re.search(r"row 2 left out: its program \"%s\" holds a quote" % re.escape(bob), done.stderr), done.stderr
+    assert not any(name.startswith("tarvimo-row-2.") for name in os.listdir(units)), os.listdir(units)
+    # systemd looks bare names up along its own PATH: the unit names the file found here.
+    expected = {1: [odd, *HOSTILE_WORDS], 3: [tool, "$(HOME)"], 4: ["/bin/sh", "-c", "echo $$ > pid"]}
+    for row, words in expected.items():
+        service = os.path.join(units, "tarvimo-row-%d.service" % row)
+        with open(service) as f:
+            # ":" turns variable expansion off, so the words systemd parsed are the words it runs.
+            assert re.search(r'^ExecStart=:"', f.read(), re.M), service
+        assert systemd_command_line(folder, service) == words, (row, words)
+
+    done = cli("export", "--file", schedule, "--format", "kubernetes", "--image", "debian:12", env=env)
+    assert done.returncode == 0, done.stderr
+    jobs = [job for job in yaml.safe_load_all(done.stdout) if job]
+    known = {"HOME": "/root", "KUBERNETES_SERVICE_HOST": "10.0.0.1"}
+    commands = [[kubernetes_expanded(word, known) for word in job["spec"]["jobTemplate"]["spec"]["template"]
+                 ["spec"]["containers"][0]["command"]] for job in jobs]
+    assert commands == [[program, *words] for program, words in rows], commands
+
+
+DAY_NAMES = ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"]
+
+
+def listed_values(field, highest, names=None):
+    """The values of one field of a calendar event: "*", or a comma list of values, ranges
+    and steps ("00,07..09,10/5", "Mon..Fri")."""
+    if field == "*":
+        return None
+    value = (lambda text: names.index(text)) if names else int
+    values = set()
+    for part in field.split(","):
+        part, _, step = part.partition("/")
+        low, _, high = part.partition("..")
+        values.update(range(value(low), value(high) + 1 if high else highest + 1 if step else value(low) + 1,
+                            int(step or 1)))
+    return values
+
+
+def wall_clock_count(expression, start, end):
+    """How many wall-clock times from start to end the event names."""
+    fields = expression.split()
+    days = listed_values(fields[0], 6, DAY_NAMES) if len(fields) == 4 else None
+    hours, minutes = (listed_values(f, highest) for f, highest in zip(fields[-2].split(":"), (23, 59)))
+    count, when = 0, start
+    while when < end:
+        count += ((days is None or when.weekday() in days) and (hours is None or when.hour in hours)
+                  and (minutes is None or when.minute in minutes))
+        when += datetime.timedelta(minutes=1)
+    return count
+
+
+def calendar_times(expressions, start, end):
+    """The local wall-clock times systemd's calendar gives for any of the expressions after
+    start and before end. Expressions that need as many iterations are asked together."""
+    groups = {}
+    for expression in expressions:
+        groups.setdefault(wall_clock_count(expression, start, end) + 1, []).append(expression)
+    times = []
+    for iterations, group in groups.items():
+        while True:
+            done = subprocess.run(["systemd-analyze", "calendar", "--iterations", str(iterations), "--base-time",
+                                   "@%d" % int(start.replace(tzinfo=BERLIN).timestamp()), *group],
+                                  capture_output=True, text=True, env=BASE_ENV, timeout=60)
+            assert done.returncode == 0, "%s from %s: %s" % (group, start, done.stderr)
+            blocks = done.stdout.split("Normalized form:")[1:]
+            assert len(blocks) == len(group), done.stdout
+            found = [[datetime.datetime.strptime(stamp, "%Y-%m-%d %H:%M:%S") for stamp in re.findall(
+                r"(?:Next elapse|Iter\. #\d+): \w+ (\d{4}-\d\d-\d\d \d\d:\d\d:\d\d) \w+$", block, re.M)]
+                     for block in blocks]
+            if all(len(each) == iterations and each[-1] >= end for each in found):
+                break
+            iterations *= 2  # an hour the clocks repeat may give more
+        times += [t for each in found for t in each if t < end]
+    return sorted(times)
+
+
+def check_calendars_over_clock_changes(folder):
+    """Every cycle that divides a week: systemd finds its times across both changes of 2026,
+    and away from the nights of change they are the times next lists."""
+    units = os.path.join(folder, "calendar-units")
+    changes = [datetime.datetime(2026, 3, 29), datetime.datetime(2026, 10, 25)]
+    for minutes in (m for m in range(1, 7 * 1440 + 1) if 7 * 1440 % m == 0):
+        schedule = os.path.join(folder, "cycle-%d.cfg" % minutes)
+        add_row(schedule, "/bin/true", cycle="%d Minuten %s" % (minutes, ALL_DAYS), at="01.01.2024 02:37")
+        shutil.rmtree(units, ignore_errors=True)
+        os.mkdir(units)
+        done = cli("export", "--file", schedule, "--format", "systemd", "--output", units)
+        assert done.returncode == 0, done.stderr
+        with open(os.path.join(units, "tarvimo-row-1.timer")) as timer:
+            calendars = re.findall(r"^OnCalendar=(.*)$", timer.read(), re.M)
+        assert calendars and all(calendar.endswith(" Europe/Berlin") for calendar in calendars), calendars
+        for change in changes:
+            # The evening before the day of change, that day, and the morning after it.
+            start, end = change - datetime.timedelta(hours=3), change + datetime.timedelta(hours=27)
+            ours = cli("next", "--file", schedule, "--from", start.strftime("%d.%m.%Y %H:%M"), "--count",
+                       str(30 * 60 // minutes + 2), "--json")
+            assert ours.returncode == 0, ours.stderr
+            listed = [datetime.datetime.fromisoformat(run["time"]).replace(tzinfo=None)
+                      for run in json.loads(ours.stdout)["runs"]]
+            fired = calendar_times(calendars, start, end)
+            # The night of the change follows each scheduler's own rules.
+            away = lambda times: [t for t in times if start < t < end and t.date() != change.date()]
+            assert away(fired) == away(listed), (minutes, calendars, change)
+
+
+def check_zones(folder):
+    schedule = os.path.join(folder, "zones.cfg")
+    add_row(schedule, "/bin/true")
+    units = os.path.join(folder, "zone-units")
+    unset = dict(BASE_ENV)
+    del unset["TZ"]
+    system_zone = cli("export", "--file", schedule, "--format", "kubernetes", "--image", "x", env=unset)
+    system_name = re.findall(r'^  timeZone: "(.*)"$', system_zone.stdout, re.M)
+    cases = [("CET-1CEST,M3.5.0,M10.5.0/3", None), ("UTC0", "UTC"), ("", "UTC"), ("<+00>0", "UTC")]
+    if system_name:
+        cases.append((":/etc/localtime", system_name[0]))
+    for tz, name in cases:
+        env = dict(BASE_ENV, TZ=tz)
+        shutil.rmtree(units, ignore_errors=True)
+        os.mkdir(units)
+        timers = cli("export", "--file", schedule, "--format", "systemd", "--output", units, env=env)
+        jobs = cli("export", "--file", schedule, "--format", "kubernetes", "--image", "x", env=env)
+        if name is None:
+            # A zone without a name: no calendar would say the row's times.
+            assert timers.returncode == 1 and os.listdir(units) == [], (tz, timers.stdout, os.listdir(units))
+            assert "row 1 left out: the local time zone has no name a timer could take" in timers.stderr, timers.stderr
+            assert jobs.returncode == 1 and "CronJob" not in jobs.stdout, (tz, jobs.stdout)
+            assert "row 1 left out: the local time zone has no name a CronJob could take" in jobs.stderr, jobs.stderr
+            continue
+        assert timers.returncode == 0 and jobs.returncode == 0, (tz, timers.stderr, jobs.stderr)
+        with open(os.path.join(units, "tarvimo-row-1.timer")) as timer:
+            assert "\nOnCalendar=*-*-* 08:00:00 %s\n" % name in timer.read(), tz
+        assert '\n  timeZone: "%s"\n' % name in jobs.stdout, (tz, jobs.stdout)
+
+
+def check_output_folder(folder):
+    schedule = os.path.join(folder, "folder.cfg")
+    add_row(schedule, "/bin/true")
+    units = os.path.join(folder, "hostile-units")
+    os.mkdir(units)
+    victim = os.path.join(folder, "victim")
+    with open(victim, "w") as f:
+        f.write("keep\n")
+    os.mkfifo(os.path.join(units, "tarvimo-row-1.timer"))
+    os.symlink(victim, os.path.join(units, "tarvimo-row-1.service"))
+    os.symlink(victim, os.path.join(units, "tarvimo-row-1.yaml"))
+    done = cli("export", "--file", schedule, "--format", "systemd", "--output", units)
+    assert done.returncode == 0, done.stderr
+    jobs = cli("export", "--file", schedule, "--format", "kubernetes", "--image", "x", "--output", units)
+    assert jobs.returncode == 0, jobs.stderr
+    with open(victim) as f:
+        assert f.read() == "keep\n", "written through the link"
+    names = sorted(os.listdir(units))
+    assert names == ["tarvimo-row-1.service", "tarvimo-row-1.timer", "tarvimo-row-1.yaml"], names
+    for name in names:
+        assert stat.S_ISREG(os.lstat(os.path.join(units, name)).st_mode), name
+
+    # A file that cannot be written whole: status 2, the old file kept, nothing claimed.
+    def small_files():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (64, 64))
+
+    for args, name in ((["--format", "systemd"], "tarvimo-row-1.timer"),
+                       (["--format", "kubernetes", "--image", "x"], "tarvimo-row-1.yaml")):
+        with open(os.path.join(units, name)) as f:
+            before = f.read()
+        done = cli("export", "--file", schedule, *args, "--output", units, preexec_fn=small_files)
+        assert done.returncode == 2 and "cannot write" in done.stderr, (done.returncode, done.stderr)
+        assert name not in done.stdout, done.stdout
+        with open(os.path.join(units, name)) as f:
+            assert f.read() == before, name + " lost its bytes"
+        assert sorted(os.listdir(units)) == names, os.listdir(units)
+
+
+def main():
+    if shutil.which("systemd-analyze") is None:
+        print("SKIP: systemd-analyze is not installed (package systemd)")
+        return 77
+    with tempfile.TemporaryDirectory() as folder:
+        check_commands(folder)
+        check_zones(folder)
+        check_output_folder(folder)
+        check_calendars_over_clock_changes(folder)
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
