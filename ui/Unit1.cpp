@@ -50,6 +50,8 @@ constexpr std::string_view kSchedulerElsewhere = "Scheduler l\xE4uft bereits in 
 constexpr std::string_view kNothingLockable = "Keine Sperre m\xF6glich: Scheduler startet keine Programme";
 // How long a note about the schedule file stays in the status bar.
 constexpr int kFileNoticeMs = 30000;
+// A close the window refuses says what ends the program instead, for as long.
+constexpr int kRefusedCloseNoticeMs = 30000;
 
 bool FileExists(const std::string& fileName) {
     struct stat info {};
@@ -427,6 +429,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // come from outside the program: none of them closes the window.
     if (!closeRule_.IsOwnClose()) {
         event->ignore();
+        StatusBar1->showMessage(QStringLiteral("Beenden mit \u00bbProgramm beenden\u00ab (Strg+Q); minimiert "
+                                               "l\u00e4uft der Zeitplan weiter"),
+                                kRefusedCloseNoticeMs);
         return;
     }
     if (queryDone_) {
