@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Reads the first table of the application named Tarvimo as a screen reader does, over
 the desktop's accessibility bus, and prints it as JSON: cells, column and row
-descriptions, and the names of the row headers.
+descriptions, and the names of the row headers. With "--status": the text of its status
+bar instead, as one JSON string.
 
 Runs under Debian's own Python (its pyatspi is no pip package)."""
 import json
@@ -23,21 +24,25 @@ def find(node, role):
     return None
 
 
-def application(name, timeout=20):
+def application(name, role=pyatspi.ROLE_TABLE, timeout=20):
+    """The first node of that role in the application of that name."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         desktop = pyatspi.Registry.getDesktop(0)
         for i in range(desktop.childCount):
             app = desktop.getChildAtIndex(i)
             if app is not None and app.name == name:
-                table = find(app, pyatspi.ROLE_TABLE)
-                if table is not None:
-                    return table
+                node = find(app, role)
+                if node is not None:
+                    return node
         time.sleep(0.2)
-    raise SystemExit("no table of an application named %s on the accessibility bus" % name)
+    raise SystemExit("no %s of an application named %s on the accessibility bus" % (role, name))
 
 
 def main():
+    if sys.argv[1:] == ["--status"]:
+        print(json.dumps(application("Tarvimo", pyatspi.ROLE_STATUS_BAR).name))
+        return
     table = application("Tarvimo")
     cells = table.queryTable()
     print(json.dumps({

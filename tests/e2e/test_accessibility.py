@@ -10,24 +10,11 @@ import os
 import subprocess
 import sys
 
-from xsession import HEADER, program_session, start_desktop
+from xsession import HEADER, accessibility_bus, program_session, start_desktop
 
 ROWS = (b"#\tSicherung B\xfcro\t/bin/true\t14.12.2030 13:05\t1 Tag\t-v\r\n"
         b"\tBericht \x80\t/bin/echo\t15.12.2030 08:00\t2 Stunden Montag\tx\r\n")
 PROBE = [os.path.join("/usr/bin", "python3"), os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_table.py")]
-
-
-def session_bus(processes, env):
-    """A dbus-daemon of the test's own; returns its address."""
-    read_end, write_end = os.pipe()
-    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % write_end],
-                           pass_fds=(write_end,), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    processes.append(bus)
-    os.close(write_end)
-    with os.fdopen(read_end) as addresses:
-        address = addresses.readline().strip()
-    assert address, "dbus-daemon gave no address"
-    return address
 
 
 def read_table(env, *args):
@@ -40,10 +27,7 @@ def main():
     bin_dir = sys.argv[1]
     with program_session(bin_dir, HEADER + ROWS, "tarvimo-a11y-") as (work, processes):
         env, _ = start_desktop(processes)
-        env["DBUS_SESSION_BUS_ADDRESS"] = session_bus(processes, env)
-        processes.append(subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env,
-                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        program_env = dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        program_env = accessibility_bus(processes, env)
         tarvimo = subprocess.Popen([os.path.join(work, "Tarvimo")], env=program_env, cwd=work,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         processes.append(tarvimo)
