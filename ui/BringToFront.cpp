@@ -11,6 +11,7 @@
 
 #include "ui/Systray.h"
 #include "ui/WaylandActivation.h"
+#include "ui/X11StartupNotice.h"
 
 namespace {
 
@@ -94,6 +95,9 @@ void BringToFront(QWidget& window, TSystray& tray, const TActivation& activation
     if (OnWayland()) {
         AskForFocus(window, shown, activation.waylandToken);
     } else {
+        // The later start showed no window, so the toolkit never ended its startup
+        // sequence: that is done here, for the window the start asked for.
+        TX11StartupNotice::SendRemove(activation.x11StartupId);
         QTimer::singleShot(2 * kFocusMs, &window, [target = QPointer<QWidget>(&window)] {
             if (target && !target->isActiveWindow()) QApplication::alert(target);
         });

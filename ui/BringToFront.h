@@ -5,7 +5,8 @@
 // token that came with the request (the later start's XDG_ACTIVATION_TOKEN, the
 // notification service's ActivationToken), else one the program asks for itself; a
 // compositor that guards against focus stealing may still refuse it. A window that has
-// not taken the focus a moment later asks for attention instead.
+// not taken the focus a moment later asks for attention instead. The later start's X11
+// startup sequence is ended here, as it showed no window of its own.
 
 #include "ui/SingleInstance.h"
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The built window program in a real X server with a window manager: the window shows
-with its title; Alt+F4 and the window manager's close do not close it, and the status bar
+with its title and ends the startup notification of its start, and a second start that
+hands over to it has its own ended too (the messages seen on the root window); Alt+F4 and the window manager's close do not close it, and the status bar
 then says how the program ends (read as a screen reader reads it); a box the program asks
 is a dialog transient for the main window and centred on it; SIGTERM ends it through the
 close query. Starts and stops Xvfb, openbox and the buses itself.
@@ -12,6 +13,7 @@ import re
 import signal
 import subprocess
 import sys
+import threading
 import time
 
 from xsession import (HEADER, accessibility_bus, find_window, program_session, run, screenshot, start_desktop,
@@ -41,15 +43,44 @@ def centre(rect):
     return x + w / 2, y + h / 2
 
 
+def startup_messages(env, processes):
+    """A list that fills with the startup notification messages sent to the root window:
+    one entry, the number of its client messages, for each message."""
+    xev = subprocess.Popen(["xev", "-root", "-event", "property"], env=env, stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, text=True)
+    processes.append(xev)
+    messages = []
+
+    def read():
+        for line in xev.stdout:
+            if "(_NET_STARTUP_INFO_BEGIN)" in line:
+                messages.append(1)
+            elif "(_NET_STARTUP_INFO)" in line and messages:
+                messages[-1] += 1
+
+    threading.Thread(target=read, daemon=True).start()
+    # xev listens once it has printed the root window's first event or a moment passed.
+    time.sleep(1.0)
+    return messages
+
+
 def main():
     bin_dir = sys.argv[1]
     with program_session(bin_dir, HEADER + ROW, "tarvimo-e2e-") as (work, processes):
         env, display = start_desktop(processes)
         program_env = accessibility_bus(processes, env)
-        tarvimo = start_program(work, program_env, processes)
+        messages = startup_messages(env, processes)
+        # "remove: ID=" and the id with its NUL: 2 and 3 client messages of 20 bytes.
+        tarvimo = start_program(work, dict(program_env, DESKTOP_STARTUP_ID="first-start"), processes)
 
         win = wait_for_window(env)
         print("window shown:", win)
+        wait_for("the start's startup notification to end", lambda: messages == [2], 10)
+        print("the start's startup notification ended")
+        second = start_program(work, dict(program_env, DESKTOP_STARTUP_ID="second-start-of-tarvimo_TIME1234567"), processes)
+        assert second.wait(timeout=20) == 0, "second start: " + second.stderr.read().decode(errors="replace")
+        wait_for("the second start's startup notification to end", lambda: messages == [2, 3], 10)
+        print("the second start handed over and its startup notification ended")
         # Off the screen's centre, so a box centred on the screen is told from one centred
         # on the window.
         xdotool(env, "windowmove", "--sync", win, "20", "40")
