@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     // Read before the application object exists: the X11 toolkit takes it away.
     const TActivation activation = TSingleInstance::ReadStartActivation();
     TApplication application(argc, argv);
+    TSingleInstance::ForgetStartActivation();
 
     // A second start on the same schedule shows the running window instead; a second
     // "/m" leaves it as it is.
@@ -70,5 +71,6 @@ int main(int argc, char** argv) {
     QObject::connect(
         &form, &TForm1::formClosed, &application, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     form.show();
+    CompleteStart(form, activation);
     return application.exec();
 }

@@ -10,6 +10,8 @@ packages=(
   xdg-utils shared-mime-info desktop-file-utils file
   xvfb openbox trayer xdotool x11-utils imagemagick fonts-dejavu-core
   qt6-wayland sway grim python3-dbus python3-gi
+  libwayland-dev wayland-protocols qt6-base-private-dev  # the window's Wayland activation
+  libxcb1-dev  # the end of a later start's X11 startup notification
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
   python3 procps tzdata
   python3-croniter python3-yaml systemd

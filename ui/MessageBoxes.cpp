@@ -1,5 +1,7 @@
 #include "ui/MessageBoxes.h"
 
+#include <QApplication>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QTimer>
 #include <memory>
@@ -32,6 +34,16 @@ void PressOnceActive(QMessageBox& box, QMessageBox::StandardButton answer) {
     timer->start(10);
 }
 
+// A box belongs to a window: the caller's, else the program's main window. Given one,
+// it is a dialog of that window, transient for it and centred on it, without the
+// minimise and maximise buttons of a window of its own.
+QWidget* Owner(QWidget* parent) {
+    if (parent != nullptr) return parent->window();
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(widget) != nullptr) return widget;
+    return nullptr;
+}
+
 }  // namespace
 
 namespace TMessageBoxes {
@@ -44,7 +56,7 @@ QMessageBox::StandardButton Question(QWidget* parent, const QString& caption, co
         return state.answers.isEmpty() ? QMessageBox::No : state.answers.takeFirst();
 
     QMessageBox box(icon == TIcon::Question ? QMessageBox::Question : QMessageBox::NoIcon, caption, text,
-                    QMessageBox::Yes | QMessageBox::No, parent);
+                    QMessageBox::Yes | QMessageBox::No, Owner(parent));
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     if (germanButtons) {
@@ -61,7 +73,7 @@ void Error(QWidget* parent, const QString& caption, const QString& text) {
     TScript& state = State();
     state.log.append({caption, text});
     if (state.active) return;
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, Owner(parent));
     box.exec();
 }
 

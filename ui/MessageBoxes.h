@@ -21,7 +21,8 @@ struct TShownBox {
 // A modal Yes/No question; returns QMessageBox::Yes or QMessageBox::No (Esc and the
 // box's own close give No). With `germanButtons` the buttons read "&Ja" and "&Nein"
 // whatever translation is loaded; otherwise they are the toolkit's own (translated).
-// Without a parent the box is centred on the screen.
+// Without a parent the box belongs to the program's main window, as every box does to a
+// window: transient for it and centred on it (on the screen only when there is none).
 QMessageBox::StandardButton Question(QWidget* parent, const QString& caption, const QString& text, TIcon icon,
                                      bool germanButtons = false);
 

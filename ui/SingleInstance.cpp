@@ -100,6 +100,11 @@ TActivation TSingleInstance::ReadStartActivation() {
     return {qEnvironmentVariable("XDG_ACTIVATION_TOKEN"), qEnvironmentVariable("DESKTOP_STARTUP_ID")};
 }
 
+void TSingleInstance::ForgetStartActivation() {
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    qunsetenv("DESKTOP_STARTUP_ID");
+}
+
 void TSingleInstance::Activate(const TActivation& activation) {
     emit activationRequested(activation);
 }

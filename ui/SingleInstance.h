@@ -58,6 +58,9 @@ public:
     // The tokens of this process's own start. Read before the application object is
     // made: the X11 toolkit takes DESKTOP_STARTUP_ID out of the environment when it starts.
     static TActivation ReadStartActivation();
+    // Takes both tokens out of the environment once the application object is made, so
+    // the programs the schedule starts do not pass this start off as theirs.
+    static void ForgetStartActivation();
 
     // Called by the bus interface and the socket; emits activationRequested.
     void Activate(const TActivation& activation);

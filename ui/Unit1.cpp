@@ -53,6 +53,8 @@ constexpr std::string_view kSchedulerElsewhere = "Scheduler l\xE4uft bereits in 
 constexpr std::string_view kNothingLockable = "Keine Sperre m\xF6glich: Scheduler startet keine Programme";
 // How long a note about the schedule file stays in the status bar.
 constexpr int kFileNoticeMs = 30000;
+// A close the window refuses says what ends the program instead, for as long.
+constexpr int kRefusedCloseNoticeMs = 30000;
 
 bool FileExists(const std::string& fileName) {
     struct stat info {};
@@ -149,7 +151,8 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setFixedHeight(19);
-    StatusBar1->setAccessibleName(QStringLiteral("Statusleiste"));
+    // No name of its own: a status bar's role says what it is, and without a name a screen
+    // reader reads its current message as the name (the refused close's note, a reload).
     statusLabels_[0] = new QLabel(StatusBar1);
     statusLabels_[0]->setObjectName(QStringLiteral("StatusPanel0"));
     statusLabels_[0]->setFixedWidth(120);
@@ -463,6 +466,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // come from outside the program: none of them closes the window.
     if (!closeRule_.IsOwnClose()) {
         event->ignore();
+        StatusBar1->showMessage(QStringLiteral("Beenden mit \u00bbProgramm beenden\u00ab (Strg+Q); minimiert "
+                                               "l\u00e4uft der Zeitplan weiter"),
+                                kRefusedCloseNoticeMs);
         return;
     }
     if (queryDone_) {

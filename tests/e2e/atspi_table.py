@@ -8,6 +8,7 @@ accessibility bus, and prints it as JSON.
                               description and states, its children below it (a table's
                               cells left out)
   atspi_table.py cell ROW COL where a cell of the first table lies on the screen
+  atspi_table.py --status     the text of its status bar, as one JSON string
 
 Runs under Debian's own Python (its pyatspi is no pip package)."""
 import json
@@ -79,7 +80,10 @@ def cell(row, col):
 
 
 def main():
-    if sys.argv[1:2] == ["tree"]:
+    if sys.argv[1:] == ["--status"]:
+        bar = application("Tarvimo", lambda app: find(app, pyatspi.ROLE_STATUS_BAR) is not None)
+        result = find(bar, pyatspi.ROLE_STATUS_BAR).name
+    elif sys.argv[1:2] == ["tree"]:
         app = application("Tarvimo", lambda app: app.childCount > 0)
         result = [describe(app.getChildAtIndex(i)) for i in range(app.childCount)]
     elif sys.argv[1:2] == ["cell"]:

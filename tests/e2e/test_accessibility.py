@@ -15,7 +15,8 @@ import os
 import subprocess
 import sys
 
-from xsession import HEADER, program_session, screenshot, start_desktop, wait_for, wait_for_window, xdotool
+from xsession import (HEADER, accessibility_bus, program_session, screenshot, start_desktop, wait_for,
+                      wait_for_window, xdotool)
 
 ROWS = (b"#\tSicherung B\xfcro\t/bin/true\t14.12.2030 13:05\t1 Tag\t-v\r\n"
         b"\tBericht \x80\t/bin/echo\t15.12.2030 08:00\t2 Stunden Montag\tx\r\n")
@@ -30,19 +31,6 @@ TOOLBAR = [("push button", "Programm beenden", "Programm beenden (Strg+Q)"),
            ("push button", "Hilfe", "Hilfe (F1)")]
 CYCLE_DIALOG = "Eingabedialog Programmzyklus"
 HISTORY = "Verlauf \u2013 Tarvimo"
-
-
-def session_bus(processes, env):
-    """A dbus-daemon of the test's own; returns its address."""
-    read_end, write_end = os.pipe()
-    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % write_end],
-                           pass_fds=(write_end,), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    processes.append(bus)
-    os.close(write_end)
-    with os.fdopen(read_end) as addresses:
-        address = addresses.readline().strip()
-    assert address, "dbus-daemon gave no address"
-    return address
 
 
 def read_table(env, *args):
@@ -98,7 +86,8 @@ def check_main_window(env):
     buttons = [(b["role"], b["name"], b["description"]) for b in toolbar["children"]]
     assert buttons == TOOLBAR, buttons
     assert all("focusable" in b["states"] for b in toolbar["children"]), toolbar
-    one([main], "status bar", "Statusleiste")
+    # The status bar goes by its role; its name is whatever message it shows (test_window.py).
+    one([main], "status bar")
     print("toolbar, grid and status bar are named; every button by its hint, its keys described")
 
 
@@ -156,10 +145,7 @@ def main():
     bin_dir = sys.argv[1]
     with program_session(bin_dir, HEADER + ROWS, "tarvimo-a11y-") as (work, processes):
         env, display = start_desktop(processes)
-        env["DBUS_SESSION_BUS_ADDRESS"] = session_bus(processes, env)
-        processes.append(subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env,
-                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        program_env = dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        program_env = accessibility_bus(processes, env)
         tarvimo = subprocess.Popen([os.path.join(work, "Tarvimo")], env=program_env, cwd=work,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         processes.append(tarvimo)

@@ -101,6 +101,29 @@ def start_desktop(processes, extra_env=None):
                                  errors.read().decode(errors="replace")[-500:])
 
 
+def session_bus(processes, env):
+    """A dbus-daemon of the test's own; returns its address."""
+    read_end, write_end = os.pipe()
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % write_end],
+                           pass_fds=(write_end,), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    processes.append(bus)
+    os.close(write_end)
+    with os.fdopen(read_end) as addresses:
+        address = addresses.readline().strip()
+    assert address, "dbus-daemon gave no address"
+    return address
+
+
+def accessibility_bus(processes, env):
+    """A session bus of the test's own with the desktop's accessibility bus on it, for
+    probes that read the program as a screen reader does (atspi_table.py). Sets the bus in
+    env and returns the environment for the program, whose accessibility is then on."""
+    env["DBUS_SESSION_BUS_ADDRESS"] = session_bus(processes, env)
+    processes.append(subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+    return dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+
+
 def run(env, *args):
     return subprocess.run(list(args), env=env, capture_output=True, text=True, timeout=10)
 

@@ -1,6 +1,7 @@
 // The window's rules on today's desktops: only the program's own close ends it, whatever
 // the window system sends; Ctrl+S, Ctrl+Q and F1 do what the save, quit and help buttons
 // do; a later start brings the window back from the tray or from being minimised.
+#include <QStatusBar>
 #include <QtTest>
 
 #include "tests/ui/FormFixture.h"
@@ -71,6 +72,10 @@ void DesktopRulesTest::closeFromOutsideIsRefused() {
     QVERIFY(form.isVisible());
     QCOMPARE(closed.size(), 0);
     QVERIFY(TMessageBoxes::TakeLog().isEmpty());
+    // A close that looks live says what ends the program instead.
+    QCOMPARE(
+        form.StatusBar1->currentMessage(),
+        QString::fromUtf8("Beenden mit »Programm beenden« (Strg+Q); minimiert läuft der Zeitplan weiter"));
     // The program's own close still works, with its question.
     TMessageBoxes::Script({QMessageBox::No});
     QVERIFY(form.RequestClose());
