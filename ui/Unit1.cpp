@@ -292,7 +292,6 @@ QToolButton* TForm1::SpeedButton(int number, int x, const QString& hint, void (T
     auto* button = new QToolButton(Panel1);
     button->setObjectName(QStringLiteral("SpeedButton%1").arg(number));
     button->setGeometry(x, 4, 25, 25);
-    button->setIcon(ToolbarPicture(number));
     button->setIconSize(QSize(16, 16));
     // Picture buttons in the manner of a toolbar: no focus, no keyboard access, so the
     // grid keeps its cell and its editor while a button is used.
@@ -368,13 +367,25 @@ void TForm1::RemoveSystemMenuCommand(quint16 command) {
 void TForm1::FormCreate() {
     RemoveSystemMenuCommand(kCloseCommand);
 
-    ilImages = MarkerImages(devicePixelRatioF());
-    // The row headers show image 3 (off) for "#" and image 1 (ticked, waiting) for "*".
-    model_->SetMarkerPictures(ilImages.value(3), ilImages.value(1));
+    ShowPictures();
+    FollowPalette(*this, [this] { ShowPictures(); });
 
     HoldOffTicks() = 3;
     StringGrid1->TakeBaseline();
     FitColumnWidths();
+}
+
+// The toolbar's and the markers' pictures as the palette wants them: on a dark theme the
+// drawings whose dark shapes are light.
+void TForm1::ShowPictures() {
+    const bool dark = WantsDarkPictures(palette());
+    const std::pair<int, QToolButton*> buttons[] = {{1, SpeedButton1}, {2, SpeedButton2}, {3, SpeedButton3},
+                                                    {4, SpeedButton4}, {5, SpeedButton5}, {6, SpeedButton6},
+                                                    {7, SpeedButton7}};
+    for (const auto& [number, button] : buttons) button->setIcon(ToolbarPicture(number, dark));
+    ilImages = MarkerImages(devicePixelRatioF(), dark);
+    // The row headers show image 3 (off) for "#" and image 1 (ticked, waiting) for "*".
+    model_->SetMarkerPictures(ilImages.value(3), ilImages.value(1));
 }
 
 void TForm1::FitColumnWidths() {

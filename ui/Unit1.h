@@ -145,6 +145,8 @@ private:
     void TakeOverSchedule();
     void SaveSchedule();
     bool CaptionIs(int col, std::string_view caption) const;
+    // The toolbar's pictures and ilImages for the palette as it is.
+    void ShowPictures();
     void ShowColumnLimit();
     // Every shown column as wide as its widest text, the marker column 18 pixels.
     void FitColumnWidths();
