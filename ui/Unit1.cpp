@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QSessionManager>
 #include <QShortcut>
 #include <QStatusBar>
@@ -17,12 +18,14 @@
 #include <QVBoxLayout>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/Cp1252.h"
 #include "core/DateTime.h"
 #include "journal/JournalFile.h"
 #include "storage/FileText.h"
 #include "storage/LegacyImport.h"
+#include "storage/ProgramPlaces.h"
 #include "storage/ScheduleFile.h"
 #include "ui/Application.h"
 #include "ui/BringToFront.h"
@@ -37,7 +40,9 @@
 #include "ui/TickPlacement.h"
 #include "ui/ToolbarPictures.h"
 #include "ui/Unit2.h"
+#include "ui/WindowGeometry.h"
 #include "ui/WindowPictures.h"
+#include "ui/grid/ColumnWidths.h"
 #include "ui/grid/ScheduleModel.h"
 #include "ui/grid/SortGrid.h"
 
@@ -215,6 +220,7 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
     RowActions = new TRowActions(*this);
     ProgramDrop = new TProgramDrop(*this);
     FormCreate();
+    PlaceWindow();
     const tarvimo::TSchedulerLock& lock = session_.SchedulerLock();
     waitedForLock_ = !lock.Held() && lock.HeldElsewhere();
     if (!lock.Held()) status_->SetStatusText(1, waitedForLock_ ? kSchedulerElsewhere : kNothingLockable);
@@ -388,10 +394,36 @@ void TForm1::ShowPictures() {
     model_->SetMarkerPictures(ilImages.value(3), ilImages.value(1));
 }
 
+// Every column as wide as its widest text and 10 pixels more. Where the columns would not
+// all fit in the window so, the widest give way to bring every column into view, none
+// narrower than its caption.
 void TForm1::FitColumnWidths() {
-    for (int col = 0; col < model_->ShownColCount(); ++col)
-        StringGrid1->SetColWidth(col, model_->ColumnTextWidth(col) + 10);
     StringGrid1->SetColWidth(0, 18);
+    const int shown = model_->ShownColCount();
+    std::vector<int> wanted, least;
+    for (int col = 1; col < shown; ++col) {
+        wanted.push_back(model_->ColumnTextWidth(col) + 10);
+        least.push_back(model_->TextWidth(table_.GetCell(col, 0)) + 10);
+    }
+    const std::vector<int> widths = FitColumnWidthsInto(wanted, least, StringGrid1->ColumnRoom(width()));
+    for (int col = 1; col < shown; ++col)
+        StringGrid1->SetColWidth(col, widths[static_cast<std::size_t>(col - 1)]);
+}
+
+// Where and how large the window was when it last closed. Without that, the design's place
+// and size, as wide as the columns' texts want, within the screen. After the window's
+// flags are set, which would move a window placed before by its frame; the columns are
+// fitted again to the width it has now.
+void TForm1::PlaceWindow() {
+    const std::string settings = tarvimo::WindowSettingsPathFor(session_.FileName());
+    connect(this, &TForm1::formClosed, this, [this, settings] { SaveWindowGeometry(*this, settings); });
+    if (!RestoreWindowGeometry(*this, settings)) {
+        int wanted = 0;
+        for (int col = 1; col < model_->ShownColCount(); ++col) wanted += model_->ColumnTextWidth(col) + 10;
+        setGeometry(
+            FirstStartGeometry(geometry(), StringGrid1->GridWidthFor(wanted), screen()->availableGeometry()));
+    }
+    FitColumnWidths();
 }
 
 void TForm1::FormActivate() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The built window program in a real X server with a window manager: the window shows
 with its title, Alt+F4 and the window manager's close do not close it, and SIGTERM
-ends it through the close query. Starts and stops Xvfb and openbox itself.
+ends it through the close query; moved and resized, it comes back where it was at the
+next start, the same at every start after. Starts and stops Xvfb and openbox itself.
 
 Usage: test_window.py BIN_DIR"""
 import os
@@ -36,13 +37,31 @@ def main():
 
         screenshot(display, work, "tarvimo-window.png")
 
+        xdotool(env, "windowsize", "--sync", win, "700", "500")
+        xdotool(env, "windowmove", "--sync", win, "100", "80")
+        time.sleep(0.5)
+        placed = xdotool(env, "getwindowgeometry", win).stdout.split("\n", 1)[1].strip()
+        print("moved and resized:", placed.replace("\n", ", "))
+
         # SIGTERM runs the close query; nothing was changed, so the program ends at once.
         tarvimo.send_signal(signal.SIGTERM)
         code = tarvimo.wait(timeout=20)
         assert code == 0, "exit code %d: %s" % (code, tarvimo.stderr.read().decode(errors="replace"))
         with open(os.path.join(work, "Tarvimo.cfg"), "rb") as f:
             assert f.read() == HEADER + ROW, "the schedule file changed"
-        print("SIGTERM closed the program, schedule file untouched")
+        assert os.path.isfile(os.path.join(work, "Tarvimo.ini")), "the window's size was not kept"
+        print("SIGTERM closed the program, schedule file untouched, window size kept")
+
+        # A frame counted twice would move the window a little further at every start.
+        for start in (2, 3):
+            tarvimo = start_program(work, env, processes)
+            win = wait_for_window(env)
+            time.sleep(0.5)
+            shown = xdotool(env, "getwindowgeometry", win).stdout.split("\n", 1)[1].strip()
+            assert shown == placed, "start %d: %r, closed at %r" % (start, shown, placed)
+            tarvimo.send_signal(signal.SIGTERM)
+            assert tarvimo.wait(timeout=20) == 0
+        print("the window came back where it was, twice")
         return 0
 
 

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
 
 #include "ui/grid/GridDelegate.h"
 #include "ui/grid/GridHeaders.h"
@@ -137,6 +139,12 @@ void TSortGrid::SetColWidth(int col, int width) {
         verticalHeader()->setFixedWidth(width);
     else
         setColumnWidth(col - model_->FixedCols(), width);
+}
+
+int TSortGrid::ColumnChrome() const {
+    const int fixed = model_ && model_->FixedCols() > 0 ? verticalHeader()->width() : 0;
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    return 2 * frameWidth() + fixed + scrollBar;
 }
 
 QWidget* TSortGrid::CellWidget(int col, int row) const {

@@ -50,6 +50,12 @@ public:
     int ColWidth(int col) const;
     void SetColWidth(int col, int width);
 
+    // The room the columns right of the fixed one have in the grid when it is `gridWidth`
+    // wide: its frame, the fixed column and a vertical scroll bar taken off; and the other
+    // way round, how wide the grid must be to give them `room`.
+    int ColumnRoom(int gridWidth) const { return gridWidth - ColumnChrome(); }
+    int GridWidthFor(int room) const { return room + ColumnChrome(); }
+
     // Where a cell is on screen: the widget that receives presses on it and the cell's
     // rectangle in that widget's coordinates (an empty rectangle when not shown).
     QWidget* CellWidget(int col, int row) const;
@@ -138,6 +144,8 @@ private:
     void OnSectionMoved(Qt::Orientation orientation, int oldVisual, int newVisual);
     void OnModelReset();
     void UpdateFixedParts();
+    // What of the grid's width the columns right of the fixed one cannot have.
+    int ColumnChrome() const;
 
     TGridModel* model_ = nullptr;
     QAbstractButton* corner_ = nullptr;
