@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -27,6 +28,9 @@ private:
 };
 
 constexpr int kFixedColWidth = 18;
+// Around a text the start's fit leaves 10 pixels: 2 before it, where the drawing starts,
+// and 8 after.
+constexpr int kTextMargin = 10;
 
 }  // namespace
 
@@ -126,6 +130,11 @@ bool TSortGrid::SortArrowAt(int col) const {
            header->sortIndicatorSection() == col - model_->FixedCols();
 }
 
+int TSortGrid::SortedColumnWidth(int col) const {
+    if (!model_) return 0;
+    return kSortArrowWidth + QFontMetrics(font()).horizontalAdvance(model_->ShownText(col, 0)) + kTextMargin;
+}
+
 int TSortGrid::ColWidth(int col) const {
     if (!model_ || col < 0) return 0;
     if (col < model_->FixedCols()) return verticalHeader()->width();
@@ -135,6 +144,7 @@ int TSortGrid::ColWidth(int col) const {
 void TSortGrid::SetColWidth(int col, int width) {
     if (!model_ || col < 0 || col >= model_->GridColCount()) return;
     width = std::max(0, width);
+    if (SortArrowAt(col)) width = std::max(width, SortedColumnWidth(col));
     if (col < model_->FixedCols())
         verticalHeader()->setFixedWidth(width);
     else
@@ -468,6 +478,7 @@ void TSortGrid::SortByColumn(int col) {
     horizontalHeader()->setSortIndicator(
         model_ && col >= model_->FixedCols() ? col - model_->FixedCols() : -1,
         sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
+    if (SortArrowAt(col)) SetColWidth(col, ColWidth(col));
     const bool editing = editingAtPress_ || EditorMode();
     editingAtPress_ = false;
     if (!model_ || editing || model_->GridRowCount() - model_->FixedRows() < 2) return;
