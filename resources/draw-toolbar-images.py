@@ -6,12 +6,18 @@ Each picture is named after the speed button that shows it (SpeedButton1.xpm ...
 SpeedButton7.xpm). The pictures use the classic 16-colour palette; olive is the
 transparent background and is written as "None".
 
+SpeedButtonN-dark.xpm (and -dark@2x.xpm) are the same pictures for a dark desktop
+theme: a shape of a dark colour that stands against the background (the door's frame,
+the rows' squares, the "!") takes its light sibling (dark_pictures.py).
+
 Usage: draw-toolbar-images.py [output-directory]
 """
 
 import math
 import os
 import sys
+
+import dark_pictures
 
 SIZE = 16
 
@@ -296,8 +302,13 @@ def main():
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     for scale, suffix in [(1, ""), (2, "@2x")]:
         for name, draw in sorted(PICTURES.items()):
-            with open(os.path.join(out_dir, name + suffix + ".xpm"), "w", encoding="ascii", newline="\n") as f:
-                f.write(draw(scale).xpm(name))
+            light = draw(scale)
+            dark = draw(scale)
+            dark.px = dark_pictures.for_dark_background(dark.px, ".", PALETTE)
+            for canvas, variant in [(light, ""), (dark, "-dark")]:
+                path = os.path.join(out_dir, name + variant + suffix + ".xpm")
+                with open(path, "w", encoding="ascii", newline="\n") as f:
+                    f.write(canvas.xpm(name))
 
 
 if __name__ == "__main__":

@@ -9,6 +9,10 @@ MAINICON.xpm      32 x 32, the application icon: a wristwatch face seen from the
                   transparent corners.
 *@2x.xpm          the same pictures drawn at twice the size for screens scaled by 2:
                   the shapes are drawn again at the finer grid, not blown up.
+EXPMGR_STATE-dark.xpm (and -dark@2x.xpm)
+                  the marker strip for a dark desktop theme: a dark shape against the
+                  background (the tick's green rim) takes its light sibling
+                  (dark_pictures.py).
 
 Both use the classic 16-colour palette.
 
@@ -24,6 +28,8 @@ import os
 import struct
 import sys
 import zlib
+
+import dark_pictures
 
 APP_ID = "de.tarvimo.Tarvimo"
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
@@ -42,6 +48,7 @@ PALETTE = {
     "l": "#00FF00",   # lime
     "y": "#FFFF00",   # yellow
     "b": "#0000FF",   # blue
+    "a": "#00FFFF",   # aqua
     "w": "#FFFFFF",   # white
 }
 
@@ -285,6 +292,9 @@ def main():
     for scale, suffix in [(1, ""), (2, "@2x")]:
         for name, canvas in [("EXPMGR_STATE", marker_strip(scale)), ("MAINICON", wristwatch(scale))]:
             write(os.path.join(out, name + suffix + ".xpm"), canvas.xpm(name))
+        dark = marker_strip(scale)
+        dark.px = dark_pictures.for_dark_background(dark.px, "o", PALETTE)
+        write(os.path.join(out, "EXPMGR_STATE-dark" + suffix + ".xpm"), dark.xpm("EXPMGR_STATE"))
     icons = os.path.join(out, "icons", "hicolor")
     write(os.path.join(icons, "scalable", "apps", APP_ID + ".svg"), watch_svg())
     for size in ICON_SIZES:

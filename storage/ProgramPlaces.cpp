@@ -19,6 +19,7 @@ namespace {
 constexpr const char* kScheduleName = "Tarvimo.cfg";
 constexpr const char* kLegacyScheduleName = "Scheduler.cfg";
 constexpr const char* kFolderName = "tarvimo/";
+constexpr const char* kWindowSettingsName = "Tarvimo.ini";
 
 bool EndsWithBinFolder(const std::string& directory) {
     return directory.size() >= 5 && directory.compare(directory.size() - 5, 5, "/bin/") == 0;
@@ -106,6 +107,13 @@ TProgramPlaces ProgramPlacesFor(const TPlaceFacts& facts) {
         places.legacyScheduleFile = places.scheduleDirectory + kLegacyScheduleName;
     }
     return places;
+}
+
+std::string WindowSettingsPathFor(const std::string& scheduleFilePath) {
+    if (scheduleFilePath.empty()) return {};
+    const auto slash = scheduleFilePath.rfind('/');
+    return (slash == std::string::npos ? std::string() : scheduleFilePath.substr(0, slash + 1)) +
+           kWindowSettingsName;
 }
 
 const TProgramPlaces& ProgramPlaces() {

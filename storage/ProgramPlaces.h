@@ -55,6 +55,12 @@ std::string UserStateDirectoryFor(const TPlaceFacts& facts);
 // The same from the environment as it is now (read at every call, unlike ProgramPlaces).
 std::string UserStateDirectory();
 
+// The window's own settings (its size and place on the screen), "Tarvimo.ini" in the
+// folder of the given schedule file: for this program's schedule the configuration folder
+// of an installed copy, and beside the executable of a portable one. Never the schedule
+// file itself, which holds the table only. Empty for an empty path.
+std::string WindowSettingsPathFor(const std::string& scheduleFilePath);
+
 // The places of this process: its executable from /proc/self/exe, the real environment.
 // Computed once; the answer does not change while the process runs.
 const TProgramPlaces& ProgramPlaces();

@@ -59,6 +59,9 @@ QWidget* Labelled(const QString& caption, QWidget* widget, QWidget* parent) {
 THistoryDialog::THistoryDialog(const std::string& journalPath, QWidget* parent)
     : QDialog(parent), follower_(std::make_unique<tarvimo::TJournalFollower>(journalPath)) {
     setObjectName(QStringLiteral("HistoryDialog"));
+    // A window takes the desktop's font, not its parent's: this one shows its texts in the
+    // main window's, as the grid it tells about does.
+    if (parent) setFont(parent->font());
     setWindowTitle(QStringLiteral("Verlauf \u2013 Tarvimo"));
     setModal(false);
     setSizeGripEnabled(true);

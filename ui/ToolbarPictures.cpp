@@ -2,14 +2,17 @@
 
 #include <QPixmap>
 
-QIcon ToolbarPicture(int buttonNumber) {
+QIcon ToolbarPicture(int buttonNumber, bool dark) {
     if (buttonNumber < 1 || buttonNumber > 7) return QIcon();
-    QPixmap picture(QString(":/images/SpeedButton%1.xpm").arg(buttonNumber));
+    const QString name = QStringLiteral(":/images/SpeedButton%1%2")
+                             .arg(buttonNumber)
+                             .arg(dark ? QStringLiteral("-dark") : QString());
+    QPixmap picture(name + QStringLiteral(".xpm"));
     if (picture.isNull()) return QIcon();
     // Qt greys the picture itself for the disabled state, and picks the sharp drawing
     // for a scaled screen.
     QIcon icon(picture);
-    QPixmap sharp(QString(":/images/SpeedButton%1@2x.xpm").arg(buttonNumber));
+    QPixmap sharp(name + QStringLiteral("@2x.xpm"));
     if (!sharp.isNull()) {
         sharp.setDevicePixelRatio(2.0);
         icon.addPixmap(sharp);

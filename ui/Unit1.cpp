@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QSessionManager>
 #include <QShortcut>
 #include <QStatusBar>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/Cp1252.h"
 #include "core/DateTime.h"
@@ -24,6 +26,7 @@
 #include "storage/BackupNames.h"
 #include "storage/FileText.h"
 #include "storage/LegacyImport.h"
+#include "storage/ProgramPlaces.h"
 #include "storage/ScheduleFile.h"
 #include "ui/Application.h"
 #include "ui/BringToFront.h"
@@ -40,7 +43,9 @@
 #include "ui/ToolbarPanel.h"
 #include "ui/ToolbarPictures.h"
 #include "ui/Unit2.h"
+#include "ui/WindowGeometry.h"
 #include "ui/WindowPictures.h"
+#include "ui/grid/ColumnWidths.h"
 #include "ui/grid/ScheduleModel.h"
 #include "ui/grid/SortGrid.h"
 
@@ -224,6 +229,7 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
     RowActions = new TRowActions(*this);
     ProgramDrop = new TProgramDrop(*this);
     FormCreate();
+    PlaceWindow();
     const tarvimo::TSchedulerLock& lock = session_.SchedulerLock();
     waitedForLock_ = !lock.Held() && lock.HeldElsewhere();
     if (!lock.Held()) status_->SetStatusText(1, waitedForLock_ ? kSchedulerElsewhere : kNothingLockable);
@@ -302,7 +308,6 @@ QToolButton* TForm1::SpeedButton(int number, int x, const QString& hint, TComman
     auto* button = new QToolButton(Panel1);
     button->setObjectName(QStringLiteral("SpeedButton%1").arg(number));
     button->setGeometry(x, 4, 25, 25);
-    button->setIcon(ToolbarPicture(number));
     button->setIconSize(QSize(16, 16));
     // Tab reaches the buttons, a click leaves the focus where it was: the grid keeps its
     // cell and its editor while a button is used with the mouse.
@@ -393,21 +398,58 @@ void TForm1::RemoveSystemMenuCommand(quint16 command) {
 void TForm1::FormCreate() {
     RemoveSystemMenuCommand(kCloseCommand);
 
-    ilImages = MarkerImages(devicePixelRatioF());
-    // The row headers show image 3 (off) for "#" and image 1 (ticked, waiting) for "*".
-    model_->SetMarkerPictures(ilImages.value(3), ilImages.value(1));
+    ShowPictures();
+    FollowPalette(*this, [this] { ShowPictures(); });
 
     HoldOffTicks() = 3;
     StringGrid1->TakeBaseline();
     FitColumnWidths();
 }
 
-// The marker column is never fitted to its texts on the way: a shown grid lays its cells
-// out again for every width the fixed column takes.
+// The toolbar's and the markers' pictures as the palette wants them: on a dark theme the
+// drawings whose dark shapes are light.
+void TForm1::ShowPictures() {
+    const bool dark = WantsDarkPictures(palette());
+    const std::pair<int, QToolButton*> buttons[] = {{1, SpeedButton1}, {2, SpeedButton2}, {3, SpeedButton3},
+                                                    {4, SpeedButton4}, {5, SpeedButton5}, {6, SpeedButton6},
+                                                    {7, SpeedButton7}};
+    for (const auto& [number, button] : buttons) button->setIcon(ToolbarPicture(number, dark));
+    ilImages = MarkerImages(devicePixelRatioF(), dark);
+    // The row headers show image 3 (off) for "#" and image 1 (ticked, waiting) for "*".
+    model_->SetMarkerPictures(ilImages.value(3), ilImages.value(1));
+}
+
+// Every column as wide as its widest text and 10 pixels more. Where the columns would not
+// all fit in the window so, the widest give way to bring every column into view, none
+// narrower than its caption. The marker column is never fitted to its texts on the way: a
+// shown grid lays its cells out again for every width the fixed column takes.
 void TForm1::FitColumnWidths() {
-    for (int col = 1; col < model_->ShownColCount(); ++col)
-        StringGrid1->SetColWidth(col, model_->ColumnTextWidth(col) + 10);
     StringGrid1->SetColWidth(0, 18);
+    const int shown = model_->ShownColCount();
+    std::vector<int> wanted, least;
+    for (int col = 1; col < shown; ++col) {
+        wanted.push_back(model_->ColumnTextWidth(col) + 10);
+        least.push_back(model_->TextWidth(table_.GetCell(col, 0)) + 10);
+    }
+    const std::vector<int> widths = FitColumnWidthsInto(wanted, least, StringGrid1->ColumnRoom(width()));
+    for (int col = 1; col < shown; ++col)
+        StringGrid1->SetColWidth(col, widths[static_cast<std::size_t>(col - 1)]);
+}
+
+// Where and how large the window was when it last closed. Without that, the design's place
+// and size, as wide as the columns' texts want, within the screen. After the window's
+// flags are set, which would move a window placed before by its frame; the columns are
+// fitted again to the width it has now.
+void TForm1::PlaceWindow() {
+    const std::string settings = tarvimo::WindowSettingsPathFor(session_.FileName());
+    connect(this, &TForm1::formClosed, this, [this, settings] { SaveWindowGeometry(*this, settings); });
+    if (!RestoreWindowGeometry(*this, settings)) {
+        int wanted = 0;
+        for (int col = 1; col < model_->ShownColCount(); ++col) wanted += model_->ColumnTextWidth(col) + 10;
+        setGeometry(
+            FirstStartGeometry(geometry(), StringGrid1->GridWidthFor(wanted), screen()->availableGeometry()));
+    }
+    FitColumnWidths();
 }
 
 void TForm1::FormActivate() {

@@ -153,9 +153,14 @@ private:
     // False when the user chose not to save over another program's version.
     bool SaveSchedule(TSaveAsk ask);
     bool CaptionIs(int col, std::string_view caption) const;
+    // The toolbar's pictures and ilImages for the palette as it is.
+    void ShowPictures();
     void ShowColumnLimit();
-    // Every shown column as wide as its widest text, the marker column 18 pixels.
+    // Every shown column as wide as its widest text, the marker column 18 pixels; the
+    // widest give way where the columns would not all fit the window.
     void FitColumnWidths();
+    // The window's size and place at the start, kept for the next one when it closes.
+    void PlaceWindow();
     // Reads the schedule file (an interrupted save put right first) and the older record
     // file into the table; the notes about the file go to the status bar.
     void LoadSchedule();

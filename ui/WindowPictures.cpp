@@ -2,7 +2,32 @@
 
 #include <QBitmap>
 #include <QColor>
+#include <QEvent>
+#include <QPalette>
+#include <QWidget>
 
+
+namespace {
+
+class TPaletteFollower final : public QObject {
+public:
+    TPaletteFollower(QWidget& window, std::function<void()> changed)
+        : QObject(&window), changed_(std::move(changed)) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    // The widget's palette is already the new one when its change is announced.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::PaletteChange && watched == parent()) changed_();
+        return false;
+    }
+
+private:
+    std::function<void()> changed_;
+};
+
+}  // namespace
 
 QIcon ApplicationIcon() {
     QIcon drawn(QStringLiteral(":/images/MAINICON.xpm"));
@@ -13,10 +38,15 @@ QIcon ApplicationIcon() {
     return drawn;
 }
 
-QList<QPixmap> MarkerImages(qreal devicePixelRatio) {
+bool WantsDarkPictures(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+QList<QPixmap> MarkerImages(qreal devicePixelRatio, bool dark) {
     const bool sharp = devicePixelRatio > 1.0;
-    QPixmap strip(sharp ? QStringLiteral(":/images/EXPMGR_STATE@2x.xpm")
-                        : QStringLiteral(":/images/EXPMGR_STATE.xpm"));
+    QPixmap strip(
+        QStringLiteral(":/images/EXPMGR_STATE%1%2.xpm")
+            .arg(dark ? QStringLiteral("-dark") : QString(), sharp ? QStringLiteral("@2x") : QString()));
     QList<QPixmap> images;
     if (strip.isNull()) return images;
     // The strip's olive background is what the cut images leave transparent.
@@ -28,4 +58,8 @@ QList<QPixmap> MarkerImages(qreal devicePixelRatio) {
         images.append(image);
     }
     return images;
+}
+
+void FollowPalette(QWidget& window, std::function<void()> changed) {
+    new TPaletteFollower(window, std::move(changed));
 }

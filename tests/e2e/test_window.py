@@ -4,7 +4,8 @@ with its title and ends the startup notification of its start, and a second star
 hands over to it has its own ended too (the messages seen on the root window); Alt+F4 and the window manager's close do not close it, and the status bar
 then says how the program ends (read as a screen reader reads it); a box the program asks
 is a dialog transient for the main window and centred on it; SIGTERM ends it through the
-close query. Starts and stops Xvfb, openbox and the buses itself.
+close query; moved and resized, it comes back where it was at the next start, the same at
+every start after. Starts and stops Xvfb, openbox and the buses itself.
 
 Usage: test_window.py BIN_DIR"""
 import json
@@ -98,6 +99,13 @@ def main():
         print("Alt+F4 refused; the status bar says:", status)
         screenshot(display, work, "tarvimo-window.png")
 
+        xdotool(env, "windowsize", "--sync", win, "700", "500")
+        xdotool(env, "windowmove", "--sync", win, "100", "80")
+        time.sleep(0.5)
+        placed = xdotool(env, "getwindowgeometry", win).stdout.split("\n", 1)[1].strip()
+        print("moved and resized:", placed.replace("\n", ", "))
+        main_rect = geometry(env, win)
+
         # An added row is a change: the program's quit (Ctrl+Q) asks whether to save.
         xdotool(env, "mousemove", "--window", win, "132", "16", "click", "1")
         time.sleep(0.5)
@@ -129,7 +137,19 @@ def main():
         assert code == 0, "exit code %d: %s" % (code, tarvimo.stderr.read().decode(errors="replace"))
         with open(os.path.join(work, "Tarvimo.cfg"), "rb") as f:
             assert f.read() == HEADER + ROW, "the schedule file changed"
-        print("SIGTERM closed the program, schedule file untouched")
+        assert os.path.isfile(os.path.join(work, "Tarvimo.ini")), "the window's size was not kept"
+        print("SIGTERM closed the program, schedule file untouched, window size kept")
+
+        # A frame counted twice would move the window a little further at every start.
+        for start in (2, 3):
+            tarvimo = start_program(work, env, processes)
+            win = wait_for_window(env)
+            time.sleep(0.5)
+            shown = xdotool(env, "getwindowgeometry", win).stdout.split("\n", 1)[1].strip()
+            assert shown == placed, "start %d: %r, closed at %r" % (start, shown, placed)
+            tarvimo.send_signal(signal.SIGTERM)
+            assert tarvimo.wait(timeout=20) == 0
+        print("the window came back where it was, twice")
         return 0
 
 

@@ -107,8 +107,9 @@ def check_offscreen_start(install):
             tarvimo.kill()
             tarvimo.wait()
     assert code == 0, "exit code %d: %s" % (code, tarvimo.stderr.read().decode(errors="replace"))
-    # Nothing was changed, so nothing was saved; the folder holds the lock alone.
-    assert os.listdir(folder) == ["Tarvimo.cfg.lock"], os.listdir(folder)
+    # Nothing was changed, so nothing was saved; beside the lock the folder holds only the
+    # window's size and place, kept at its close.
+    assert sorted(os.listdir(folder)) == ["Tarvimo.cfg.lock", "Tarvimo.ini"], os.listdir(folder)
     assert stat.S_IMODE(os.stat(folder).st_mode) == 0o700
     assert install.files() == EXPECTED_FILES, "the program wrote into its installed tree"
     print("offscreen start and SIGTERM: lock in", folder)

@@ -50,9 +50,12 @@ TEST_P(ProgramPlacesTest, DecidesByWhereTheExecutableLies) {
     if (c.scheduleDirectory.empty()) {
         EXPECT_EQ(places.scheduleFile, "");
         EXPECT_EQ(places.legacyScheduleFile, "");
+        EXPECT_EQ(WindowSettingsPathFor(places.scheduleFile), "");
     } else {
         EXPECT_EQ(places.scheduleFile, c.scheduleDirectory + "Tarvimo.cfg");
         EXPECT_EQ(places.legacyScheduleFile, c.scheduleDirectory + "Scheduler.cfg");
+        // The window's settings beside the schedule: the configuration folder when installed.
+        EXPECT_EQ(WindowSettingsPathFor(places.scheduleFile), c.scheduleDirectory + "Tarvimo.ini");
     }
 }
 

@@ -2,12 +2,15 @@
 // the window system sends; Ctrl+S, Ctrl+Q and F1 do what the save, quit and help buttons
 // do; a later start brings the window back from the tray or from being minimised.
 #include <QStatusBar>
+#include <QToolButton>
 #include <QtTest>
 
 #include "tests/ui/FormFixture.h"
 #include "ui/BringToFront.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Systray.h"
+#include "ui/ToolbarPictures.h"
+#include "ui/WindowPictures.h"
 
 namespace {
 
@@ -43,6 +46,7 @@ private slots:
     void laterStartBringsTheWindowBack_data();
     void laterStartBringsTheWindowBack();
     void darkPaletteKeepsSortArrowAndTextVisible();
+    void picturesFollowTheThemesLightness();
 };
 
 void DesktopRulesTest::init() {
@@ -169,6 +173,41 @@ void DesktopRulesTest::darkPaletteKeepsSortArrowAndTextVisible() {
     QVERIFY(lightPixels(Grid()->CellWidget(2, 1), Grid()->CellRect(2, 1)) > 0);  // "/bin/true"
     QApplication::setPalette(before);
     Q_UNUSED(form);
+}
+
+// On a dark theme the toolbar and the markers take the drawings made for it, also when the
+// desktop switches its theme while the window is open, and the light ones again after.
+void DesktopRulesTest::picturesFollowTheThemesLightness() {
+    const QPalette before = QApplication::palette();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(53, 53, 53));
+    QPalette light;
+    light.setColor(QPalette::Window, QColor(239, 239, 239));
+    const auto image = [](const QIcon& icon) { return icon.pixmap(QSize(16, 16), 1.0).toImage(); };
+    // The drawings differ where the light ones have dark shapes: the door's frame, the
+    // squares of the rows, the "!", the tick's rim.
+    for (int number : {1, 3, 4, 6})
+        QVERIFY(image(ToolbarPicture(number, true)) != image(ToolbarPicture(number, false)));
+    QVERIFY(MarkerImages(1.0, true).value(0).toImage() != MarkerImages(1.0, false).value(0).toImage());
+    const auto shows = [&](TForm1& form, bool darkDrawings) {
+        QToolButton* buttons[] = {form.SpeedButton1, form.SpeedButton2, form.SpeedButton3, form.SpeedButton4,
+                                  form.SpeedButton5, form.SpeedButton6, form.SpeedButton7};
+        for (int number = 1; number <= 7; ++number)
+            if (image(buttons[number - 1]->icon()) != image(ToolbarPicture(number, darkDrawings)))
+                return false;
+        const QList<QPixmap> markers = MarkerImages(form.devicePixelRatioF(), darkDrawings);
+        for (int i = 0; i < 4; ++i)
+            if (form.ilImages.value(i).toImage() != markers.value(i).toImage()) return false;
+        return form.Model()->MarkerPicture(1).toImage() == markers.value(3).toImage();
+    };
+    QApplication::setPalette(dark);
+    TForm1& form = Open("#" + kRow);
+    QVERIFY(shows(form, true));
+    QApplication::setPalette(light);
+    QTRY_VERIFY(shows(form, false));
+    QApplication::setPalette(dark);
+    QTRY_VERIFY(shows(form, true));
+    QApplication::setPalette(before);
 }
 
 QTEST_MAIN(DesktopRulesTest)

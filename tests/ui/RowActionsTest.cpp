@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTableView>
 #include <QtTest>
 
@@ -67,6 +68,7 @@ private slots:
     void switchesTheRowOffAndOn();
     void runsTheRowAtOnce();
     void showsThisRowsHistoryAndCtrlHTheWholeHistory();
+    void historyShowsTheMainWindowsFont();
     void choosesAProgramAsTypingWould();
     void keysRunTheCommandsOnTheCurrentRow();
 
@@ -295,6 +297,27 @@ void RowActionsTest::keysRunTheCommandsOnTheCurrentRow() {
     QTest::keyClick(Grid(), Qt::Key_O, Qt::ControlModifier);
     QTRY_VERIFY(FileDialog());
     static_cast<QDialog*>(FileDialog())->reject();
+}
+
+// A window of its own takes the desktop's font, not its parent's; the history window
+// shows the launches in the main window's, as its grid shows the rows.
+void RowActionsTest::historyShowsTheMainWindowsFont() {
+    Open(kRows);
+    QVERIFY(QApplication::font() != form_->font());  // else nothing would tell them apart
+    QTest::keyClick(form_.get(), Qt::Key_H, Qt::ControlModifier);
+    THistoryDialog* history = form_->RowActions->History();
+    QTRY_VERIFY(history && history->isVisible());
+    QCOMPARE(history->font(), form_->font());
+    QCOMPARE(history->Table()->font(), Grid()->font());
+    const QFontMetrics shown(history->Table()->font()), grid(Grid()->font());
+    QCOMPARE(shown.height(), grid.height());
+    QCOMPARE(shown.horizontalAdvance(QStringLiteral("16.12.2026 04:00:00")),
+             grid.horizontalAdvance(QStringLiteral("16.12.2026 04:00:00")));
+    // The output panes keep their fixed-pitch family, at the same size.
+    auto* output = history->findChild<QPlainTextEdit*>("HistoryStdout");
+    QVERIFY(output);
+    QCOMPARE(output->font().pixelSize(), form_->font().pixelSize());
+    QCOMPARE(output->font().styleHint(), QFont::TypeWriter);
 }
 
 QTEST_MAIN(RowActionsTest)

@@ -1,5 +1,5 @@
 // The model over the schedule table: Qt's model checks, announcements of outside
-// writes, and the column widths kept cell by cell.
+// writes, the column widths kept cell by cell, and widths sharing the grid's room.
 #include <QAbstractItemModelTester>
 #include <QFontMetrics>
 #include <QtTest>
@@ -52,6 +52,8 @@ private slots:
     void largeTableIsMeasuredAsTheFontMeasures();
     void hugeTextsCostTheirBytesNotALayout();
     void bytesRoundTrip();
+    void widthsShareTheRoom_data();
+    void widthsShareTheRoom();
 };
 
 void ScheduleModelTest::passesModelChecksThroughEveryChange() {
@@ -171,6 +173,40 @@ void ScheduleModelTest::bytesRoundTrip() {
     QCOMPARE(TScheduleModel::TextToBytes(TScheduleModel::BytesToText(all)), all);
     QCOMPARE(TScheduleModel::BytesToText("\x80\xFC"), QString::fromUtf8("€ü"));
     QCOMPARE(TScheduleModel::TextToBytes(QString::fromUtf8("a\u4E2D")), std::string("a?"));
+}
+
+void ScheduleModelTest::widthsShareTheRoom_data() {
+    QTest::addColumn<std::vector<int>>("wanted");
+    QTest::addColumn<std::vector<int>>("least");
+    QTest::addColumn<int>("room");
+    QTest::addColumn<std::vector<int>>("widths");
+    const std::vector<int> wanted = {160, 170, 108, 410, 260}, least = {90, 70, 80, 50, 70};
+    QTest::newRow("room for all") << wanted << least << 1108 << wanted;
+    QTest::newRow("more room than wanted") << wanted << least << 5000 << wanted;
+    // The widest give way to one common width; the narrow keep theirs.
+    QTest::newRow("one pixel short") << wanted << least << 1107 << std::vector<int>{160, 170, 108, 409, 260};
+    QTest::newRow("the two widest cut")
+        << wanted << least << 838 << std::vector<int>{160, 170, 108, 200, 200};
+    QTest::newRow("all cut to one width")
+        << wanted << least << 500 << std::vector<int>{100, 100, 100, 100, 100};
+    // No column below its caption, where the caption is what the room leaves.
+    QTest::newRow("down to the captions") << wanted << least << 360 << std::vector<int>{90, 70, 80, 50, 70};
+    QTest::newRow("captions above a common width")
+        << wanted << least << 400 << std::vector<int>{90, 76, 80, 76, 76};
+    // When not even the captions fit, no cutting brings every column into view.
+    QTest::newRow("captions do not fit") << wanted << least << 359 << wanted;
+    QTest::newRow("no room") << wanted << least << 0 << wanted;
+    QTest::newRow("no columns") << std::vector<int>{} << std::vector<int>{} << 100 << std::vector<int>{};
+    QTest::newRow("empty columns") << std::vector<int>{10, 10} << std::vector<int>{10, 10} << 5
+                                   << std::vector<int>{10, 10};
+}
+
+void ScheduleModelTest::widthsShareTheRoom() {
+    QFETCH(std::vector<int>, wanted);
+    QFETCH(std::vector<int>, least);
+    QFETCH(int, room);
+    QFETCH(std::vector<int>, widths);
+    QCOMPARE(FitColumnWidthsInto(wanted, least, room), widths);
 }
 
 QTEST_MAIN(ScheduleModelTest)

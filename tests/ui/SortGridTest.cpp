@@ -31,8 +31,12 @@ private slots:
     void pressesAndDragsOnTheFixedColumnFindTheirRow();
     void headerDragsMoveTheTableNotOnlyTheHeaders();
     void cellsFollowTheFixedColumnsWidth();
+    void sortArrowWidensItsColumn();
 
 private:
+    // The dark pixels of a caption cell from `skip` pixels after the text's start to 2
+    // before the cell's end: the caption's ink, as far as the cell shows it.
+    int CaptionInk(int col, int skip) const;
     // Drags with the left button from one point of a widget to another, as a hand does.
     static void Drag(QWidget* widget, QPoint from, QPoint to);
 
@@ -199,6 +203,51 @@ void SortGridTest::cellsFollowTheFixedColumnsWidth() {
         QCOMPARE(grid_->viewport()->geometry().left(), beside);
         QCOMPARE(grid_->horizontalHeader()->geometry().left(), beside);
     }
+}
+
+int SortGridTest::CaptionInk(int col, int skip) const {
+    const QRect cell = grid_->CellRect(col, 0);
+    const QImage image = grid_->CellWidget(col, 0)
+                             ->grab(cell.adjusted(2 + skip, 2, -2, 0))
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ink += qGray(image.pixel(x, y)) < 100;
+    return ink;
+}
+
+// The arrow of a sorted column stands in front of its caption and moves it right: the
+// column makes room for both, so the caption stays whole, also when a later fit would set
+// it narrower. A column wide enough already keeps its width, and the column the arrow
+// left may be set narrow again.
+void SortGridTest::sortArrowWidensItsColumn() {
+    const QFontMetrics metrics(grid_->font());
+    const auto captionWidth = [&](int col) { return metrics.horizontalAdvance(model_->CellText(col, 0)); };
+    for (int col = 1; col <= 5; ++col) grid_->SetColWidth(col, captionWidth(col) + 10);
+    const int whole = CaptionInk(2, 0);
+    QVERIFY(whole > 0);
+
+    grid_->SortByColumn(2);
+    QVERIFY(grid_->SortArrowAt(2));
+    const int sorted = captionWidth(2) + TSortGrid::kSortArrowWidth + 10;
+    QCOMPARE(grid_->ColWidth(2), sorted);
+    QCOMPARE(grid_->horizontalHeader()->sectionSize(1), sorted);
+    QCOMPARE(CaptionInk(2, TSortGrid::kSortArrowWidth), whole);
+    grid_->SetColWidth(2, captionWidth(2) + 5);
+    QCOMPARE(grid_->ColWidth(2), sorted);
+    QCOMPARE(grid_->ColWidth(1), captionWidth(1) + 10);  // the others as they were
+
+    grid_->SetColWidth(3, 300);
+    grid_->SortByColumn(3);
+    QCOMPARE(grid_->ColWidth(3), 300);
+    grid_->SetColWidth(2, captionWidth(2) + 5);
+    QCOMPARE(grid_->ColWidth(2), captionWidth(2) + 5);
+    // The marker column's header shows no arrow and makes no room for one.
+    grid_->SortByColumn(0);
+    QVERIFY(!grid_->SortArrowAt(3));
+    grid_->SetColWidth(3, captionWidth(3) + 10);
+    QCOMPARE(grid_->ColWidth(3), captionWidth(3) + 10);
 }
 
 QTEST_MAIN(SortGridTest)

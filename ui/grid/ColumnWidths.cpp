@@ -31,6 +31,9 @@ void Rotate(Iterator first, std::size_t from, std::size_t to, std::size_t stride
         std::rotate(at(to), at(from), at(from + 1));
 }
 
+// Above every width a column is given.
+constexpr int kMaxWidthOfAll = std::numeric_limits<int>::max() / 2;
+
 bool MovesWithin(int from, int to, int count) {
     return from >= 0 && to >= 0 && from < count && to < count && from != to;
 }
@@ -175,4 +178,30 @@ void TColumnTextWidths::RowDeleted(int index) {
     const auto first = cellWidths_.begin() + static_cast<std::ptrdiff_t>(CellIndex(0, index));
     for (int col = 0; col < colCount_; ++col) columns_[static_cast<std::size_t>(col)].Remove(first[col]);
     cellWidths_.erase(first, first + colCount_);
+}
+
+std::vector<int> FitColumnWidthsInto(const std::vector<int>& wanted, const std::vector<int>& least,
+                                     int room) {
+    const std::size_t count = std::min(wanted.size(), least.size());
+    // Every column at most `cap` wide, none below its least.
+    const auto widthsAt = [&](int cap) {
+        std::vector<int> widths(count);
+        for (std::size_t i = 0; i < count; ++i)
+            widths[i] = std::max(std::min(least[i], wanted[i]), std::min(wanted[i], cap));
+        return widths;
+    };
+    const auto total = [](const std::vector<int>& widths) {
+        std::int64_t sum = 0;
+        for (int width : widths) sum += width;
+        return sum;
+    };
+    std::vector<int> widths = widthsAt(kMaxWidthOfAll);
+    if (total(widths) <= room || total(widthsAt(0)) > room) return widths;
+    // The total grows with the cap: the largest cap that fits, by halving.
+    int fits = 0, tooWide = kMaxWidthOfAll;
+    while (tooWide - fits > 1) {
+        const int cap = fits + (tooWide - fits) / 2;
+        (total(widthsAt(cap)) <= room ? fits : tooWide) = cap;
+    }
+    return widthsAt(fits);
 }

@@ -87,3 +87,10 @@ private:
     std::vector<TCellWidth> cellWidths_;
     std::vector<TColumn> columns_;
 };
+
+// The widths of columns that should share `room` pixels: each its `wanted` width when they
+// all fit; otherwise the widest are cut back to one common width, the largest that lets
+// every column into the room, but none below its `least` (its caption). When even the
+// least widths do not fit, nothing is gained by cutting, and the wanted widths stay.
+// `least` holds one width per wanted one.
+std::vector<int> FitColumnWidthsInto(const std::vector<int>& wanted, const std::vector<int>& least, int room);

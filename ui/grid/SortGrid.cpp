@@ -2,8 +2,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
 
 #include "ui/grid/GridDelegate.h"
 #include "ui/grid/GridHeaders.h"
@@ -25,6 +28,9 @@ private:
 };
 
 constexpr int kFixedColWidth = 18;
+// Around a text the start's fit leaves 10 pixels: 2 before it, where the drawing starts,
+// and 8 after.
+constexpr int kTextMargin = 10;
 
 }  // namespace
 
@@ -125,6 +131,11 @@ bool TSortGrid::SortArrowAt(int col) const {
            header->sortIndicatorSection() == col - model_->FixedCols();
 }
 
+int TSortGrid::SortedColumnWidth(int col) const {
+    if (!model_) return 0;
+    return kSortArrowWidth + QFontMetrics(font()).horizontalAdvance(model_->ShownText(col, 0)) + kTextMargin;
+}
+
 int TSortGrid::ColWidth(int col) const {
     if (!model_ || col < 0) return 0;
     if (col < model_->FixedCols()) return verticalHeader()->width();
@@ -134,6 +145,7 @@ int TSortGrid::ColWidth(int col) const {
 void TSortGrid::SetColWidth(int col, int width) {
     if (!model_ || col < 0 || col >= model_->GridColCount()) return;
     width = std::max(0, width);
+    if (SortArrowAt(col)) width = std::max(width, SortedColumnWidth(col));
     if (col < model_->FixedCols()) {
         // The view places its cells beside the fixed column only when it lays itself out:
         // a shown grid would keep the cells where the old width put them, under the
@@ -142,6 +154,12 @@ void TSortGrid::SetColWidth(int col, int width) {
         updateGeometries();
     } else
         setColumnWidth(col - model_->FixedCols(), width);
+}
+
+int TSortGrid::ColumnChrome() const {
+    const int fixed = model_ && model_->FixedCols() > 0 ? verticalHeader()->width() : 0;
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    return 2 * frameWidth() + fixed + scrollBar;
 }
 
 QWidget* TSortGrid::CellWidget(int col, int row) const {
@@ -497,6 +515,7 @@ void TSortGrid::SortByColumn(int col) {
     horizontalHeader()->setSortIndicator(
         model_ && col >= model_->FixedCols() ? col - model_->FixedCols() : -1,
         sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
+    if (SortArrowAt(col)) SetColWidth(col, ColWidth(col));
     const bool editing = editingAtPress_ || EditorMode();
     editingAtPress_ = false;
     if (!model_ || editing || model_->GridRowCount() - model_->FixedRows() < 2) return;

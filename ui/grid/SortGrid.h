@@ -51,7 +51,15 @@ public:
     void SetCurrentCell(int col, int row);
 
     int ColWidth(int col) const;
+    // A column that shows the sort arrow is set no narrower than SortedColumnWidth: the
+    // arrow moves its caption right and must not push it out. Dragging its border still can.
     void SetColWidth(int col, int width);
+
+    // The room the columns right of the fixed one have in the grid when it is `gridWidth`
+    // wide: its frame, the fixed column and a vertical scroll bar taken off; and the other
+    // way round, how wide the grid must be to give them `room`.
+    int ColumnRoom(int gridWidth) const { return gridWidth - ColumnChrome(); }
+    int GridWidthFor(int room) const { return room + ColumnChrome(); }
 
     // Where a cell is on screen: the widget that receives presses on it and the cell's
     // rectangle in that widget's coordinates (an empty rectangle when not shown).
@@ -69,9 +77,13 @@ public:
     static constexpr int kSortArrowWidth = 10;
     // Whether the header shows the sort arrow over this column.
     bool SortArrowAt(int col) const;
+    // The room of the arrow and the whole caption after it, with the margin the start's
+    // fit leaves around a text.
+    int SortedColumnWidth(int col) const;
     int SortColumn() const { return sortColumn_; }
     bool SortAscending() const { return sortAscending_; }
-    // What a sort click does: flips the direction and sorts the data rows by the column.
+    // What a sort click does: flips the direction, sorts the data rows by the column, and
+    // widens the column where its caption and the arrow do not fit.
     void SortByColumn(int col);
 
     // Rows inserted or removed by commands: the pending check runs first, a new
@@ -143,6 +155,8 @@ private:
     void OnSectionMoved(Qt::Orientation orientation, int oldVisual, int newVisual);
     void OnModelReset();
     void UpdateFixedParts();
+    // What of the grid's width the columns right of the fixed one cannot have.
+    int ColumnChrome() const;
 
     TGridModel* model_ = nullptr;
     QAbstractButton* corner_ = nullptr;
