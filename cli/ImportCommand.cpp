@@ -85,7 +85,7 @@ int RunImportCommand(const TCliOptions& options) {
                 const std::string description = CellTextFromUtf8(line.fields, "the schedule");
                 for (const TCronRow& row : converted.rows) {
                     lineRows.push_back({description,
-                                        FormatDateTimeText(FromMilliseconds(row.nextRunMs), "hh:mm"),
+                                        FormatDateTimeText(FromMilliseconds(row.nextRunMs), kNextRunPattern),
                                         row.cycleText, parameters});
                 }
             } catch (const TUsageError& error) {

@@ -39,7 +39,7 @@ int RunNextCommand(const TCliOptions& options) {
         return kExitOk;
     }
     for (const TUpcomingRun& run : runs) {
-        PrintFields({FormatDateTimeText(run.when, "hh:mm"), std::to_string(run.row),
+        PrintFields({FormatDateTimeText(run.when, kNextRunPattern), std::to_string(run.row),
                      Cp1252ToUtf8(table.GetCell(columns.description, run.row)),
                      Cp1252ToUtf8(table.GetCell(columns.program, run.row))});
     }

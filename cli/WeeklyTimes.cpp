@@ -68,8 +68,8 @@ TWeeklyTimes WeeklyTimesOf(const TRowTiming& timing) {
         if (ruleFirst != timing.firstRunMs) {
             // Every run of the row is a time of the rule, so the row's first can only be later.
             result.reason = "its first run lies later than the calendar rule's: " +
-                            FormatDateTimeText(FromMilliseconds(timing.firstRunMs), "hh:mm") +
-                            " instead of " + FormatDateTimeText(FromMilliseconds(ruleFirst), "hh:mm");
+                            FormatDateTimeText(FromMilliseconds(timing.firstRunMs), kNextRunPattern) +
+                            " instead of " + FormatDateTimeText(FromMilliseconds(ruleFirst), kNextRunPattern);
             result.minutes.reset();
         }
         break;

@@ -120,13 +120,6 @@ int SpawnChild(const std::string& path, const std::vector<std::string>& argv, bo
     return 0;
 }
 
-int SpawnDetached(const std::string& path, const std::vector<std::string>& argv) {
-    TSpawnedChild child;
-    const int rc = SpawnChild(path, argv, false, &child);
-    if (rc == 0) TChildWatcher::Instance().Watch(child, nullptr);
-    return rc;
-}
-
 std::optional<std::string> RunForOutput(const std::string& path, const std::vector<std::string>& argv,
                                         std::chrono::milliseconds timeout) {
     int fds[2];

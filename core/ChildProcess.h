@@ -17,18 +17,12 @@ namespace tarvimo {
 // defaults. Returns 0 once the program runs, otherwise the errno of the failed start
 // (glibc reports a failed exec through posix_spawn's result, so ENOENT, EACCES, ENOEXEC
 // and a missing interpreter all arrive here, before this returns).
-// Its standard output and error go to /dev/null, never into ours: a program writing
-// without end must not cut our own lines or block on a terminal we stopped reading.
-// Nothing is waited for: the one child watcher reaps exactly this child, so no zombie
-// stays behind and no other part of the program loses a child it waits for.
-int SpawnDetached(const std::string& path, const std::vector<std::string>& argv);
-
-// The same start, for a caller that wants to know how the child ends: with
-// `captureOutput` its standard output and error go into two pipes whose read ends come
-// back in `child` (else to /dev/null). The caller hands `child` to TChildWatcher::Watch,
-// which reads the pipes; until then nothing reads them. Returns 0 or the errno of the
-// failed start. When no pipe can be made (descriptors used up) the child starts all the
-// same, without capture.
+// With `captureOutput` its standard output and error go into two pipes whose read ends
+// come back in `child`; else to /dev/null, never into ours: a program writing without end
+// must not cut our own lines or block on a terminal we stopped reading. The caller hands
+// `child` to TChildWatcher::Watch, which reads the pipes and reaps exactly this child;
+// until then nothing reads them. When no pipe can be made (descriptors used up) the child
+// starts all the same, without capture.
 int SpawnChild(const std::string& path, const std::vector<std::string>& argv, bool captureOutput,
                TSpawnedChild* child);
 

@@ -35,12 +35,6 @@ void CivilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
     y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
 }
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-    std::int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
-}
-
 // ---- formatting -------------------------------------------------------------
 
 char* PutTwo(char* out, int value) {
@@ -396,6 +390,12 @@ std::optional<std::int64_t> ParseDateTimeMilliseconds(std::string_view text, con
 std::optional<TScheduleDateTime> ParseDateTimeText(std::string_view text, const TDateLocale& locale) {
     if (auto ms = ParseDateTimeMilliseconds(text, locale)) return FromMilliseconds(*ms);
     return std::nullopt;
+}
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    std::int64_t q = a / b;
+    if (a % b != 0 && (a < 0) != (b < 0)) --q;
+    return q;
 }
 
 }  // namespace tarvimo

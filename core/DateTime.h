@@ -48,6 +48,11 @@ TDateTimeParts DecodeDateTime(TScheduleDateTime value);
 
 // The status bar's clock: the date alone at midnight, else date and time with dots.
 inline constexpr std::string_view kClockPattern = "hh.mm.ss";
+// A next run as the tick writes it back: whole minutes.
+inline constexpr std::string_view kNextRunPattern = "hh:mm";
+
+// Division rounding towards minus infinity: the day or minute a negative count lies in.
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b);
 
 // Date in the locale's short format, then (unless h, m and s are all zero) one blank
 // and the time in `timePattern` ("hh:mm" or "hh.mm.ss"; ':' is the locale's time
@@ -70,15 +75,17 @@ struct TDateTimeTextBuffer {
 void FormatDateTimeInto(TDateTimeTextBuffer& buffer, TScheduleDateTime value, std::string_view timePattern,
                         const TDateLocale& locale = GermanDateLocale());
 // Room that FormatDateTimeChars needs for a pattern; it returns the length written.
-inline std::size_t FormatDateTimeCapacity(std::string_view timePattern) { return 16 + 3 * timePattern.size(); }
+inline std::size_t FormatDateTimeCapacity(std::string_view timePattern) {
+    return 16 + 3 * timePattern.size();
+}
 std::size_t FormatDateTimeChars(char* out, TScheduleDateTime value, std::string_view timePattern,
                                 const TDateLocale& locale = GermanDateLocale());
 
 // The same on millisecond counts (as ToMilliseconds gives them), for callers that
 // compare in milliseconds anyway and would otherwise convert back and forth.
 TDateTimeParts DecodeMilliseconds(std::int64_t milliseconds);
-void FormatMillisecondsInto(TDateTimeTextBuffer& buffer, std::int64_t milliseconds, std::string_view timePattern,
-                            const TDateLocale& locale = GermanDateLocale());
+void FormatMillisecondsInto(TDateTimeTextBuffer& buffer, std::int64_t milliseconds,
+                            std::string_view timePattern, const TDateLocale& locale = GermanDateLocale());
 std::size_t FormatMillisecondsChars(char* out, std::int64_t milliseconds, std::string_view timePattern,
                                     const TDateLocale& locale = GermanDateLocale());
 

@@ -51,10 +51,6 @@ std::optional<std::string> FindExecutable(const std::string& name) {
     return std::nullopt;
 }
 
-bool HasRunnableFormat(const std::string& path) {
-    return RunnableFormatProblem(path) == TFormatProblem::None;
-}
-
 TFormatProblem RunnableFormatProblem(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return TFormatProblem::Unreadable;

@@ -14,12 +14,9 @@ bool IsExecutableFile(const std::string& path);
 // The path to start for `name`, or nullopt when it names no executable file.
 std::optional<std::string> FindExecutable(const std::string& name);
 
-// Whether the kernel can start the file by itself: an ELF image, or a "#!" script whose
-// interpreter is an executable file. A data file that merely carries an execute bit
-// (usual on vfat and NTFS mounts) is not.
-bool HasRunnableFormat(const std::string& path);
-
-// Why the kernel could not start the file, when HasRunnableFormat is false.
+// Whether the kernel can start the file by itself (None): an ELF image, or a "#!" script
+// whose interpreter is an executable file. A data file that merely carries an execute bit
+// (usual on vfat and NTFS mounts) is not, and the problem says why.
 enum class TFormatProblem { None, Unreadable, NoFormat, NoInterpreter };
 TFormatProblem RunnableFormatProblem(const std::string& path);
 

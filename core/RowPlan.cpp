@@ -34,12 +34,6 @@ constexpr TPlanText kPlanTexts[] = {
 };
 static_assert(std::size(kPlanTexts) == rpRuns + 1);
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-    std::int64_t q = a / b;
-    if (a % b != 0 && (a < 0) != (b < 0)) --q;
-    return q;
-}
-
 int WeekdayOfDay(std::int64_t day) {
     // Day 0, 30.12.1899, was a Saturday (7).
     return static_cast<int>(((day % 7) + 7 + 6) % 7) + 1;

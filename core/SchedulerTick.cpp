@@ -10,11 +10,7 @@
 
 namespace tarvimo {
 
-namespace {
-
-constexpr std::string_view kNextRunPattern = "hh:mm";
-
-}  // namespace
+namespace {}  // namespace
 
 TScheduleDateTime AddMinutes(TScheduleDateTime value, std::int32_t minutes) {
     const long double sum =

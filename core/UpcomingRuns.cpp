@@ -12,12 +12,6 @@ namespace {
 
 constexpr std::int64_t kMinute = kMillisecondsPerMinute;
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-    std::int64_t q = a / b;
-    if (a % b != 0 && (a < 0) != (b < 0)) --q;
-    return q;
-}
-
 // The last millisecond of 31.12.9999: dates beyond have no text form.
 std::int64_t LastRepresentable() {
     const auto last = EncodeDate(9999, 12, 31);
