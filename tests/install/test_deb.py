@@ -3,7 +3,7 @@
 fields (the Wayland platform among its dependencies, a real maintainer address), its
 file list, and lintian's verdict (no errors) where lintian is installed.
 
-Usage: test_deb.py CPACK BUILD_DIR VERSION"""
+Usage: test_deb.py CPACK BUILD_DIR VERSION [hardened|unhardened]"""
 import os
 import shutil
 import subprocess
@@ -15,6 +15,7 @@ from installed import EXPECTED_FILES, PREFIX
 
 def main():
     cpack, build_dir, version = sys.argv[1:4]
+    hardened = sys.argv[4:5] != ["unhardened"]
     out = tempfile.mkdtemp(prefix="tarvimo-deb-")
     try:
         done = subprocess.run([cpack, "-G", "DEB", "--config", os.path.join(build_dir, "CPackConfig.cmake"), "-B", out],
@@ -58,7 +59,7 @@ def main():
             checked = subprocess.run(["lintian", "--allow-root", "-EvIL", "+pedantic", "--tag-display-limit", "0",
                                       deb], capture_output=True, text=True, timeout=300)
             faults = [line for line in checked.stdout.splitlines()
-                      if line.startswith(("E:", "W:")) or "hardening-" in line]
+                      if line.startswith(("E:", "W:")) or (hardened and "hardening-" in line)]
             assert not faults, "lintian:\n" + "\n".join(faults)
             print("lintian: no errors, warnings or hardening tags (%d other remarks)" % len(checked.stdout.splitlines()))
         else:
