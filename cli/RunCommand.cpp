@@ -166,6 +166,9 @@ int RunRunCommand(const TCliOptions& options) {
     TRunLog log(clock);
     // Read again under the lock: the schedule we tick is the one no other scheduler has,
     // and one no other program is still writing, so no save of ours goes over half a file.
+    // The first read only proved the file; let it go before the second one builds its
+    // table, or two schedules would be in memory at once.
+    first = TScheduleTable();
     if (!ReadSettledFile(session, first, stopSignals, log)) return kExitOk;
 
     // Declared before the launcher, so it outlives every launch that feeds it.
