@@ -41,17 +41,43 @@ void NoteWritten(TFileVersion* written, int fd, std::string_view bytes) {
     written->digest = DigestOf(bytes);
 }
 
-// The bytes of the file the locked descriptor holds, read through a second descriptor of
-// the same file (the locked one may be open for writing only).
-bool ReadLockedFile(const std::string& target, const struct stat& locked, std::string& bytes) {
+// A second descriptor, for reading, of the file the locked one holds (which may be open
+// for writing only); -1 with errno set when the name no longer leads to it.
+int OpenLockedForReading(const std::string& target, const struct stat& locked, struct stat& info) {
     TFd reader(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    struct stat info {};
-    if (reader.Get() < 0 || ::fstat(reader.Get(), &info) != 0) return false;
+    if (reader.Get() < 0 || ::fstat(reader.Get(), &info) != 0) return -1;
     if (info.st_dev != locked.st_dev || info.st_ino != locked.st_ino) {
         errno = EAGAIN;
-        return false;
+        return -1;
     }
-    return ReadAll(reader.Get(), bytes, info.st_size);
+    return reader.Release();
+}
+
+// The bytes of the file the locked descriptor holds.
+bool ReadLockedFile(const std::string& target, const struct stat& locked, std::string& bytes) {
+    struct stat info {};
+    TFd reader(OpenLockedForReading(target, locked, info));
+    return reader.Get() >= 0 && ReadAll(reader.Get(), bytes, info.st_size);
+}
+
+// Their digest, read in pieces: the old file is not held whole beside the new bytes.
+bool DigestLockedFile(const std::string& target, const struct stat& locked, std::uint64_t& digest) {
+    struct stat info {};
+    TFd reader(OpenLockedForReading(target, locked, info));
+    if (reader.Get() < 0) return false;
+    TContentDigest content;
+    std::string piece(64 * 1024, '\0');
+    for (;;) {
+        const ssize_t got = ::read(reader.Get(), piece.data(), piece.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) break;
+        content.Add(std::string_view(piece.data(), static_cast<std::size_t>(got)));
+    }
+    digest = content.Value();
+    return true;
 }
 
 [[noreturn]] void ThrowChanged(const std::string& shownName) {
@@ -69,9 +95,9 @@ void CheckExpected(const TFileVersion& expected, int existing, const struct stat
     }
     if (existing < 0 || !TFileVersion::Stat(existing).SameStamp(expected)) ThrowChanged(shownName);
     if (expected.digest == 0) return;
-    std::string bytes;
-    if (!ReadLockedFile(target, old, bytes)) ThrowCannotCreate(shownName, errno);
-    if (DigestOf(bytes) != expected.digest) ThrowChanged(shownName);
+    std::uint64_t digest = 0;
+    if (!DigestLockedFile(target, old, digest)) ThrowCannotCreate(shownName, errno);
+    if (digest != expected.digest) ThrowChanged(shownName);
 }
 
 enum class TNewFile { Written, Refused, Failed, Appeared };
