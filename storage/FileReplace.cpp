@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -35,10 +36,41 @@ private:
     Clock::time_point start_;
 };
 
-void NoteWritten(TFileVersion* written, int fd, std::string_view bytes) {
+// Bytes already in memory, as one piece.
+class TBytesInMemory final : public TByteSource {
+public:
+    explicit TBytesInMemory(std::string_view bytes) : bytes_(bytes) {}
+    std::size_t Size() const override { return bytes_.size(); }
+    bool ForEachPiece(const std::function<bool(std::string_view)>& piece) const override {
+        return piece(bytes_);
+    }
+
+private:
+    std::string_view bytes_;
+};
+
+std::uint64_t DigestOfSource(const TByteSource& bytes) {
+    TContentDigest digest;
+    bytes.ForEachPiece([&](std::string_view piece) {
+        digest.Add(piece);
+        return true;
+    });
+    return digest.Value();
+}
+
+bool WriteSource(int fd, const TByteSource& bytes) {
+    off_t offset = 0;
+    return bytes.ForEachPiece([&](std::string_view piece) {
+        if (!WriteAll(fd, piece, offset)) return false;
+        offset += static_cast<off_t>(piece.size());
+        return true;
+    });
+}
+
+void NoteWritten(TFileVersion* written, int fd, const TByteSource& bytes) {
     if (!written) return;
     *written = TFileVersion::Stat(fd);
-    written->digest = DigestOf(bytes);
+    written->digest = DigestOfSource(bytes);
 }
 
 // A second descriptor, for reading, of the file the locked one holds (which may be open
@@ -66,7 +98,9 @@ bool DigestLockedFile(const std::string& target, const struct stat& locked, std:
     TFd reader(OpenLockedForReading(target, locked, info));
     if (reader.Get() < 0) return false;
     TContentDigest content;
-    std::string piece(64 * 1024, '\0');
+    // On the stack: a heap block taken above the new bytes would keep them from going
+    // back to the system once the save is done.
+    std::array<char, 64 * 1024> piece;
     for (;;) {
         const ssize_t got = ::read(reader.Get(), piece.data(), piece.size());
         if (got < 0) {
@@ -133,7 +167,7 @@ int PlaceAsNewFile(const std::string& tempPath, const std::string& target) {
 // the bytes are on disk, right before they take the name; what it throws leaves nothing
 // behind. On Refused (a folder that takes no new file), Failed and Appeared, errno tells
 // why and nothing was changed.
-TNewFile WriteNewFile(const std::string& target, std::string_view bytes, const struct stat* old,
+TNewFile WriteNewFile(const std::string& target, const TByteSource& bytes, const struct stat* old,
                       const TReplaceOptions& options, bool& writeError,
                       const std::function<void()>& beforePlacing = {}) {
     writeError = false;
@@ -153,7 +187,7 @@ TNewFile WriteNewFile(const std::string& target, std::string_view bytes, const s
         writeError = write;
         return TNewFile::Failed;
     };
-    if (!WriteAll(temp.Get(), bytes, 0)) return fail(true);
+    if (!WriteSource(temp.Get(), bytes)) return fail(true);
     if (old) {
         ::fchmod(temp.Get(), old->st_mode & 07777);
         // Keeps the owner when we may (root saving another user's schedule); otherwise
@@ -191,13 +225,13 @@ TNewFile WriteNewFile(const std::string& target, std::string_view bytes, const s
 // The folder takes no new file but the file may be written: rewrite it where it is,
 // with its old bytes kept in the state folder until the new ones are on disk, and put
 // back from memory when the new ones cannot all be written.
-void RewriteInPlace(int fd, const std::string& target, const struct stat& old, std::string_view bytes,
+void RewriteInPlace(int fd, const std::string& target, const struct stat& old, const TByteSource& bytes,
                     const TReplaceOptions& options, const std::string& shownName) {
     std::string oldBytes;
     // Without the old bytes in hand there is nothing to fall back on: the file stays.
     if (!ReadLockedFile(target, old, oldBytes)) ThrowCannotCreate(shownName, errno);
-    TRecoveryCopy copy(target, oldBytes, bytes);
-    if (WriteAll(fd, bytes, 0) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0) {
+    TRecoveryCopy copy(target, oldBytes, bytes.Size(), DigestOfSource(bytes));
+    if (WriteSource(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.Size())) == 0) {
         TFlushTimer flush(options.timing);
         if (::fsync(fd) == 0) {
             copy.Discard();
@@ -219,7 +253,7 @@ std::string KeepBackup(const std::string& target, const struct stat& old) {
     if (!ReadLockedFile(target, old, bytes)) ThrowCannotCreate(AbsolutePath(backup), errno);
     // As private as the file whose bytes it holds.
     bool writeError = false;
-    if (WriteNewFile(backup, bytes, &old, {}, writeError) != TNewFile::Written) {
+    if (WriteNewFile(backup, TBytesInMemory(bytes), &old, {}, writeError) != TNewFile::Written) {
         if (writeError) ThrowWriteError();
         ThrowCannotCreate(AbsolutePath(backup), errno);
     }
@@ -229,7 +263,7 @@ std::string KeepBackup(const std::string& target, const struct stat& old) {
 // One try; false when a file took the name of one that did not exist while the new bytes
 // were written, and the caller expected no version (the next try replaces it as a file
 // that exists).
-bool TryReplace(const std::string& target, const std::string& shownName, std::string_view bytes,
+bool TryReplace(const std::string& target, const std::string& shownName, const TByteSource& bytes,
                 const TReplaceOptions& options) {
     // An existing file is opened for writing first: that is where a read-only file fails,
     // and its exclusive lock keeps another save (and any load) out until ours is done.
@@ -285,6 +319,10 @@ bool TryReplace(const std::string& target, const std::string& shownName, std::st
 }  // namespace
 
 void ReplaceFileBytes(const std::string& fileName, std::string_view bytes, const TReplaceOptions& options) {
+    ReplaceFileBytes(fileName, TBytesInMemory(bytes), options);
+}
+
+void ReplaceFileBytes(const std::string& fileName, const TByteSource& bytes, const TReplaceOptions& options) {
     const std::string shownName = AbsolutePath(fileName);
     std::string target;
     if (!ResolveLinks(fileName, target)) ThrowCannotCreate(shownName, errno);
