@@ -78,8 +78,8 @@ private:
 };
 
 // Ends of programs and journal troubles arrive on the journal's thread; they are printed
-// with the next tick's lines, so no two threads write standard output.
-// Each piece of news wakes the scheduler for the next second.
+// with the next tick's lines, so no two threads write standard output; each piece of news
+// wakes the scheduler for the next second.
 class TJournalNews {
 public:
     TJournalNews(TLaunchJournal& journal, TRunWake& wake) : journal_(journal) {
@@ -263,13 +263,16 @@ int RunRunCommand(const TCliOptions& options) {
             PrintFields({clockText, "launch", std::to_string(outcome.row), Cp1252ToUtf8(outcome.program),
                          outcome.kind == TTickOutcome::Launched ? "ok" : "fail"});
         }
-        // A problem row reports itself every second; the log shows it when it appears.
+        // A problem row reports itself on every tick; the log shows it when it appears. A
+        // failed launch is shown each time: the tick after it, which a scheduler ticking
+        // every second has and which would clear it, is one this one sleeps through.
         std::set<std::string> messages;
         for (const TTickRecord& outcome : panels.Outcomes()) {
             if (outcome.message.empty()) continue;
-            if (!shownMessages.count(outcome.message))
+            const bool problem = outcome.kind == TTickOutcome::RowProblem;
+            if (!problem || !shownMessages.count(outcome.message))
                 log.Line(clockText, "status", Cp1252ToUtf8(outcome.message));
-            messages.insert(outcome.message);
+            if (problem) messages.insert(outcome.message);
         }
         shownMessages = std::move(messages);
         journalNews.Print(log);
