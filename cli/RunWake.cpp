@@ -101,10 +101,11 @@ bool TRunWake::WaitUntil(std::int64_t utcMs) {
                          {timer_, POLLIN, 0},
                          {notify_, POLLIN, 0},
                          {inotify_, POLLIN, 0}};
-        const nfds_t count = inotify_ >= 0 ? 4 : 3;
+        const nfds_t watched = inotify_ >= 0 ? 4 : 3;
         // Without a timer (it could not be set) a second at a time.
-        const int ready = poll(fds, count, armed ? -1 : 1000);
-        if (ready < 0 && errno != EINTR) return !stopSignals_.StopRequested();
+        const int ready = poll(fds, watched, armed ? -1 : 1000);
+        // A wait that cannot be made at all: a second at a time, never a busy loop.
+        if (ready < 0 && errno != EINTR) return stopSignals_.WaitForNextSecond();
         if (!armed && ready == 0 && RealtimeSecondNow() >= target) return true;
         bool soon = false;
         if (fds[1].revents & POLLIN) {
@@ -117,10 +118,10 @@ bool TRunWake::WaitUntil(std::int64_t utcMs) {
             }
         }
         if (fds[2].revents & POLLIN) {
-            std::uint64_t count = 0;
-            soon = read(notify_, &count, sizeof count) == sizeof count || soon;
+            std::uint64_t news = 0;
+            soon = read(notify_, &news, sizeof news) == sizeof news || soon;
         }
-        if (count == 4 && (fds[3].revents & POLLIN)) soon = ReadFileEvents() || soon;
+        if (watched == 4 && (fds[3].revents & POLLIN)) soon = ReadFileEvents() || soon;
         if (soon) {
             target = std::min(target, RealtimeSecondNow() + 1);
             armed = ArmAt(target);
