@@ -23,6 +23,7 @@
 #include "cli/Commands.h"
 #include "cli/JournalLine.h"
 #include "cli/Output.h"
+#include "cli/RunWake.h"
 #include "cli/ScheduleSource.h"
 #include "cli/StatusPanels.h"
 #include "cli/StopSignals.h"
@@ -31,6 +32,7 @@
 #include "core/Cp1252.h"
 #include "core/DesktopLauncher.h"
 #include "core/LaunchedRuns.h"
+#include "core/NextWake.h"
 #include "core/SchedulerTick.h"
 #include "journal/JournalFile.h"
 #include "journal/LaunchJournal.h"
@@ -76,18 +78,25 @@ private:
 };
 
 // Ends of programs and journal troubles arrive on the journal's thread; they are printed
-// with the next tick's lines, so no two threads write standard output.
+// with the next tick's lines, so no two threads write standard output; each piece of news
+// wakes the scheduler for the next second.
 class TJournalNews {
 public:
-    explicit TJournalNews(TLaunchJournal& journal) : journal_(journal) {
-        journal_.SetEventListener([this](const TLaunchEvent& event) {
+    TJournalNews(TLaunchJournal& journal, TRunWake& wake) : journal_(journal) {
+        journal_.SetEventListener([this, &wake](const TLaunchEvent& event) {
             if (event.kind != TLaunchEventKind::Ended) return;
-            std::lock_guard lock(mutex_);
-            ends_.push_back(event);
+            {
+                std::lock_guard lock(mutex_);
+                ends_.push_back(event);
+            }
+            wake.Notify();
         });
-        journal_.SetFailureListener([this](const std::string& reason) {
-            std::lock_guard lock(mutex_);
-            errors_.push_back("cannot write the launch journal: " + reason);
+        journal_.SetFailureListener([this, &wake](const std::string& reason) {
+            {
+                std::lock_guard lock(mutex_);
+                errors_.push_back("cannot write the launch journal: " + reason);
+            }
+            wake.Notify();
         });
     }
     ~TJournalNews() {
@@ -118,8 +127,13 @@ private:
     const TSchedulerLock& lock = session.SchedulerLock();
     if (!lock.HeldElsewhere()) throw TCommandError(lock.ErrorText());
     throw TSchedulerBusyError("another scheduler is already running for \"" + session.FileName() +
-                        "\" (it holds \"" + lock.HeldElsewherePath() + "\"); not starting a second one");
+                              "\" (it holds \"" + lock.HeldElsewherePath() +
+                              "\"); not starting a second one");
 }
+
+// Nothing to do and nothing changing still ticks this often: a zone's rules are only
+// searched this far ahead for a change of its offset.
+constexpr std::chrono::milliseconds kLongestSleep = std::chrono::hours(1);
 
 // Said once while a file is not taken because it keeps changing.
 std::string KeepsChangingText(const TScheduleSession& session) {
@@ -148,6 +162,22 @@ bool ReadSettledFile(TScheduleSession& session, TScheduleTable& table, TStopSign
     }
 }
 
+// When the next tick is due. A tick every second launches and writes nothing new
+// between the instants the table names (core/NextWake.h), so the scheduler sleeps until
+// the first of them, or until the file, the clock, a program's end or a signal wakes it.
+// A file that changed and is not taken yet (settling, stopping short, refused save) is
+// looked at every second, as is one whose folder cannot be watched.
+std::int64_t NextTickUtc(const TScheduleSession& session, const TScheduleTable& table, TRunWake& wake,
+                         const TClock& clock) {
+    // Changes seen so far are in the file's state asked for next; a later one wakes us.
+    wake.ForgetFileChanges();
+    const TClockReading now = clock.CurrentReading();
+    if (!wake.Watching() || session.ChangedOnDisk()) return 0;
+    const std::optional<std::int64_t> work =
+        NextTickWork(table, ResolveColumns(table), now.localMilliseconds);
+    return WakeUtcMilliseconds(now, work, kLongestSleep.count());
+}
+
 }  // namespace
 
 int RunRunCommand(const TCliOptions& options) {
@@ -166,11 +196,15 @@ int RunRunCommand(const TCliOptions& options) {
     TRunLog log(clock);
     // Read again under the lock: the schedule we tick is the one no other scheduler has,
     // and one no other program is still writing, so no save of ours goes over half a file.
+    // The first read only proved the file; let it go before the second one builds its
+    // table, or two schedules would be in memory at once.
+    first = TScheduleTable();
     if (!ReadSettledFile(session, first, stopSignals, log)) return kExitOk;
 
+    TRunWake wake(stopSignals, session.Path());
     // Declared before the launcher, so it outlives every launch that feeds it.
     auto journal = std::make_shared<TLaunchJournal>(JournalPathFor(session.Path()));
-    TJournalNews journalNews(*journal);
+    TJournalNews journalNews(*journal, wake);
     TDesktopLauncher desktopLauncher;
     desktopLauncher.SetJournal(journal, &clock, TLaunchTrigger::CommandLine);
     TStatusPanels panels;
@@ -229,13 +263,16 @@ int RunRunCommand(const TCliOptions& options) {
             PrintFields({clockText, "launch", std::to_string(outcome.row), Cp1252ToUtf8(outcome.program),
                          outcome.kind == TTickOutcome::Launched ? "ok" : "fail"});
         }
-        // A problem row reports itself every second; the log shows it when it appears.
+        // A problem row reports itself on every tick; the log shows it when it appears. A
+        // failed launch is shown each time: the tick after it, which a scheduler ticking
+        // every second has and which would clear it, is one this one sleeps through.
         std::set<std::string> messages;
         for (const TTickRecord& outcome : panels.Outcomes()) {
             if (outcome.message.empty()) continue;
-            if (!shownMessages.count(outcome.message))
+            const bool problem = outcome.kind == TTickOutcome::RowProblem;
+            if (!problem || !shownMessages.count(outcome.message))
                 log.Line(clockText, "status", Cp1252ToUtf8(outcome.message));
-            messages.insert(outcome.message);
+            if (problem) messages.insert(outcome.message);
         }
         shownMessages = std::move(messages);
         journalNews.Print(log);
@@ -261,7 +298,7 @@ int RunRunCommand(const TCliOptions& options) {
                               std::string("cannot save next runs to \"") + path + "\": " + error.what());
             }
         }
-    } while (stopSignals.WaitForNextSecond());
+    } while (wake.WaitUntil(NextTickUtc(session, schedule->table, wake, clock)));
 
     // A journal that cannot take its lines must not hold the end.
     journal->Flush(TLaunchJournal::kEndPatience);

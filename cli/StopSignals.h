@@ -21,6 +21,8 @@ public:
     // (before or during the wait).
     bool WaitForNextSecond();
     bool StopRequested();
+    // Readable once a stop signal came, for a loop that waits on more than this.
+    int WakeFd() const { return pipe_[0]; }
 
 private:
     int pipe_[2] = {-1, -1};

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -35,23 +36,82 @@ private:
     Clock::time_point start_;
 };
 
-void NoteWritten(TFileVersion* written, int fd, std::string_view bytes) {
-    if (!written) return;
-    *written = TFileVersion::Stat(fd);
-    written->digest = DigestOf(bytes);
+// Bytes already in memory, as one piece.
+class TBytesInMemory final : public TByteSource {
+public:
+    explicit TBytesInMemory(std::string_view bytes) : bytes_(bytes) {}
+    std::size_t Size() const override { return bytes_.size(); }
+    bool ForEachPiece(const std::function<bool(std::string_view)>& piece) const override {
+        return piece(bytes_);
+    }
+
+private:
+    std::string_view bytes_;
+};
+
+std::uint64_t DigestOfSource(const TByteSource& bytes) {
+    TContentDigest digest;
+    bytes.ForEachPiece([&](std::string_view piece) {
+        digest.Add(piece);
+        return true;
+    });
+    return digest.Value();
 }
 
-// The bytes of the file the locked descriptor holds, read through a second descriptor of
-// the same file (the locked one may be open for writing only).
-bool ReadLockedFile(const std::string& target, const struct stat& locked, std::string& bytes) {
+bool WriteSource(int fd, const TByteSource& bytes) {
+    off_t offset = 0;
+    return bytes.ForEachPiece([&](std::string_view piece) {
+        if (!WriteAll(fd, piece, offset)) return false;
+        offset += static_cast<off_t>(piece.size());
+        return true;
+    });
+}
+
+void NoteWritten(TFileVersion* written, int fd, const TByteSource& bytes) {
+    if (!written) return;
+    *written = TFileVersion::Stat(fd);
+    written->digest = DigestOfSource(bytes);
+}
+
+// A second descriptor, for reading, of the file the locked one holds (which may be open
+// for writing only); -1 with errno set when the name no longer leads to it.
+int OpenLockedForReading(const std::string& target, const struct stat& locked, struct stat& info) {
     TFd reader(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    struct stat info {};
-    if (reader.Get() < 0 || ::fstat(reader.Get(), &info) != 0) return false;
+    if (reader.Get() < 0 || ::fstat(reader.Get(), &info) != 0) return -1;
     if (info.st_dev != locked.st_dev || info.st_ino != locked.st_ino) {
         errno = EAGAIN;
-        return false;
+        return -1;
     }
-    return ReadAll(reader.Get(), bytes, info.st_size);
+    return reader.Release();
+}
+
+// The bytes of the file the locked descriptor holds.
+bool ReadLockedFile(const std::string& target, const struct stat& locked, std::string& bytes) {
+    struct stat info {};
+    TFd reader(OpenLockedForReading(target, locked, info));
+    return reader.Get() >= 0 && ReadAll(reader.Get(), bytes, info.st_size);
+}
+
+// Their digest, read in pieces: the old file is not held whole beside the new bytes.
+bool DigestLockedFile(const std::string& target, const struct stat& locked, std::uint64_t& digest) {
+    struct stat info {};
+    TFd reader(OpenLockedForReading(target, locked, info));
+    if (reader.Get() < 0) return false;
+    TContentDigest content;
+    // On the stack: a heap block taken above the new bytes would keep them from going
+    // back to the system once the save is done.
+    std::array<char, 64 * 1024> piece;
+    for (;;) {
+        const ssize_t got = ::read(reader.Get(), piece.data(), piece.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) break;
+        content.Add(std::string_view(piece.data(), static_cast<std::size_t>(got)));
+    }
+    digest = content.Value();
+    return true;
 }
 
 [[noreturn]] void ThrowChanged(const std::string& shownName) {
@@ -69,9 +129,9 @@ void CheckExpected(const TFileVersion& expected, int existing, const struct stat
     }
     if (existing < 0 || !TFileVersion::Stat(existing).SameStamp(expected)) ThrowChanged(shownName);
     if (expected.digest == 0) return;
-    std::string bytes;
-    if (!ReadLockedFile(target, old, bytes)) ThrowCannotCreate(shownName, errno);
-    if (DigestOf(bytes) != expected.digest) ThrowChanged(shownName);
+    std::uint64_t digest = 0;
+    if (!DigestLockedFile(target, old, digest)) ThrowCannotCreate(shownName, errno);
+    if (digest != expected.digest) ThrowChanged(shownName);
 }
 
 enum class TNewFile { Written, Refused, Failed, Appeared };
@@ -107,7 +167,7 @@ int PlaceAsNewFile(const std::string& tempPath, const std::string& target) {
 // the bytes are on disk, right before they take the name; what it throws leaves nothing
 // behind. On Refused (a folder that takes no new file), Failed and Appeared, errno tells
 // why and nothing was changed.
-TNewFile WriteNewFile(const std::string& target, std::string_view bytes, const struct stat* old,
+TNewFile WriteNewFile(const std::string& target, const TByteSource& bytes, const struct stat* old,
                       const TReplaceOptions& options, bool& writeError,
                       const std::function<void()>& beforePlacing = {}) {
     writeError = false;
@@ -127,7 +187,7 @@ TNewFile WriteNewFile(const std::string& target, std::string_view bytes, const s
         writeError = write;
         return TNewFile::Failed;
     };
-    if (!WriteAll(temp.Get(), bytes, 0)) return fail(true);
+    if (!WriteSource(temp.Get(), bytes)) return fail(true);
     if (old) {
         ::fchmod(temp.Get(), old->st_mode & 07777);
         // Keeps the owner when we may (root saving another user's schedule); otherwise
@@ -165,13 +225,13 @@ TNewFile WriteNewFile(const std::string& target, std::string_view bytes, const s
 // The folder takes no new file but the file may be written: rewrite it where it is,
 // with its old bytes kept in the state folder until the new ones are on disk, and put
 // back from memory when the new ones cannot all be written.
-void RewriteInPlace(int fd, const std::string& target, const struct stat& old, std::string_view bytes,
+void RewriteInPlace(int fd, const std::string& target, const struct stat& old, const TByteSource& bytes,
                     const TReplaceOptions& options, const std::string& shownName) {
     std::string oldBytes;
     // Without the old bytes in hand there is nothing to fall back on: the file stays.
     if (!ReadLockedFile(target, old, oldBytes)) ThrowCannotCreate(shownName, errno);
-    TRecoveryCopy copy(target, oldBytes, bytes);
-    if (WriteAll(fd, bytes, 0) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0) {
+    TRecoveryCopy copy(target, oldBytes, bytes.Size(), DigestOfSource(bytes));
+    if (WriteSource(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.Size())) == 0) {
         TFlushTimer flush(options.timing);
         if (::fsync(fd) == 0) {
             copy.Discard();
@@ -193,7 +253,7 @@ std::string KeepBackup(const std::string& target, const struct stat& old) {
     if (!ReadLockedFile(target, old, bytes)) ThrowCannotCreate(AbsolutePath(backup), errno);
     // As private as the file whose bytes it holds.
     bool writeError = false;
-    if (WriteNewFile(backup, bytes, &old, {}, writeError) != TNewFile::Written) {
+    if (WriteNewFile(backup, TBytesInMemory(bytes), &old, {}, writeError) != TNewFile::Written) {
         if (writeError) ThrowWriteError();
         ThrowCannotCreate(AbsolutePath(backup), errno);
     }
@@ -203,7 +263,7 @@ std::string KeepBackup(const std::string& target, const struct stat& old) {
 // One try; false when a file took the name of one that did not exist while the new bytes
 // were written, and the caller expected no version (the next try replaces it as a file
 // that exists).
-bool TryReplace(const std::string& target, const std::string& shownName, std::string_view bytes,
+bool TryReplace(const std::string& target, const std::string& shownName, const TByteSource& bytes,
                 const TReplaceOptions& options) {
     // An existing file is opened for writing first: that is where a read-only file fails,
     // and its exclusive lock keeps another save (and any load) out until ours is done.
@@ -259,6 +319,10 @@ bool TryReplace(const std::string& target, const std::string& shownName, std::st
 }  // namespace
 
 void ReplaceFileBytes(const std::string& fileName, std::string_view bytes, const TReplaceOptions& options) {
+    ReplaceFileBytes(fileName, TBytesInMemory(bytes), options);
+}
+
+void ReplaceFileBytes(const std::string& fileName, const TByteSource& bytes, const TReplaceOptions& options) {
     const std::string shownName = AbsolutePath(fileName);
     std::string target;
     if (!ResolveLinks(fileName, target)) ThrowCannotCreate(shownName, errno);

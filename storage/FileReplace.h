@@ -7,19 +7,20 @@
 // bits. A file that does not exist is created exclusively: the fully written temp file
 // takes the name only while no file has it, so of several saves creating it at once one
 // wins, and the others find the winner's file (TFileChanged when they expected none,
-// otherwise they replace it as any existing file). A symbolic link is saved through to its target. A file that may not be written
-// fails as it always did. Where the folder refuses a new file but the file itself may be
-// written, the file is rewritten in place, its old bytes first kept in the state folder
-// (SaveRecovery.h) and put back when the write fails. A file with more than one hard link
-// is rewritten in place the same way: a rename would leave the other names on the old
-// bytes, two schedules where the user made one. Temp files that killed saves of the same
-// file left behind are removed on the way.
+// otherwise they replace it as any existing file). A symbolic link is saved through to its target. A file
+// that may not be written fails as it always did. Where the folder refuses a new file but the file itself may
+// be written, the file is rewritten in place, its old bytes first kept in the state folder (SaveRecovery.h)
+// and put back when the write fails. A file with more than one hard link is rewritten in place the same way:
+// a rename would leave the other names on the old bytes, two schedules where the user made one. Temp files
+// that killed saves of the same file left behind are removed on the way.
 //
 // A save holds an exclusive flock on the existing file, a load a shared one, so two saves
 // never interleave and no load reads a file being rewritten in place. Both wait up to
 // kFileLockWait for the other side and then fail like a file in use.
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -53,7 +54,20 @@ struct TReplaceOptions {
     TFileVersion* written = nullptr;
 };
 
+// The new bytes of a save, handed over in pieces and as often as asked, so a save of a
+// large table need not hold a second copy of it as one block.
+class TByteSource {
+public:
+    virtual ~TByteSource() = default;
+    virtual std::size_t Size() const = 0;
+    // Calls `piece` with the bytes in order, Size() of them in all, cut anywhere; stops and
+    // returns false as soon as `piece` does.
+    virtual bool ForEachPiece(const std::function<bool(std::string_view)>& piece) const = 0;
+};
+
 // Throws TFileError (TFileChanged for a failed `expected`) with the old file intact.
+void ReplaceFileBytes(const std::string& fileName, const TByteSource& bytes,
+                      const TReplaceOptions& options = {});
 void ReplaceFileBytes(const std::string& fileName, std::string_view bytes,
                       const TReplaceOptions& options = {});
 

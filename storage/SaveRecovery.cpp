@@ -66,14 +66,17 @@ std::string RecoveryCopyPath(const std::string& fileName) {
 }
 
 TRecoveryCopy::TRecoveryCopy(const std::string& target, std::string_view oldBytes, std::string_view newBytes)
+    : TRecoveryCopy(target, oldBytes, newBytes.size(), DigestOf(newBytes)) {}
+
+TRecoveryCopy::TRecoveryCopy(const std::string& target, std::string_view oldBytes, std::uint64_t newSize,
+                             std::uint64_t newDigest)
     : path_(RecoveryCopyPath(target)) {
     if (path_.empty()) ThrowCannotCreate(UserStateDirectory() + "rewrite-*.copy", ENOENT);
     const std::string dir = DirectoryOf(path_);
     if (!CreatePlaceDirectory(dir)) ThrowCannotCreate(path_, errno);
 
     char header[96];
-    std::snprintf(header, sizeof header, kHeaderFormat, static_cast<std::uint64_t>(newBytes.size()),
-                  DigestOf(newBytes));
+    std::snprintf(header, sizeof header, kHeaderFormat, newSize, newDigest);
     std::string bytes = header;
     bytes += CanonicalPath(target);
     bytes += '\0';

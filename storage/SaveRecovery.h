@@ -5,6 +5,7 @@
 // the copy goes once the new bytes are on disk. A save killed in between leaves the copy,
 // and the next start puts the old bytes back from it.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ std::string RecoveryCopyPath(const std::string& fileName);
 class TRecoveryCopy {
 public:
     TRecoveryCopy(const std::string& target, std::string_view oldBytes, std::string_view newBytes);
+    // The same for new bytes known by their size and digest (FileVersion.h).
+    TRecoveryCopy(const std::string& target, std::string_view oldBytes, std::uint64_t newSize,
+                  std::uint64_t newDigest);
     // The new bytes are on disk (or the old ones back): the copy goes.
     void Discard();
 

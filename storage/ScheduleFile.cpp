@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <utility>
 
@@ -94,6 +95,48 @@ TFileBytes FormatFileBytes(const TScheduleTable& table, char delimiter) {
     }
     return bytes;
 }
+
+// The table as the file's bytes, formatted a piece at a time as the save asks for them.
+class TTableBytes final : public TByteSource {
+public:
+    TTableBytes(const TScheduleTable& table, char delimiter) : table_(table), delimiter_(delimiter) {
+        const auto cells = table.ReadCells();
+        for (int r = 0; r < table.RowCount(); ++r) {
+            size_ += static_cast<std::size_t>(table.ColCount() - 1) + 2;
+            for (int c = 0; c < table.ColCount(); ++c) size_ += cells.Cell(c, r).size();
+        }
+    }
+    std::size_t Size() const override { return size_; }
+    bool ForEachPiece(const std::function<bool(std::string_view)>& piece) const override {
+        constexpr std::size_t kPiece = 64 * 1024;
+        std::string buffer;
+        buffer.reserve(kPiece);
+        auto add = [&](std::string_view bytes) {
+            if (buffer.size() + bytes.size() > kPiece) {
+                if (!piece(buffer)) return false;
+                buffer.clear();
+            }
+            if (bytes.size() > kPiece) return piece(bytes);
+            buffer.append(bytes);
+            return true;
+        };
+        const char delimiter[1] = {delimiter_};
+        const auto cells = table_.ReadCells();
+        for (int r = 0; r < table_.RowCount(); ++r) {
+            for (int c = 0; c < table_.ColCount(); ++c) {
+                if (c > 0 && !add(std::string_view(delimiter, 1))) return false;
+                if (!add(cells.Cell(c, r))) return false;
+            }
+            if (!add("\r\n")) return false;
+        }
+        return buffer.empty() || piece(buffer);
+    }
+
+private:
+    const TScheduleTable& table_;
+    const char delimiter_;
+    std::size_t size_ = 0;
+};
 
 }  // namespace
 
@@ -216,10 +259,9 @@ void SaveDelimitedFile(const TScheduleTable& table, const std::string& fileName,
 
 void SaveDelimitedFile(const TScheduleTable& table, const std::string& fileName, char delimiter,
                        const TReplaceOptions& options) {
-    const TFileBytes formatted = FormatFileBytes(table, delimiter);
     // An installed copy's folder appears with its first save.
     PrepareOwnFolderFor(fileName);
-    ReplaceFileBytes(fileName, std::string_view(formatted.data(), formatted.size()), options);
+    ReplaceFileBytes(fileName, TTableBytes(table, delimiter), options);
 }
 
 std::string ScheduleFilePath() {

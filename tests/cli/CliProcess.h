@@ -44,6 +44,7 @@ public:
     // Reads everything until the process ends; nullopt (and the process killed) after patience.
     std::optional<TCliResult> Finish(std::chrono::milliseconds patience = kPatience);
     const std::string& Out() const { return out_; }
+    pid_t Pid() const { return pid_; }
     const std::string& Err() const { return err_; }
 
 private:

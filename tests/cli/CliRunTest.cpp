@@ -9,6 +9,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -135,6 +136,85 @@ TEST(CliRunFile, ReadsTheFileAgainWhenItChanges) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 0);
     EXPECT_EQ(Count(result->out, "\tstatus\tUng\xC3\xBCltige Zykluseingabe in Zeile 3\n"), 1u) << result->out;
+}
+
+// Every wait of every thread of a process that ended so far.
+long WaitsEnded(pid_t pid) {
+    long switches = 0;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) switches += std::stol(line.substr(24));
+    }
+    return switches;
+}
+
+// A next-run text for the minute after now, and that minute as the log's clock shows it.
+struct TNextMinute {
+    std::string nextRun;
+    std::string logClock;
+    std::time_t at;
+};
+TNextMinute NextMinute() {
+    const std::time_t at = (std::time(nullptr) / 60 + 1) * 60;
+    std::tm local{};
+    localtime_r(&at, &local);
+    char nextRun[32];
+    char logClock[32];
+    std::strftime(nextRun, sizeof nextRun, "%d.%m.%Y %H:%M", &local);
+    std::strftime(logClock, sizeof logClock, "%d.%m.%Y %H.%M.%S", &local);
+    return {nextRun, logClock, at};
+}
+
+// Between launches run sleeps, yet it launches on the second a row is due and takes a
+// file saved meanwhile at once.
+TEST(CliRunSleeps, LaunchesOnTheSecondAndTakesAnOutsideEditWhileAsleep) {
+    // Room in this minute for the edit and a stretch of sleep before the next one.
+    std::tm local{};
+    const std::time_t start = std::time(nullptr);
+    localtime_r(&start, &local);
+    if (local.tm_sec > 35) std::this_thread::sleep_for(std::chrono::seconds(61 - local.tm_sec));
+    const TNextMinute next = NextMinute();
+
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    const std::string recorder = MakeRecorder(dir);
+    WriteBytes(
+        file,
+        ScheduleBytes({{"", "zur Minute", "/bin/true", next.nextRun, std::string("1 Tag") + kAllDays, ""}}));
+    TCliProcess scheduler({"run", "--file", file});
+    ASSERT_TRUE(scheduler.WaitForOutput("Zeitplaner l\xC3\xA4uft")) << scheduler.Err();
+
+    // Another program adds a row due now: nothing else would wake the scheduler before
+    // the next minute.
+    const TCliResult added = RunCli({"add", "--file", file, "--program", recorder, "--params", "neu", "--at",
+                                     DueNowText(), "--cycle", std::string("1 Tag") + kAllDays});
+    ASSERT_EQ(added.status, 0) << added.err;
+    ASSERT_TRUE(scheduler.WaitForOutput("\tlaunch\t2\t" + recorder + "\tok\n", std::chrono::seconds(8)))
+        << scheduler.Out();
+    EXPECT_EQ(WaitForFile(recorder + ".out"), "neu\n");
+    ASSERT_TRUE(scheduler.WaitForOutput("\tend\t2\t" + recorder)) << scheduler.Out();
+    ASSERT_LT(std::time(nullptr), next.at - 5) << "too slow to see it sleep";
+
+    // Asleep until the minute: a scheduler ticking every second would wake once a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const long before = WaitsEnded(scheduler.Pid());
+    const auto asleepFrom = std::chrono::steady_clock::now();
+    while (std::time(nullptr) < next.at - 1) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const long woken = WaitsEnded(scheduler.Pid()) - before;
+    const auto asleep =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - asleepFrom);
+    EXPECT_LE(woken, 2) << "over " << asleep.count() << " s";
+
+    // On the second the minute begins.
+    ASSERT_TRUE(
+        scheduler.WaitForOutput(next.logClock + "\tlaunch\t1\t/bin/true\tok\n", std::chrono::seconds(5)))
+        << scheduler.Out();
+    scheduler.Signal(SIGTERM);
+    const auto result = scheduler.Finish();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 0);
+    EXPECT_EQ(Count(result->out, "\tlaunch\t"), 2u) << result->out;
 }
 
 }  // namespace

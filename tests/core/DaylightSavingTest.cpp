@@ -16,53 +16,17 @@
 #include "core/SchedulerTick.h"
 #include "core/UpcomingRuns.h"
 #include "tests/support/TickFakes.h"
+#include "tests/support/ZoneClock.h"
 
 using namespace tarvimo;
+using tarvimo::test::TZone;
+using tarvimo::test::TZoneClock;
 
 namespace {
 
-constexpr std::int64_t kEpoch = 25569 * kMillisecondsPerDay;  // 1970-01-01 as a value
+constexpr std::int64_t kEpoch = test::kUnixEpochValueMs;
 constexpr std::int64_t kSecond = 1000;
 constexpr std::int64_t kHour = 3600 * kSecond;
-
-// Sets TZ for one test and puts the old value back.
-class TZone {
-public:
-    explicit TZone(const char* zone) {
-        const char* old = std::getenv("TZ");
-        had_ = old != nullptr;
-        if (had_) saved_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~TZone() {
-        if (had_)
-            setenv("TZ", saved_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool had_ = false;
-    std::string saved_;
-};
-
-class TZoneClock final : public TClock {
-public:
-    void SetUtc(std::int64_t utcMs) { utcMs_ = utcMs; }
-    std::int64_t Utc() const { return utcMs_; }
-    TClockReading CurrentReading() const override {
-        const std::int32_t offset = UtcOffsetSecondsAt(utcMs_);
-        return {utcMs_ + std::int64_t{offset} * 1000 + kEpoch, offset};
-    }
-    std::int64_t CurrentMilliseconds() const override { return CurrentReading().localMilliseconds; }
-    TScheduleDateTime CurrentDateTime() const override { return FromMilliseconds(CurrentMilliseconds()); }
-    int CurrentWeekday() const override { return DecodeDateTime(CurrentDateTime()).weekday; }
-
-private:
-    std::int64_t utcMs_ = 0;
-};
 
 // A launch as the wall clock showed it, with the offset: "29.03.2026 03.00.00 +0200".
 std::string WallClockText(const TClockReading& at) {

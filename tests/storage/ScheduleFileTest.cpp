@@ -107,6 +107,36 @@ TEST(ScheduleFileTest, SaveThenLoadGivesBackTheTable) {
     EXPECT_EQ(CellsOf(loaded), kExampleRows);
 }
 
+// A save writes the table a piece at a time: many rows, and cells longer than a piece,
+// come out as the whole text would, renamed into place or rewritten in place (a second
+// hard link), and the version noted is that of the bytes on disk.
+TEST(ScheduleFileTest, SaveInPiecesWritesTheWholeTextByteForByte) {
+    Rows rows = {{"", "Beschreibung", "Programm"}};
+    for (int i = 0; i < 5000; ++i) rows.push_back({"", "Zeile " + std::to_string(i), "/bin/true"});
+    rows.push_back({"#", std::string(200000, 'x'), std::string(65536, 'y')});
+    rows.push_back({"", "", std::string(65535, 'z')});
+    const TScheduleTable table = TableOf(rows);
+    const std::string expected = FormatDelimitedText(table, '\t');
+    test::TStateFolder state;  // where an in-place save keeps the old bytes meanwhile
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "renamed");
+        WriteBytes(file, "alt\r\n");
+        if (inPlace) {
+            ASSERT_EQ(::link(file.c_str(), (dir / "zweiter Name").c_str()), 0);
+        }
+        TFileVersion written;
+        TReplaceOptions options;
+        options.written = &written;
+        SaveDelimitedFile(table, file, '\t', options);
+        const std::string bytes = ReadBytes(file);
+        EXPECT_TRUE(bytes == expected) << bytes.size() << " bytes against " << expected.size();
+        EXPECT_EQ(written.digest, DigestOf(expected));
+        EXPECT_EQ(written.size, static_cast<off_t>(expected.size()));
+    }
+}
+
 TEST(ScheduleFileTest, SaveReplacesTheFileAndKeepsItsPermissionBits) {
     TTempDir dir;
     const std::string path = dir / "Tarvimo.cfg";

@@ -20,6 +20,7 @@ struct TRecordedLaunch {
     int row = 0;                     // from the launch context; 0 for a bare LaunchProgram
     std::string markerDuringLaunch;  // the row's marker cell during the launch (with a table)
     TClockReading at;                // the clock at the launch (with a clock)
+    std::int64_t dueMs = 0;          // from the launch context: the next run it was made for
 };
 
 class TRecordingLauncher final : public TLauncher {
@@ -36,6 +37,7 @@ public:
         TRecordedLaunch launch{std::string(program), std::string(parameters), context.row, {}, {}};
         if (table_) launch.markerDuringLaunch = table_->GetCell(scMarker, context.row);
         if (clock_) launch.at = clock_->CurrentReading();
+        launch.dueMs = context.dueMs;
         launches.push_back(std::move(launch));
         if (during) during();
         return answer ? answer(program) : result;
