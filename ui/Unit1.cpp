@@ -46,7 +46,7 @@
 #include "ui/WindowGeometry.h"
 #include "ui/WindowPictures.h"
 #include "ui/grid/ColumnWidths.h"
-#include "ui/grid/ScheduleModel.h"
+#include "ui/ScheduleModel.h"
 #include "ui/grid/SortGrid.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-#include "core/ScheduleTable.h"
 #include "ui/grid/SortGrid.h"
 
 namespace {
@@ -13,12 +12,6 @@ bool IsMaskPlaceholder(QChar c) {
     return c == u'0' || c == u'9';
 }
 }  // namespace
-
-QValidator::State TCellTextValidator::validate(QString& input, int&) const {
-    for (QChar& c : input)
-        if (tarvimo::IsCellSeparator(c.unicode())) c = u' ';
-    return Acceptable;
-}
 
 bool TypedTabAsKey(QWidget* receiver, QInputMethodEvent* event) {
     if (event->commitString() != QStringLiteral("\t") || !event->preeditString().isEmpty()) return false;

@@ -3,7 +3,6 @@
 
 #include <QLineEdit>
 #include <QStyledItemDelegate>
-#include <QValidator>
 
 class QInputMethodEvent;
 class TSortGrid;
@@ -12,22 +11,12 @@ class TSortGrid;
 // instead, and the answer is true.
 bool TypedTabAsKey(QWidget* receiver, QInputMethodEvent* event);
 
-// Turns each tab, CR and LF into a blank as it is typed, pasted or dropped, so the
-// editor shows what the cell will hold.
-class TCellTextValidator final : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int& pos) const override;
-};
-
 // The in-place editor: remembers its cell, its mask, whether the user changed anything,
 // and what the cell and the table's Modified were when it opened (Escape brings them back).
 class TCellEditor final : public QLineEdit {
 public:
     TCellEditor(QWidget* parent, int col, int row, const QString& mask)
-        : QLineEdit(parent), col(col), row(row), mask(mask) {
-        setValidator(new TCellTextValidator(this));
-    }
+        : QLineEdit(parent), col(col), row(row), mask(mask) {}
 
     // The text handed to the cell: with a mask, unfilled positions as blanks, and a
     // trailing part after the mask's last blank left out when all its positions are

@@ -10,7 +10,6 @@
 
 #include "ui/grid/GridDelegate.h"
 #include "ui/grid/GridHeaders.h"
-#include "ui/grid/GridSort.h"
 
 namespace {
 
@@ -227,13 +226,14 @@ QWidget* TSortGrid::CreateEditor(QWidget* parent, const QModelIndex& index) {
     QString mask;
     emit OnGetEditMask(col, row, mask);
     auto* editor = new TCellEditor(parent, col, row, mask);
+    if (QValidator* validator = model_->NewEditValidator(editor)) editor->setValidator(validator);
     // Before the key that opened it reaches the editor.
     editor->openText = model_->CellText(col, row);
     editor->openModified = model_->Modified();
     editor->setFrame(false);
     editor->setFont(font());
     if (!mask.isEmpty())
-        editor->setInputMask(QtInputMask(mask, DateLocale.dateSeparator, DateLocale.timeSeparator));
+        editor->setInputMask(QtInputMask(mask, model_->DateSeparator(), model_->TimeSeparator()));
     connect(editor, &QLineEdit::textEdited, this, [this, editor] { EditorTextEdited(editor); });
     editor_ = editor;
     return editor;
@@ -530,7 +530,7 @@ void TSortGrid::SortByColumn(int col) {
     const int first = model_->FixedRows();
     std::vector<int> order;
     model_->ReadColumn(col, first, [&](const std::vector<std::string_view>& texts) {
-        order = SortedOrder(texts, !sortAscending_, DecimalSeparator, DateLocale);
+        order = model_->SortedOrder(texts, !sortAscending_);
     });
     bool changed = false;
     for (std::size_t i = 0; i < order.size(); ++i) {

@@ -18,7 +18,6 @@
 #include <QPointer>
 #include <QTableView>
 
-#include "core/DateTime.h"
 #include "ui/grid/GridModel.h"
 
 class QAbstractButton;
@@ -39,10 +38,6 @@ public:
 
     // Cleared by an OnGetCellFormat handler for a cell it draws itself (OnDrawCell).
     bool DefaultDrawing = true;
-
-    // The locale's conventions for masks and the sort's conversions.
-    tarvimo::TDateLocale DateLocale = tarvimo::GermanDateLocale();
-    char DecimalSeparator = ',';
 
     // The current cell (always a non-fixed cell).
     int Col() const;
