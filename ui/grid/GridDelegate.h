@@ -5,7 +5,7 @@
 #include <QStyledItemDelegate>
 
 class QInputMethodEvent;
-class TSortGrid;
+class TCellEditor;
 
 // An input method may hand over the Tab key as text: then `receiver` gets the key
 // instead, and the answer is true.
@@ -39,12 +39,28 @@ protected:
     bool event(QEvent* event) override;
 };
 
+// What the delegate hands on to its grid, which opens, draws and closes the cells.
+class TCellHost {
+public:
+    virtual QWidget* CreateEditor(QWidget* parent, const QModelIndex& index) = 0;
+    virtual void PaintCell(QPainter& painter, const QModelIndex& index, const QRect& rect, bool selected) = 0;
+    virtual QSize CellSizeHint(const QModelIndex& index) const = 0;
+    // Enter, and Tab or Shift+Tab (forward false), in an open editor.
+    virtual void EditorEnter(TCellEditor* editor) = 0;
+    virtual void EditorTab(TCellEditor* editor, bool forward) = 0;
+
+protected:
+    ~TCellHost() = default;
+};
+
 class TGridDelegate final : public QStyledItemDelegate {
 public:
-    explicit TGridDelegate(TSortGrid* grid);
+    TGridDelegate(TCellHost& host, QObject* parent);
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                          const QModelIndex& index) const override;
+                          const QModelIndex& index) const override {
+        return host_.CreateEditor(parent, index);
+    }
     // Loads the cell once: the cell follows the editor keystroke by keystroke, and the
     // view's refresh after each write must not put the caret back.
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
@@ -56,7 +72,9 @@ public:
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        return host_.CellSizeHint(index);
+    }
 
 protected:
     // Enter in the editor is the grid's: it validates and closes. Tab and Shift+Tab are
@@ -65,5 +83,5 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
-    TSortGrid* grid_;
+    TCellHost& host_;
 };

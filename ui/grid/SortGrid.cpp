@@ -8,7 +8,6 @@
 #include <QScrollBar>
 #include <QStyle>
 
-#include "ui/grid/GridDelegate.h"
 #include "ui/grid/GridHeaders.h"
 
 namespace {
@@ -36,7 +35,7 @@ constexpr int kTextMargin = 10;
 TSortGrid::TSortGrid(QWidget* parent) : QTableView(parent) {
     setHorizontalHeader(new TGridHeader(Qt::Horizontal, this));
     setVerticalHeader(new TGridHeader(Qt::Vertical, this));
-    setItemDelegate(new TGridDelegate(this));
+    setItemDelegate(new TGridDelegate(*this, this));
 
     setShowGrid(false);
     setWordWrap(false);
@@ -598,12 +597,20 @@ void TSortGrid::DeleteRow(int index) {
     TakeBaseline();
 }
 
+void TSortGrid::PaintCell(QPainter& painter, const QModelIndex& index, const QRect& rect, bool selected) {
+    PaintCell(painter, model_->GridCol(index), model_->GridRow(index), rect, false, selected);
+}
+
+QSize TSortGrid::CellSizeHint(const QModelIndex& index) const {
+    return {model_->ColumnTextWidth(model_->GridCol(index)) + 5, kRowHeight};
+}
+
 void TSortGrid::PaintCell(QPainter& painter, int col, int row, const QRect& rect, bool header,
                           bool selected) {
-    DefaultDrawing = true;
-    emit OnGetCellFormat(col, row);
+    bool defaultDrawing = true;
+    if (cellPainter_) cellPainter_->GetCellFormat(col, row, defaultDrawing);
     if (!header && selected) painter.fillRect(rect, palette().brush(QPalette::Highlight));
-    if (DefaultDrawing) {
+    if (defaultDrawing || !cellPainter_) {
         painter.save();
         painter.setClipRect(rect);
         painter.setFont(font());
@@ -618,8 +625,7 @@ void TSortGrid::PaintCell(QPainter& painter, int col, int row, const QRect& rect
         painter.restore();
     } else {
         painter.save();
-        emit OnDrawCell(col, row, rect, painter);
+        cellPainter_->DrawCell(col, row, rect, painter);
         painter.restore();
     }
-    DefaultDrawing = true;
 }
