@@ -31,7 +31,6 @@ public:
     // The font the grid draws its cells in; measures everything again. Until a font is
     // set nothing is measured and every width is 0.
     void SetFont(const QFont& font);
-    const QFont& Font() const { return font_; }
 
     // Pixel width of cell bytes in the font, at most kMaxWidth.
     int TextWidth(std::string_view bytes) const;

@@ -5,7 +5,6 @@
 #include <QStyledItemDelegate>
 
 class QInputMethodEvent;
-class TCellEditor;
 
 // An input method may hand over the Tab key as text: then `receiver` gets the key
 // instead, and the answer is true.

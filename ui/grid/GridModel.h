@@ -1,10 +1,10 @@
 #pragma once
 // What the sortable grid needs of its cell store: a table model whose cells are
 // single-byte texts, addressed in grid coordinates. What the bytes mean (their
-// characters, how a column sorts, which characters a cell refuses) is the model's. Row 0 is the fixed
-// caption row and column 0 the fixed column, each only while the table has more than
-// one row (column); the Qt model itself shows the cells below and right of them, and
-// the view shows the fixed ones in its headers.
+// characters, how a column sorts, which characters a cell refuses) is the model's.
+// Row 0 is the fixed caption row and column 0 the fixed column, each only while the
+// table has more than one row (column); the Qt model itself shows the cells below and
+// right of them, and the view shows the fixed ones in its headers.
 
 #include <QAbstractTableModel>
 #include <QString>
