@@ -97,6 +97,17 @@ QValidator* TScheduleModel::NewEditValidator(QObject* parent) const {
     return new TCellTextValidator(parent);
 }
 
+void TScheduleModel::ReadRows(
+    int cols, const std::function<void(int row, const std::vector<std::string_view>&)>& use) const {
+    const auto cells = table_.ReadCells();
+    cols = std::clamp(cols, 0, table_.ColCount());
+    std::vector<std::string_view> texts(static_cast<std::size_t>(cols));
+    for (int row = 0; row < table_.RowCount(); ++row) {
+        for (int col = 0; col < cols; ++col) texts[static_cast<std::size_t>(col)] = cells.Cell(col, row);
+        use(row, texts);
+    }
+}
+
 void TScheduleModel::ReadColumn(int col, int first,
                                 const std::function<void(const std::vector<std::string_view>&)>& use) const {
     const auto cells = table_.ReadCells();

@@ -67,6 +67,8 @@ public:
     QString CellText(int col, int row) const override { return BytesToText(table_.GetCell(col, row)); }
     void ReadColumn(int col, int first,
                     const std::function<void(const std::vector<std::string_view>&)>& use) const override;
+    void ReadRows(int cols, const std::function<void(int row, const std::vector<std::string_view>&)>& use)
+        const override;
     void SetCellText(int col, int row, const QString& text) override;
     bool Modified() const override { return table_.Modified(); }
     void SetModified(bool modified) override { table_.SetModified(modified); }

@@ -119,16 +119,16 @@ void TColumnTextWidths::Rebuild() {
 
 void TColumnTextWidths::MeasureAllRows() {
     const int rows = RowCount();
-    for (int col = 0; col < colCount_; ++col)
-        model_.ReadColumn(col, 0, [&](const std::vector<std::string_view>& texts) {
-            TColumn& column = columns_[static_cast<std::size_t>(col)];
-            const int count = std::min(rows, static_cast<int>(texts.size()));
-            for (int row = 0; row < rows; ++row) {
-                const int width = row < count ? TextWidth(texts[static_cast<std::size_t>(row)]) : 0;
-                cellWidths_[CellIndex(col, row)] = static_cast<TCellWidth>(width);
-                column.Add(width);
-            }
-        });
+    model_.ReadRows(colCount_, [&](int row, const std::vector<std::string_view>& texts) {
+        if (row >= rows) return;
+        std::size_t cell = CellIndex(0, row);
+        for (int col = 0; col < colCount_; ++col, ++cell) {
+            const auto at = static_cast<std::size_t>(col);
+            const int width = at < texts.size() ? TextWidth(texts[at]) : 0;
+            cellWidths_[cell] = static_cast<TCellWidth>(width);
+            columns_[at].Add(width);
+        }
+    });
 }
 
 void TColumnTextWidths::CellChanged(int col, int row) {

@@ -37,6 +37,10 @@ public:
     // rather than copied: the views are valid only while `use` runs.
     virtual void ReadColumn(int col, int first,
                             const std::function<void(const std::vector<std::string_view>&)>& use) const = 0;
+    // Hands `use` each row's texts of its first `cols` cells in turn, row 0 first, read
+    // in place: the views are valid only while that call runs.
+    virtual void ReadRows(
+        int cols, const std::function<void(int row, const std::vector<std::string_view>&)>& use) const = 0;
     // Writes one cell and tells the views; never touches Modified.
     virtual void SetCellText(int col, int row, const QString& text) = 0;
 
