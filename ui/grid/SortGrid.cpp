@@ -8,8 +8,6 @@
 #include <QScrollBar>
 #include <QStyle>
 
-#include "ui/grid/GridHeaders.h"
-
 namespace {
 
 // Sets a flag for the lifetime of the guard, restoring the old value after.
@@ -33,8 +31,8 @@ constexpr int kTextMargin = 10;
 }  // namespace
 
 TSortGrid::TSortGrid(QWidget* parent) : QTableView(parent) {
-    setHorizontalHeader(new TGridHeader(Qt::Horizontal, this));
-    setVerticalHeader(new TGridHeader(Qt::Vertical, this));
+    setHorizontalHeader(new TGridHeader(Qt::Horizontal, *this, this));
+    setVerticalHeader(new TGridHeader(Qt::Vertical, *this, this));
     setItemDelegate(new TGridDelegate(*this, this));
 
     setShowGrid(false);

@@ -20,13 +20,14 @@
 
 #include "ui/grid/CellPainter.h"
 #include "ui/grid/GridDelegate.h"
+#include "ui/grid/GridHeaders.h"
 #include "ui/grid/GridModel.h"
 
 class QAbstractButton;
 class QLineEdit;
 class QPainter;
 
-class TSortGrid : public QTableView, private TCellHost {
+class TSortGrid : public QTableView, private TCellHost, private THeaderHost {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 17;
@@ -35,7 +36,7 @@ public:
     ~TSortGrid() override;
 
     void SetGridModel(TGridModel* model);
-    TGridModel* GridModel() const { return model_; }
+    TGridModel* GridModel() const override { return model_; }
 
     // Asked before each cell is drawn (the fixed ones too); none draws every cell's text.
     void SetCellPainter(TCellPainter* painter) { cellPainter_ = painter; }
@@ -70,9 +71,9 @@ public:
     void HideEditor() { CloseOpenEditor(); }
 
     // Room the sort arrow takes in front of a caption.
-    static constexpr int kSortArrowWidth = 10;
+    static constexpr int kSortArrowWidth = TGridHeader::kSortArrowWidth;
     // Whether the header shows the sort arrow over this column.
-    bool SortArrowAt(int col) const;
+    bool SortArrowAt(int col) const override;
     // The room of the arrow and the whole caption after it, with the margin the start's
     // fit leaves around a text.
     int SortedColumnWidth(int col) const;
@@ -101,7 +102,8 @@ public:
     // Draws one cell's content as the grid does: the text from 2 pixels right of the
     // left edge and 2 below the top (after the sort arrow in the caption row), or the
     // cell painter's own drawing.
-    void PaintCell(QPainter& painter, int col, int row, const QRect& rect, bool header, bool selected);
+    void PaintCell(QPainter& painter, int col, int row, const QRect& rect, bool header,
+                   bool selected) override;
 
 signals:
     // The grid's events, for the form's handlers; connected directly, so a handler's
