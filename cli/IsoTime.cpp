@@ -7,8 +7,6 @@ namespace tarvimo::cli {
 
 namespace {
 
-constexpr std::int64_t kUnixEpochInMilliseconds = 25569 * kMillisecondsPerDay;  // 1970-01-01 as a value
-
 // The UTC instant a wall-clock time names and the offset there, asked of the zone through
 // localtime_r, which reads the zone once per process (mktime would look at /etc/localtime
 // again for every row). A repeated autumn time is its first occurrence, when the tick

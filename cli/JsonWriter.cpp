@@ -2,36 +2,11 @@
 
 #include <cstdio>
 
+#include "core/Utf8.h"
+
 namespace tarvimo::cli {
 
 namespace {
-
-// The length of the well-formed UTF-8 sequence at text[i], or 0.
-std::size_t Utf8SequenceAt(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) return 0;
-    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k) {
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-    }
-    return length;
-}
 
 // Written as it is: printable ASCII other than the quote and the backslash.
 bool IsPlain(char c) {
@@ -112,7 +87,7 @@ TJsonWriter& TJsonWriter::String(std::string_view text) {
         const char c = text[i];
         if (static_cast<unsigned char>(c) >= 0x80) {
             // Bytes that are not UTF-8 (a program's raw output) become U+FFFD, so the document stays valid.
-            const std::size_t length = Utf8SequenceAt(text, i);
+            const std::size_t length = tarvimo::Utf8SequenceAt(text, i);
             if (length == 0) {
                 text_ += "\xEF\xBF\xBD";
             } else {

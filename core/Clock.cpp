@@ -4,10 +4,6 @@
 
 namespace tarvimo {
 
-namespace {
-constexpr std::int64_t kUnixEpochInMilliseconds = 25569 * kMillisecondsPerDay;  // 1970-01-01 as a value
-}  // namespace
-
 TClockReading TSystemClock::CurrentReading() const {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);

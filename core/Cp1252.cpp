@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "core/Utf8.h"
+
 namespace tarvimo {
 
 namespace {
@@ -29,52 +31,6 @@ void AppendUtf8(std::string& out, char32_t cp) {
         out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
-}
-
-// Decodes one UTF-8 sequence at `pos`; returns false (and advances one byte) when invalid.
-bool DecodeUtf8(std::string_view s, std::size_t& pos, char32_t& cp) {
-    const auto b0 = static_cast<unsigned char>(s[pos]);
-    int length = 0;
-    char32_t min = 0;
-    if (b0 < 0x80) {
-        cp = b0;
-        ++pos;
-        return true;
-    }
-    if ((b0 & 0xE0) == 0xC0) {
-        length = 2;
-        cp = b0 & 0x1F;
-        min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        length = 3;
-        cp = b0 & 0x0F;
-        min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        length = 4;
-        cp = b0 & 0x07;
-        min = 0x10000;
-    } else {
-        ++pos;
-        return false;
-    }
-    if (pos + static_cast<std::size_t>(length) > s.size()) {
-        ++pos;
-        return false;
-    }
-    for (int i = 1; i < length; ++i) {
-        const auto b = static_cast<unsigned char>(s[pos + static_cast<std::size_t>(i)]);
-        if ((b & 0xC0) != 0x80) {
-            ++pos;
-            return false;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++pos;
-        return false;
-    }
-    pos += static_cast<std::size_t>(length);
-    return true;
 }
 }  // namespace
 
@@ -116,8 +72,10 @@ std::string Utf8ToCp1252(std::string_view utf8, bool* lossless) {
     std::size_t pos = 0;
     while (pos < utf8.size()) {
         char32_t cp = 0;
-        int byte = -1;
-        if (DecodeUtf8(utf8, pos, cp)) byte = CodePointToCp1252(cp);
+        const std::size_t length = Utf8SequenceAt(utf8, pos, &cp);
+        // A byte that starts no well-formed sequence becomes one '?'.
+        pos += length == 0 ? 1 : length;
+        const int byte = length == 0 ? -1 : CodePointToCp1252(cp);
         if (byte < 0) {
             exact = false;
             out.push_back('?');

@@ -2,12 +2,11 @@
 
 #include <cmath>
 
+#include "core/ScheduleTable.h"
+
 namespace tarvimo {
 
 namespace {
-
-// Days from 1970-01-01 to 1899-12-30.
-constexpr std::int64_t kEpochOffsetDays = -25569;
 
 // Beyond this many days (about 2.7 million years) values are clamped, so a wild
 // double can never overflow the millisecond count.
@@ -61,9 +60,6 @@ char* PutYear(char* out, std::int64_t year) {
 
 // ---- parsing ----------------------------------------------------------------
 
-bool IsBlank(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -74,7 +70,7 @@ struct TScanner {
 
     bool AtEnd() const { return pos >= text.size(); }
     void SkipBlanks() {
-        while (pos < text.size() && IsBlank(text[pos])) ++pos;
+        while (pos < text.size() && IsBlankChar(text[pos])) ++pos;
     }
     // A run of minDigits..maxDigits decimal digits.
     bool Number(int minDigits, int maxDigits, int& value) {
@@ -149,7 +145,7 @@ bool ScanDate(TScanner& s, const TDateLocale& locale, std::int64_t& days) {
             break;
     }
     if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
-    days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpochOffsetDays;
+    days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) + kUnixEpochDays;
     return true;
 }
 
@@ -204,7 +200,7 @@ std::optional<std::int64_t> ParseCanonical(std::string_view text, const TDateLoc
         msOfDay = (hour * 60 + minute) * kMillisecondsPerMinute;
     }
     const std::int64_t days =
-        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpochOffsetDays;
+        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) + kUnixEpochDays;
     return days * kMillisecondsPerDay + msOfDay;
 }
 
@@ -247,8 +243,8 @@ int DaysInMonth(int year, int month) {
 std::optional<TScheduleDateTime> EncodeDate(int year, int month, int day) {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
         return std::nullopt;
-    return static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
-                               kEpochOffsetDays);
+    return static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
+                               kUnixEpochDays);
 }
 
 TDateTimeParts DecodeMilliseconds(std::int64_t ms) {
@@ -257,7 +253,7 @@ TDateTimeParts DecodeMilliseconds(std::int64_t ms) {
     TDateTimeParts parts{};
     std::int64_t year = 0;
     unsigned month = 0, day = 0;
-    CivilFromDays(days + kEpochOffsetDays, year, month, day);
+    CivilFromDays(days - kUnixEpochDays, year, month, day);
     parts.year = static_cast<int>(year);
     parts.month = static_cast<int>(month);
     parts.day = static_cast<int>(day);

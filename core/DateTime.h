@@ -16,6 +16,10 @@ using TScheduleDateTime = double;
 
 inline constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
 inline constexpr std::int64_t kMillisecondsPerMinute = 60'000;
+// 1970-01-01 00:00, the Unix epoch, as a count of days and of milliseconds since
+// 30 December 1899.
+inline constexpr std::int64_t kUnixEpochDays = 25569;
+inline constexpr std::int64_t kUnixEpochInMilliseconds = kUnixEpochDays * kMillisecondsPerDay;
 
 // The locale's short date conventions, in one small value so another locale can be
 // plugged in. German is the reference: "dd.mm.yyyy", separators '.' and ':'.

@@ -21,12 +21,6 @@ namespace tarvimo {
 
 namespace {
 
-// Characters 0..32 separate words, the same set that trimming removes, so blanks
-// around the parameter text never make a word.
-bool IsBlank(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
-
 // The schemes the desktop opener is trusted with; anything else is a file name or fails.
 bool IsOpenableUrl(std::string_view text) {
     static constexpr std::array<std::string_view, 4> kSchemes = {"http:", "https:", "file:", "mailto:"};
@@ -175,7 +169,7 @@ std::vector<std::string> SplitCommandLine(std::string_view parameters) {
         } else if (c == '"' || c == '\'') {
             quote = c;
             inWord = true;
-        } else if (IsBlank(c)) {
+        } else if (IsBlankChar(c)) {
             if (inWord) {
                 words.push_back(std::move(word));
                 word.clear();
@@ -196,7 +190,7 @@ std::string JoinCommandLine(const std::vector<std::string>& words) {
     for (const std::string& word : words) {
         if (!text.empty()) text += ' ';
         const bool plain = !word.empty() && std::none_of(word.begin(), word.end(), [](char c) {
-            return IsBlank(c) || c == '"' || c == '\'' || c == '\\';
+            return IsBlankChar(c) || c == '"' || c == '\'' || c == '\\';
         });
         if (plain) {
             text += word;

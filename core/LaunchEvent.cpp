@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/DateTime.h"
+#include "core/Utf8.h"
 
 namespace tarvimo {
 
@@ -18,32 +19,6 @@ constexpr std::size_t kMaxTextField = 2048;
 
 constexpr std::array<std::string_view, 4> kKindNames = {"start", "open", "fail", "end"};
 constexpr std::array<std::string_view, 3> kTriggerNames = {"tick", "button", "cli"};
-
-// Length of the valid UTF-8 sequence at `text`, or 0.
-std::size_t Utf8SequenceLength(std::string_view text) {
-    const auto b0 = static_cast<unsigned char>(text[0]);
-    std::size_t length;
-    char32_t min;
-    char32_t value;
-    if (b0 < 0x80) return 1;
-    if ((b0 & 0xE0) == 0xC0) {
-        length = 2, min = 0x80, value = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        length = 3, min = 0x800, value = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        length = 4, min = 0x10000, value = b0 & 0x07;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if ((b & 0xC0) != 0x80) return 0;
-        value = (value << 6) | (b & 0x3F);
-    }
-    if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-    return length;
-}
 
 void AppendHexEscape(std::string& out, unsigned char byte) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -135,7 +110,7 @@ std::string EscapeJournalField(std::string_view bytes) {
         } else if (u < 0x20 || u == 0x7F) {
             AppendHexEscape(out, u);
         } else if (u >= 0x80) {
-            const std::size_t length = Utf8SequenceLength(bytes.substr(i));
+            const std::size_t length = Utf8SequenceAt(bytes, i);
             if (length == 0) {
                 AppendHexEscape(out, u);
             } else {

@@ -8,8 +8,6 @@ namespace tarvimo {
 
 namespace {
 
-constexpr std::int64_t kUnixEpochInMilliseconds = 25569 * kMillisecondsPerDay;  // 1970-01-01 as a value
-
 std::int64_t FloorSeconds(std::int64_t ms) {
     return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
 }

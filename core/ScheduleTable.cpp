@@ -5,12 +5,6 @@
 
 namespace tarvimo {
 
-namespace {
-bool IsTrimmedAway(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
-}  // namespace
-
 std::string WithoutCellSeparators(std::string_view text) {
     std::string cell(text);
     for (char& c : cell)
@@ -21,8 +15,8 @@ std::string WithoutCellSeparators(std::string_view text) {
 std::string_view TrimText(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
-    while (begin < end && IsTrimmedAway(text[begin])) ++begin;
-    while (end > begin && IsTrimmedAway(text[end - 1])) --end;
+    while (begin < end && IsBlankChar(text[begin])) ++begin;
+    while (end > begin && IsBlankChar(text[end - 1])) --end;
     return text.substr(begin, end - begin);
 }
 

@@ -41,7 +41,13 @@ inline constexpr std::string_view kCaptionParameters = "Parameter";
 inline constexpr std::string_view kMarkerOff = "#";
 inline constexpr std::string_view kMarkerRunning = "*";
 
-// Characters 0..32 removed at both ends; "empty when trimmed" is TrimText(x).empty().
+// The blanks: characters 0..32. Trimming removes them, and they separate the words of a
+// parameter text and the fields of a date-time text, so blanks around a text never make
+// a word or a field.
+inline bool IsBlankChar(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
+// Blanks removed at both ends; "empty when trimmed" is TrimText(x).empty().
 std::string_view TrimText(std::string_view text);
 inline bool IsBlankText(std::string_view text) {
     return TrimText(text).empty();

@@ -16,8 +16,6 @@
 #include <cstring>
 #include <thread>
 
-#include "storage/FileReplace.h"
-
 namespace tarvimo {
 
 namespace {

@@ -6,11 +6,15 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace tarvimo {
+
+// How long a save or a load waits for another holder of the file's flock.
+inline constexpr std::chrono::milliseconds kFileLockWait{1000};
 
 // Closes on scope exit; an flock goes with the descriptor.
 class TFd {

@@ -16,7 +16,7 @@
 //
 // A save holds an exclusive flock on the existing file, a load a shared one, so two saves
 // never interleave and no load reads a file being rewritten in place. Both wait up to
-// kFileLockWait for the other side and then fail like a file in use.
+// kFileLockWait (FileAccess.h) for the other side and then fail like a file in use.
 
 #include <chrono>
 #include <cstddef>
@@ -28,8 +28,6 @@
 #include "storage/FileVersion.h"
 
 namespace tarvimo {
-
-inline constexpr std::chrono::milliseconds kFileLockWait{1000};
 
 // How long a save spent flushing the file and its folder to disk (the rest is formatting
 // and writing); for measurements.

@@ -8,7 +8,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/ProgramRows.h"
 #include "ui/Unit1.h"
-#include "ui/grid/ScheduleModel.h"
+#include "ui/ScheduleModel.h"
 #include "ui/grid/SortGrid.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/ProgramRows.h"
 #include "ui/Unit1.h"
-#include "ui/grid/ScheduleModel.h"
+#include "ui/ScheduleModel.h"
 #include "ui/grid/SortGrid.h"
 
 TRowActions::TRowActions(TForm1& form) : QObject(&form), form_(form) {

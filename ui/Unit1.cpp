@@ -46,7 +46,7 @@
 #include "ui/WindowGeometry.h"
 #include "ui/WindowPictures.h"
 #include "ui/grid/ColumnWidths.h"
-#include "ui/grid/ScheduleModel.h"
+#include "ui/ScheduleModel.h"
 #include "ui/grid/SortGrid.h"
 
 namespace {
@@ -196,8 +196,7 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
             [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int col, int row) {
                 RunHandler([&] { StringGrid1MouseDown(button, shift, col, row); });
             });
-    connect(StringGrid1, &TSortGrid::OnGetCellFormat, this, &TForm1::StringGrid1GetCellFormat);
-    connect(StringGrid1, &TSortGrid::OnDrawCell, this, &TForm1::StringGrid1DrawCell);
+    StringGrid1->SetCellPainter(this);
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
         if (!manager.allowsInteraction()) {
@@ -783,15 +782,14 @@ void TForm1::StringGrid1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int co
     if (row >= 1 && CaptionIs(col, tarvimo::kCaptionCycle)) emit cycleCellPressed(col, row);
 }
 
-void TForm1::StringGrid1GetCellFormat(int col, int) {
-    if (col == 0) StringGrid1->DefaultDrawing = false;
+void TForm1::StringGrid1GetCellFormat(int col, int, bool& defaultDrawing) {
+    if (col == 0) defaultDrawing = false;
 }
 
 // The marker column shows its row's picture (the model's, by marker) instead of its text,
 // centred on a 16 x 17 box: in the 18-pixel column 1 pixel right of the left edge, its
 // top on the row's top edge (the divisions truncate toward zero, the bottom-up one too).
 void TForm1::StringGrid1DrawCell(int col, int row, const QRect& rect, QPainter& canvas) {
-    StringGrid1->DefaultDrawing = true;
     if (col != 0 || row < 1) return;
     const QPixmap picture = model_->MarkerPicture(row);
     if (picture.isNull()) return;

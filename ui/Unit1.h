@@ -20,6 +20,7 @@
 #include "ui/CloseRule.h"
 #include "ui/HTMLhelpRouter.h"
 #include "ui/ScheduleFollower.h"
+#include "ui/grid/CellPainter.h"
 
 enum class TCommand;
 class QLabel;
@@ -35,7 +36,7 @@ class TScheduleModel;
 class TSortGrid;
 class TSystray;
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, private TCellPainter {
     Q_OBJECT
 public:
     // A schedule file and an older record file, the system's clock and the desktop's
@@ -114,7 +115,7 @@ public:
     void StringGrid1SetEditText(int col, int row, const QString& value);
     void StringGrid1CellValidate(int col, int row, QString& value, bool& valid);
     void StringGrid1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int col, int row);
-    void StringGrid1GetCellFormat(int col, int row);
+    void StringGrid1GetCellFormat(int col, int row, bool& defaultDrawing);
     void StringGrid1DrawCell(int col, int row, const QRect& rect, QPainter& canvas);
     void Button1Click();
     void Button2Click();
@@ -141,6 +142,14 @@ protected:
 
 private:
     class TStatusPanels;
+
+    // TCellPainter: the grid's drawing questions go to the handlers.
+    void GetCellFormat(int col, int row, bool& defaultDrawing) override {
+        StringGrid1GetCellFormat(col, row, defaultDrawing);
+    }
+    void DrawCell(int col, int row, const QRect& rect, QPainter& canvas) override {
+        StringGrid1DrawCell(col, row, rect, canvas);
+    }
 
     void RemoveSystemMenuCommand(quint16 command);
     void CreateSpeedButtons();

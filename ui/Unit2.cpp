@@ -8,21 +8,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/Cp1252.h"
+#include "ui/CellTextValidator.h"
+#include "ui/ScheduleModel.h"
 #include "ui/UpDown.h"
-#include "ui/grid/GridDelegate.h"
-
-namespace {
-
-QString FromCell(std::string_view bytes) {
-    return QString::fromStdString(tarvimo::Cp1252ToUtf8(bytes));
-}
-
-std::string ToCell(const QString& text) {
-    return tarvimo::Utf8ToCp1252(text.toStdString());
-}
-
-}  // namespace
 
 TOKHelpBottomDlg::TOKHelpBottomDlg(QWidget* parent) : TOKBottomDlg(parent) {
     setObjectName("OKHelpBottomDlg");
@@ -94,14 +82,14 @@ std::array<QCheckBox*, 7> TOKHelpBottomDlg::DayBoxes() const {
 void TOKHelpBottomDlg::SetParts(const tarvimo::TCycleParts& parts) {
     auto boxes = DayBoxes();
     for (size_t i = 0; i < boxes.size(); ++i) boxes[i]->setChecked(parts.days[i]);
-    ComboBox1->setEditText(FromCell(parts.unitText));
-    Edit1->setText(FromCell(parts.countText));
+    ComboBox1->setEditText(TScheduleModel::BytesToText(parts.unitText));
+    Edit1->setText(TScheduleModel::BytesToText(parts.countText));
 }
 
 tarvimo::TCycleParts TOKHelpBottomDlg::Parts() const {
     tarvimo::TCycleParts parts;
-    parts.countText = ToCell(Edit1->text());
-    parts.unitText = ToCell(ComboBox1->currentText());
+    parts.countText = TScheduleModel::TextToBytes(Edit1->text());
+    parts.unitText = TScheduleModel::TextToBytes(ComboBox1->currentText());
     auto boxes = DayBoxes();
     for (size_t i = 0; i < boxes.size(); ++i) parts.days[i] = boxes[i]->isChecked();
     return parts;

@@ -19,7 +19,7 @@
 #include "storage/ScheduleFile.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Unit1.h"
-#include "ui/grid/ScheduleModel.h"
+#include "ui/ScheduleModel.h"
 #include "ui/grid/SortGrid.h"
 
 namespace {

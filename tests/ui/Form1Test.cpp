@@ -17,7 +17,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
-#include "ui/grid/ScheduleModel.h"
+#include "ui/ScheduleModel.h"
 #include "ui/grid/SortGrid.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The header sort's column kinds and orders.
 #include <QtTest>
 
-#include "ui/grid/GridSort.h"
+#include "ui/GridSort.h"
 
 class GridSortTest : public QObject {
     Q_OBJECT

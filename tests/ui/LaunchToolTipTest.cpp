@@ -14,7 +14,7 @@
 #include "tests/ui/FormFixture.h"
 #include "ui/LaunchHistory.h"
 #include "ui/Unit1.h"
-#include "ui/grid/ScheduleModel.h"
+#include "ui/ScheduleModel.h"
 #include "ui/grid/SortGrid.h"
 
 using namespace tarvimo;

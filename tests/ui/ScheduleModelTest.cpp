@@ -5,7 +5,7 @@
 #include <QtTest>
 #include <random>
 
-#include "ui/grid/ScheduleModel.h"
+#include "ui/ScheduleModel.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "ui/grid/ScheduleModel.h"
+#include "ui/ScheduleModel.h"
 #include "ui/grid/SortGrid.h"
 
 namespace {

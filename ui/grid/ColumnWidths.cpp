@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/Cp1252.h"
-#include "core/ScheduleTable.h"
-#include "ui/grid/ScheduleModel.h"
+#include "ui/grid/GridModel.h"
 
 namespace {
 
@@ -53,17 +51,17 @@ void TColumnTextWidths::TColumn::Remove(int width) {
     while (widest > 0 && countByWidth[static_cast<std::size_t>(widest)] == 0) --widest;
 }
 
-TColumnTextWidths::TColumnTextWidths(const tarvimo::TScheduleTable& table, int mostColumns)
-    : table_(table), mostColumns_(mostColumns) {
-    Rebuild();
-}
+TColumnTextWidths::TColumnTextWidths(const TGridModel& model, int mostColumns)
+    : model_(model), mostColumns_(mostColumns) {}
 
 void TColumnTextWidths::SetFont(const QFont& font) {
     font_ = font;
     hasFont_ = true;
     const QFontMetricsF metrics(font_);
     for (int byte = 0; byte < 256; ++byte) {
-        const char32_t codePoint = tarvimo::Cp1252ToCodePoint(static_cast<unsigned char>(byte));
+        const char byteChar = static_cast<char>(byte);
+        const QString text = model_.TextOfBytes(std::string_view(&byteChar, 1));
+        const char32_t codePoint = text.size() == 1 ? text[0].unicode() : 0;
         // Controls, C1 codes and the soft hyphen are shaped in context, not by their own advance.
         const bool whole = codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0) || codePoint == 0xAD;
         const double advance =
@@ -91,8 +89,7 @@ int TColumnTextWidths::TextWidth(std::string_view bytes) const {
         }
         if (i < bytes.size()) even += shortCost_[static_cast<unsigned char>(bytes[i])];
         if (((even | odd) >> kWholeMarkShift) != 0)
-            return std::min(kMaxWidth,
-                            QFontMetrics(font_).horizontalAdvance(TScheduleModel::BytesToText(bytes)));
+            return std::min(kMaxWidth, QFontMetrics(font_).horizontalAdvance(model_.TextOfBytes(bytes)));
         sum = static_cast<std::int64_t>((even & kAdvanceBits) + (odd & kAdvanceBits));
     } else {
         // At most 2^21 per byte: no text in memory can make the sum overflow. In a longer
@@ -108,8 +105,8 @@ int TColumnTextWidths::ColumnTextWidth(int col) const {
 }
 
 void TColumnTextWidths::Rebuild() {
-    colCount_ = std::min(table_.ColCount(), mostColumns_);
-    const int rows = table_.RowCount();
+    colCount_ = std::min(model_.GridColCount(), mostColumns_);
+    const int rows = model_.GridRowCount();
     columns_.assign(static_cast<std::size_t>(colCount_), TColumn{});
     if (!hasFont_) {
         // Every width is 0 until there is a font, and nothing is kept to follow.
@@ -121,14 +118,17 @@ void TColumnTextWidths::Rebuild() {
 }
 
 void TColumnTextWidths::MeasureAllRows() {
-    const auto cells = table_.ReadCells();
-    std::size_t cell = 0;
-    for (int row = 0, rows = RowCount(); row < rows; ++row)
+    const int rows = RowCount();
+    model_.ReadRows(colCount_, [&](int row, const std::vector<std::string_view>& texts) {
+        if (row >= rows) return;
+        std::size_t cell = CellIndex(0, row);
         for (int col = 0; col < colCount_; ++col, ++cell) {
-            const int width = TextWidth(cells.Cell(col, row));
+            const auto at = static_cast<std::size_t>(col);
+            const int width = at < texts.size() ? TextWidth(texts[at]) : 0;
             cellWidths_[cell] = static_cast<TCellWidth>(width);
-            columns_[static_cast<std::size_t>(col)].Add(width);
+            columns_[at].Add(width);
         }
+    });
 }
 
 void TColumnTextWidths::CellChanged(int col, int row) {
@@ -136,7 +136,7 @@ void TColumnTextWidths::CellChanged(int col, int row) {
     TCellWidth& cell = cellWidths_[CellIndex(col, row)];
     TColumn& column = columns_[static_cast<std::size_t>(col)];
     column.Remove(cell);
-    cell = static_cast<TCellWidth>(TextWidth(table_.GetCell(col, row)));
+    cell = static_cast<TCellWidth>(TextWidth(model_.CellBytes(col, row)));
     column.Add(cell);
 }
 

@@ -15,9 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarvimo {
-class TScheduleTable;
-}  // namespace tarvimo
+class TGridModel;
 
 class TColumnTextWidths {
 public:
@@ -25,15 +23,16 @@ public:
     // a wider column, and the counts per width stay small.
     static constexpr int kMaxWidth = 32767;
 
-    // Measures the first `mostColumns` columns of the table; the others count 0.
-    TColumnTextWidths(const tarvimo::TScheduleTable& table, int mostColumns);
+    // Measures the first `mostColumns` columns of the model's cells; the others count 0.
+    // Nothing is measured before the first Rebuild or SetFont, so a model may hold its
+    // widths and hand itself over while it is being built.
+    TColumnTextWidths(const TGridModel& model, int mostColumns);
 
     // The font the grid draws its cells in; measures everything again. Until a font is
     // set nothing is measured and every width is 0.
     void SetFont(const QFont& font);
-    const QFont& Font() const { return font_; }
 
-    // Pixel width of a Windows-1252 text in the font, at most kMaxWidth.
+    // Pixel width of cell bytes in the font, at most kMaxWidth.
     int TextWidth(std::string_view bytes) const;
 
     // Largest width among all cells of the column, caption included; 0 when all are empty
@@ -60,7 +59,7 @@ private:
         void Remove(int width);
     };
 
-    // Fills cellWidths_ (sized already) and columns_ (emptied) from the table.
+    // Fills cellWidths_ (sized already) and columns_ (emptied) from the model.
     void MeasureAllRows();
 
     std::size_t CellIndex(int col, int row) const {
@@ -69,7 +68,7 @@ private:
     }
     int RowCount() const { return colCount_ == 0 ? 0 : static_cast<int>(cellWidths_.size() / colCount_); }
 
-    const tarvimo::TScheduleTable& table_;
+    const TGridModel& model_;
     const int mostColumns_;
     QFont font_;
     bool hasFont_ = false;

@@ -5,20 +5,13 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-#include "core/ScheduleTable.h"
-#include "ui/grid/SortGrid.h"
+#include "ui/grid/GridModel.h"
 
 namespace {
 bool IsMaskPlaceholder(QChar c) {
     return c == u'0' || c == u'9';
 }
 }  // namespace
-
-QValidator::State TCellTextValidator::validate(QString& input, int&) const {
-    for (QChar& c : input)
-        if (tarvimo::IsCellSeparator(c.unicode())) c = u' ';
-    return Acceptable;
-}
 
 bool TypedTabAsKey(QWidget* receiver, QInputMethodEvent* event) {
     if (event->commitString() != QStringLiteral("\t") || !event->preeditString().isEmpty()) return false;
@@ -64,18 +57,13 @@ QString TCellEditor::HandedText() const {
     return shown;
 }
 
-TGridDelegate::TGridDelegate(TSortGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
-
-QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                                     const QModelIndex& index) const {
-    return grid_->CreateEditor(parent, index);
-}
+TGridDelegate::TGridDelegate(TCellHost& host, QObject* parent) : QStyledItemDelegate(parent), host_(host) {}
 
 void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     auto* cellEditor = static_cast<TCellEditor*>(editor);
     if (cellEditor->loaded) return;
     cellEditor->loaded = true;
-    const TGridModel* model = grid_->GridModel();
+    const auto* model = static_cast<const TGridModel*>(index.model());
     const QString text = model->CellText(model->GridCol(index), model->GridRow(index));
     // A line edit cuts what is longer than its limit, and the cut text would reach the cell.
     if (text.size() > cellEditor->maxLength()) cellEditor->setMaxLength(static_cast<int>(text.size()));
@@ -84,27 +72,20 @@ void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
 
 void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const {
-    const TGridModel* model = grid_->GridModel();
-    grid_->PaintCell(*painter, model->GridCol(index), model->GridRow(index), option.rect, false,
-                     option.state & QStyle::State_Selected);
-}
-
-QSize TGridDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
-    const TGridModel* model = grid_->GridModel();
-    return {model->ColumnTextWidth(model->GridCol(index)) + 5, TSortGrid::kRowHeight};
+    host_.PaintCell(*painter, index, option.rect, option.state & QStyle::State_Selected);
 }
 
 bool TGridDelegate::eventFilter(QObject* object, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            grid_->EditorEnter(static_cast<TCellEditor*>(object));
+            host_.EditorEnter(static_cast<TCellEditor*>(object));
             return true;
         }
         const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
         if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
             const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
-            grid_->EditorTab(static_cast<TCellEditor*>(object), !back);
+            host_.EditorTab(static_cast<TCellEditor*>(object), !back);
             return true;
         }
     }

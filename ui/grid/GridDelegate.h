@@ -3,31 +3,19 @@
 
 #include <QLineEdit>
 #include <QStyledItemDelegate>
-#include <QValidator>
 
 class QInputMethodEvent;
-class TSortGrid;
 
 // An input method may hand over the Tab key as text: then `receiver` gets the key
 // instead, and the answer is true.
 bool TypedTabAsKey(QWidget* receiver, QInputMethodEvent* event);
-
-// Turns each tab, CR and LF into a blank as it is typed, pasted or dropped, so the
-// editor shows what the cell will hold.
-class TCellTextValidator final : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int& pos) const override;
-};
 
 // The in-place editor: remembers its cell, its mask, whether the user changed anything,
 // and what the cell and the table's Modified were when it opened (Escape brings them back).
 class TCellEditor final : public QLineEdit {
 public:
     TCellEditor(QWidget* parent, int col, int row, const QString& mask)
-        : QLineEdit(parent), col(col), row(row), mask(mask) {
-        setValidator(new TCellTextValidator(this));
-    }
+        : QLineEdit(parent), col(col), row(row), mask(mask) {}
 
     // The text handed to the cell: with a mask, unfilled positions as blanks, and a
     // trailing part after the mask's last blank left out when all its positions are
@@ -50,12 +38,28 @@ protected:
     bool event(QEvent* event) override;
 };
 
+// What the delegate hands on to its grid, which opens, draws and closes the cells.
+class TCellHost {
+public:
+    virtual QWidget* CreateEditor(QWidget* parent, const QModelIndex& index) = 0;
+    virtual void PaintCell(QPainter& painter, const QModelIndex& index, const QRect& rect, bool selected) = 0;
+    virtual QSize CellSizeHint(const QModelIndex& index) const = 0;
+    // Enter, and Tab or Shift+Tab (forward false), in an open editor.
+    virtual void EditorEnter(TCellEditor* editor) = 0;
+    virtual void EditorTab(TCellEditor* editor, bool forward) = 0;
+
+protected:
+    ~TCellHost() = default;
+};
+
 class TGridDelegate final : public QStyledItemDelegate {
 public:
-    explicit TGridDelegate(TSortGrid* grid);
+    TGridDelegate(TCellHost& host, QObject* parent);
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                          const QModelIndex& index) const override;
+                          const QModelIndex& index) const override {
+        return host_.CreateEditor(parent, index);
+    }
     // Loads the cell once: the cell follows the editor keystroke by keystroke, and the
     // view's refresh after each write must not put the caret back.
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
@@ -67,7 +71,9 @@ public:
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        return host_.CellSizeHint(index);
+    }
 
 protected:
     // Enter in the editor is the grid's: it validates and closes. Tab and Shift+Tab are
@@ -76,5 +82,5 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
-    TSortGrid* grid_;
+    TCellHost& host_;
 };

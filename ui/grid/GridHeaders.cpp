@@ -3,10 +3,10 @@
 #include <QPainter>
 #include <QStyleOptionHeader>
 
-#include "ui/grid/SortGrid.h"
+#include "ui/grid/GridModel.h"
 
-TGridHeader::TGridHeader(Qt::Orientation orientation, TSortGrid* grid)
-    : QHeaderView(orientation, grid), grid_(grid) {}
+TGridHeader::TGridHeader(Qt::Orientation orientation, THeaderHost& host, QWidget* parent)
+    : QHeaderView(orientation, parent), host_(host) {}
 
 QSize TGridHeader::sizeHint() const {
     return orientation() == Qt::Horizontal ? QSize(length(), maximumHeight())
@@ -14,7 +14,7 @@ QSize TGridHeader::sizeHint() const {
 }
 
 void TGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
-    const TGridModel* model = grid_->GridModel();
+    const TGridModel* model = host_.GridModel();
     if (!rect.isValid() || !model) return;
     QStyleOptionHeader option;
     initStyleOption(&option);
@@ -26,16 +26,15 @@ void TGridHeader::paintSection(QPainter* painter, const QRect& rect, int logical
     const bool across = orientation() == Qt::Horizontal;
     const int col = across ? logicalIndex + model->FixedCols() : 0;
     const int row = across ? 0 : logicalIndex + model->FixedRows();
-    if (across && grid_->SortArrowAt(col)) {
+    if (across && host_.SortArrowAt(col)) {
         // The style's own arrow: up after a descending sort, down after an ascending one.
         QStyleOptionHeader arrow = option;
         arrow.sortIndicator = sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
                                                                          : QStyleOptionHeader::SortUp;
-        arrow.rect =
-            QRect(rect.left() + 2, rect.top() + (rect.height() - 6) / 2, TSortGrid::kSortArrowWidth - 3, 6);
+        arrow.rect = QRect(rect.left() + 2, rect.top() + (rect.height() - 6) / 2, kSortArrowWidth - 3, 6);
         style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, this);
     }
     painter->save();
-    grid_->PaintCell(*painter, col, row, rect, true, false);
+    host_.PaintCell(*painter, col, row, rect, true, false);
     painter->restore();
 }

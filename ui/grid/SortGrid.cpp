@@ -8,10 +8,6 @@
 #include <QScrollBar>
 #include <QStyle>
 
-#include "ui/grid/GridDelegate.h"
-#include "ui/grid/GridHeaders.h"
-#include "ui/grid/GridSort.h"
-
 namespace {
 
 // Sets a flag for the lifetime of the guard, restoring the old value after.
@@ -35,9 +31,9 @@ constexpr int kTextMargin = 10;
 }  // namespace
 
 TSortGrid::TSortGrid(QWidget* parent) : QTableView(parent) {
-    setHorizontalHeader(new TGridHeader(Qt::Horizontal, this));
-    setVerticalHeader(new TGridHeader(Qt::Vertical, this));
-    setItemDelegate(new TGridDelegate(this));
+    setHorizontalHeader(new TGridHeader(Qt::Horizontal, *this, this));
+    setVerticalHeader(new TGridHeader(Qt::Vertical, *this, this));
+    setItemDelegate(new TGridDelegate(*this, this));
 
     setShowGrid(false);
     setWordWrap(false);
@@ -227,13 +223,14 @@ QWidget* TSortGrid::CreateEditor(QWidget* parent, const QModelIndex& index) {
     QString mask;
     emit OnGetEditMask(col, row, mask);
     auto* editor = new TCellEditor(parent, col, row, mask);
+    if (QValidator* validator = model_->NewEditValidator(editor)) editor->setValidator(validator);
     // Before the key that opened it reaches the editor.
     editor->openText = model_->CellText(col, row);
     editor->openModified = model_->Modified();
     editor->setFrame(false);
     editor->setFont(font());
     if (!mask.isEmpty())
-        editor->setInputMask(QtInputMask(mask, DateLocale.dateSeparator, DateLocale.timeSeparator));
+        editor->setInputMask(QtInputMask(mask, model_->DateSeparator(), model_->TimeSeparator()));
     connect(editor, &QLineEdit::textEdited, this, [this, editor] { EditorTextEdited(editor); });
     editor_ = editor;
     return editor;
@@ -530,7 +527,7 @@ void TSortGrid::SortByColumn(int col) {
     const int first = model_->FixedRows();
     std::vector<int> order;
     model_->ReadColumn(col, first, [&](const std::vector<std::string_view>& texts) {
-        order = SortedOrder(texts, !sortAscending_, DecimalSeparator, DateLocale);
+        order = model_->SortedOrder(texts, !sortAscending_);
     });
     bool changed = false;
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -598,12 +595,20 @@ void TSortGrid::DeleteRow(int index) {
     TakeBaseline();
 }
 
+void TSortGrid::PaintCell(QPainter& painter, const QModelIndex& index, const QRect& rect, bool selected) {
+    PaintCell(painter, model_->GridCol(index), model_->GridRow(index), rect, false, selected);
+}
+
+QSize TSortGrid::CellSizeHint(const QModelIndex& index) const {
+    return {model_->ColumnTextWidth(model_->GridCol(index)) + 5, kRowHeight};
+}
+
 void TSortGrid::PaintCell(QPainter& painter, int col, int row, const QRect& rect, bool header,
                           bool selected) {
-    DefaultDrawing = true;
-    emit OnGetCellFormat(col, row);
+    bool defaultDrawing = true;
+    if (cellPainter_) cellPainter_->GetCellFormat(col, row, defaultDrawing);
     if (!header && selected) painter.fillRect(rect, palette().brush(QPalette::Highlight));
-    if (DefaultDrawing) {
+    if (defaultDrawing || !cellPainter_) {
         painter.save();
         painter.setClipRect(rect);
         painter.setFont(font());
@@ -618,8 +623,7 @@ void TSortGrid::PaintCell(QPainter& painter, int col, int row, const QRect& rect
         painter.restore();
     } else {
         painter.save();
-        emit OnDrawCell(col, row, rect, painter);
+        cellPainter_->DrawCell(col, row, rect, painter);
         painter.restore();
     }
-    DefaultDrawing = true;
 }

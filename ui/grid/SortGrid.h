@@ -18,15 +18,16 @@
 #include <QPointer>
 #include <QTableView>
 
-#include "core/DateTime.h"
+#include "ui/grid/CellPainter.h"
+#include "ui/grid/GridDelegate.h"
+#include "ui/grid/GridHeaders.h"
 #include "ui/grid/GridModel.h"
 
 class QAbstractButton;
 class QLineEdit;
 class QPainter;
-class TCellEditor;
 
-class TSortGrid : public QTableView {
+class TSortGrid : public QTableView, private TCellHost, private THeaderHost {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 17;
@@ -35,14 +36,10 @@ public:
     ~TSortGrid() override;
 
     void SetGridModel(TGridModel* model);
-    TGridModel* GridModel() const { return model_; }
+    TGridModel* GridModel() const override { return model_; }
 
-    // Cleared by an OnGetCellFormat handler for a cell it draws itself (OnDrawCell).
-    bool DefaultDrawing = true;
-
-    // The locale's conventions for masks and the sort's conversions.
-    tarvimo::TDateLocale DateLocale = tarvimo::GermanDateLocale();
-    char DecimalSeparator = ',';
+    // Asked before each cell is drawn (the fixed ones too); none draws every cell's text.
+    void SetCellPainter(TCellPainter* painter) { cellPainter_ = painter; }
 
     // The current cell (always a non-fixed cell).
     int Col() const;
@@ -74,9 +71,9 @@ public:
     void HideEditor() { CloseOpenEditor(); }
 
     // Room the sort arrow takes in front of a caption.
-    static constexpr int kSortArrowWidth = 10;
+    static constexpr int kSortArrowWidth = TGridHeader::kSortArrowWidth;
     // Whether the header shows the sort arrow over this column.
-    bool SortArrowAt(int col) const;
+    bool SortArrowAt(int col) const override;
     // The room of the arrow and the whole caption after it, with the margin the start's
     // fit leaves around a text.
     int SortedColumnWidth(int col) const;
@@ -104,8 +101,9 @@ public:
 
     // Draws one cell's content as the grid does: the text from 2 pixels right of the
     // left edge and 2 below the top (after the sort arrow in the caption row), or the
-    // form's own drawing (OnDrawCell).
-    void PaintCell(QPainter& painter, int col, int row, const QRect& rect, bool header, bool selected);
+    // cell painter's own drawing.
+    void PaintCell(QPainter& painter, int col, int row, const QRect& rect, bool header,
+                   bool selected) override;
 
 signals:
     // The grid's events, for the form's handlers; connected directly, so a handler's
@@ -121,10 +119,6 @@ signals:
     // (-1, -1) outside every cell. A left press on a cell of the fixed column is reported
     // at its release, and not at all when it became a row move.
     void OnMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int col, int row);
-    // Before each cell is drawn; may clear DefaultDrawing, in which case OnDrawCell draws
-    // the cell's content instead of the grid.
-    void OnGetCellFormat(int col, int row);
-    void OnDrawCell(int col, int row, const QRect& rect, QPainter& canvas);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -137,12 +131,14 @@ protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
-    friend class TGridDelegate;
+    // TCellHost
+    QWidget* CreateEditor(QWidget* parent, const QModelIndex& index) override;
+    void PaintCell(QPainter& painter, const QModelIndex& index, const QRect& rect, bool selected) override;
+    QSize CellSizeHint(const QModelIndex& index) const override;
+    void EditorEnter(TCellEditor* editor) override;
+    void EditorTab(TCellEditor* editor, bool forward) override;
 
-    QWidget* CreateEditor(QWidget* parent, const QModelIndex& index);
     void EditorTextEdited(TCellEditor* editor);
-    void EditorEnter(TCellEditor* editor);
-    void EditorTab(TCellEditor* editor, bool forward);
     void CloseOpenEditor();
     void OnFocusChanged(QWidget* old, QWidget* now);
     bool OwnsWidget(QWidget* widget) const;
@@ -159,6 +155,7 @@ private:
     int ColumnChrome() const;
 
     TGridModel* model_ = nullptr;
+    TCellPainter* cellPainter_ = nullptr;
     QAbstractButton* corner_ = nullptr;
     QPointer<TCellEditor> editor_;
 

@@ -1,4 +1,4 @@
-#include "ui/grid/ScheduleModel.h"
+#include "ui/ScheduleModel.h"
 
 #include <QTimer>
 #include <algorithm>
@@ -6,6 +6,9 @@
 #include <numeric>
 
 #include "core/Cp1252.h"
+#include "core/DateTime.h"
+#include "ui/CellTextValidator.h"
+#include "ui/GridSort.h"
 
 namespace {
 
@@ -23,7 +26,8 @@ const std::array<char16_t, 256>& CharOfByte() {
 }  // namespace
 
 TScheduleModel::TScheduleModel(tarvimo::TScheduleTable& table, QObject* parent)
-    : TGridModel(parent), table_(table), widths_(table, kMostShownColumns) {
+    : TGridModel(parent), table_(table), widths_(*this, kMostShownColumns) {
+    widths_.Rebuild();
     table_.SetCellObserver([this](int col, int row) { OnCellChanged(col, row); });
     table_.SetStructureObserver([this] { OnStructureChanged(); });
 }
@@ -72,6 +76,36 @@ std::string TScheduleModel::TextToBytes(const QString& text) {
         bytes.push_back(byte < 0 ? '?' : static_cast<char>(byte));
     }
     return bytes;
+}
+
+// The sort's and the masks' conventions are German whatever the desktop's language:
+// the schedule's dates are written that way.
+std::vector<int> TScheduleModel::SortedOrder(const std::vector<std::string_view>& texts,
+                                             bool descending) const {
+    return ::SortedOrder(texts, descending, ',', tarvimo::GermanDateLocale());
+}
+
+char TScheduleModel::DateSeparator() const {
+    return tarvimo::GermanDateLocale().dateSeparator;
+}
+
+char TScheduleModel::TimeSeparator() const {
+    return tarvimo::GermanDateLocale().timeSeparator;
+}
+
+QValidator* TScheduleModel::NewEditValidator(QObject* parent) const {
+    return new TCellTextValidator(parent);
+}
+
+void TScheduleModel::ReadRows(
+    int cols, const std::function<void(int row, const std::vector<std::string_view>&)>& use) const {
+    const auto cells = table_.ReadCells();
+    cols = std::clamp(cols, 0, table_.ColCount());
+    std::vector<std::string_view> texts(static_cast<std::size_t>(cols));
+    for (int row = 0; row < table_.RowCount(); ++row) {
+        for (int col = 0; col < cols; ++col) texts[static_cast<std::size_t>(col)] = cells.Cell(col, row);
+        use(row, texts);
+    }
 }
 
 void TScheduleModel::ReadColumn(int col, int first,

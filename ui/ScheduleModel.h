@@ -63,9 +63,12 @@ public:
     }
     int GridRowCount() const override { return table_.RowCount(); }
     std::string CellBytes(int col, int row) const override { return table_.GetCell(col, row); }
+    QString TextOfBytes(std::string_view bytes) const override { return BytesToText(bytes); }
     QString CellText(int col, int row) const override { return BytesToText(table_.GetCell(col, row)); }
     void ReadColumn(int col, int first,
                     const std::function<void(const std::vector<std::string_view>&)>& use) const override;
+    void ReadRows(int cols, const std::function<void(int row, const std::vector<std::string_view>&)>& use)
+        const override;
     void SetCellText(int col, int row, const QString& text) override;
     bool Modified() const override { return table_.Modified(); }
     void SetModified(bool modified) override { table_.SetModified(modified); }
@@ -75,6 +78,10 @@ public:
     void InsertGridRow(int index) override;
     void DeleteGridRow(int index) override;
     int ColumnTextWidth(int col) const override { return widths_.ColumnTextWidth(col); }
+    std::vector<int> SortedOrder(const std::vector<std::string_view>& texts, bool descending) const override;
+    char DateSeparator() const override;
+    char TimeSeparator() const override;
+    QValidator* NewEditValidator(QObject* parent) const override;
 
     // The tool tip of a cell (grid coordinates; the fixed column's cells are the row
     // headers); an empty text shows none.

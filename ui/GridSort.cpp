@@ -1,4 +1,4 @@
-#include "ui/grid/GridSort.h"
+#include "ui/GridSort.h"
 
 #include <algorithm>
 #include <cmath>

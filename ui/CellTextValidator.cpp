@@ -1,0 +1,9 @@
+#include "ui/CellTextValidator.h"
+
+#include "core/ScheduleTable.h"
+
+QValidator::State TCellTextValidator::validate(QString& input, int&) const {
+    for (QChar& c : input)
+        if (tarvimo::IsCellSeparator(c.unicode())) c = u' ';
+    return Acceptable;
+}
