@@ -10,7 +10,6 @@ namespace tarvimo {
 
 namespace {
 
-constexpr std::int64_t kUnixEpochInMilliseconds = 25569 * kMillisecondsPerDay;  // 1970-01-01 as a value
 constexpr std::int64_t kSecond = 1000;
 
 }  // namespace

@@ -8,11 +8,12 @@
 #include <string>
 
 #include "core/Clock.h"
+#include "core/DateTime.h"
 #include "core/LocalZone.h"
 
 namespace tarvimo::test {
 
-constexpr std::int64_t kUnixEpochValueMs = 25569 * kMillisecondsPerDay;  // 1970-01-01 as a value
+constexpr std::int64_t kUnixEpochValueMs = kUnixEpochInMilliseconds;  // 1970-01-01 as a value
 
 // Sets TZ for one test and puts the old value back.
 class TZone {
