@@ -83,7 +83,10 @@ TSystray::~TSystray() {
 void TSystray::Attach(QWidget* mainWindow) {
     if (window_ != nullptr) window_->removeEventFilter(this);
     window_ = mainWindow;
-    if (window_ != nullptr) window_->installEventFilter(this);
+    if (window_ == nullptr) return;
+    window_->installEventFilter(this);
+    // The answer a later announcement is measured against.
+    CheckTrayAvailability();
 }
 
 bool TSystray::eventFilter(QObject* watched, QEvent* event) {

@@ -81,6 +81,12 @@ void TTrayHostWatch::BusChanged() {
     emit changed();
 }
 
+// Qt hears of the tray's window from the same event, after this filter: asked at once,
+// it would still answer as before.
+void TTrayHostWatch::ChangedLater() {
+    QMetaObject::invokeMethod(this, &TTrayHostWatch::changed, Qt::QueuedConnection);
+}
+
 void TTrayHostWatch::FollowTrayOwner() {
 #ifdef TARVIMO_HAVE_XCB
     xcb_connection_t* connection = X11Connection();
@@ -107,12 +113,12 @@ bool TTrayHostWatch::nativeEventFilter(const QByteArray& eventType, void* messag
         if (client->type != managerAtom_ || client->format != 32 || client->data.data32[1] != selectionAtom_)
             return false;
         FollowTrayOwner();
-        emit changed();
+        ChangedLater();
     } else if (type == XCB_DESTROY_NOTIFY && trayOwner_ != XCB_WINDOW_NONE) {
         const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
         if (destroyed->window != trayOwner_) return false;
         trayOwner_ = XCB_WINDOW_NONE;
-        emit changed();
+        ChangedLater();
     }
 #else
     Q_UNUSED(eventType);

@@ -29,6 +29,7 @@ private slots:
 private:
     // Under X11: follows the current owner of the tray selection, to hear of its end.
     void FollowTrayOwner();
+    void ChangedLater();
 
     std::uint32_t managerAtom_ = 0;
     std::uint32_t selectionAtom_ = 0;
