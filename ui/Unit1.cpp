@@ -396,8 +396,14 @@ QString TForm1::StatusText(int panel) const {
 
 // Nobody sees the clock of a window in the tray or minimised: redrawn every second, it
 // would wake the window system for nothing. It catches up the moment the window shows.
+// Its size fixed in both directions once laid out, a new text asks the status bar for no
+// new layout, after which the bar would redraw all of its width rather than the clock.
 void TForm1::ShowClock() {
-    if (isVisible() && !isMinimized()) statusLabels_[0]->setText(clockText_);
+    if (!isVisible() || isMinimized()) return;
+    QLabel* clock = statusLabels_[0];
+    if (clock->height() > 0 && clock->minimumHeight() != clock->maximumHeight())
+        clock->setFixedHeight(clock->height());
+    clock->setText(clockText_);
 }
 
 void TForm1::showEvent(QShowEvent* event) {

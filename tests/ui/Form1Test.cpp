@@ -277,6 +277,8 @@ void Form1Test::clockPanelWaitsWhileNobodySeesIt() {
     };
     const QString first = tickAt(1);
     QCOMPARE(panel->text(), first);
+    // Its height is fixed where the status bar laid it out, beside the other panel.
+    QCOMPARE(panel->height(), form.findChild<QLabel*>(QStringLiteral("StatusPanel1"))->height());
 
     form.hide();
     const QString second = tickAt(2);
