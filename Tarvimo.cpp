@@ -41,7 +41,15 @@ int main(int argc, char** argv) {
     if (AnswerOnTerminal(argc, argv)) return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
     // Read before the application object exists: the X11 toolkit takes it away.
     const TActivation activation = TSingleInstance::ReadStartActivation();
+    // Under X11 the clock is all the window draws while nothing happens: a strip of pixels
+    // a second. Through shared memory every draw first waits for the X server to finish
+    // with the one before, a round trip that wakes the program twice more each second;
+    // sent over the connection it waits for nothing. A setting of the user's own stays,
+    // and the programs the schedule starts get the environment as it was.
+    const bool sharedMemoryOff = !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (sharedMemoryOff) qputenv("QT_XCB_NO_MITSHM", "1");
     TApplication application(argc, argv);
+    if (sharedMemoryOff) qunsetenv("QT_XCB_NO_MITSHM");
     TSingleInstance::ForgetStartActivation();
 
     // A second start on the same schedule shows the running window instead; a second

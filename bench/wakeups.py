@@ -39,31 +39,39 @@ def schedule(path, rows):
 
 
 def counters(pid):
-    """(voluntary context switches of all threads, CPU seconds) of a process now."""
-    switches = 0
+    """({thread id: (name, voluntary context switches)}, CPU seconds) of a process now."""
+    threads = {}
     for task in os.listdir("/proc/%d/task" % pid):
         try:
             with open("/proc/%d/task/%s/status" % (pid, task)) as f:
-                for line in f:
-                    if line.startswith("voluntary_ctxt_switches:"):
-                        switches += int(line.split()[1])
-        except FileNotFoundError:
+                fields = dict(line.split(":", 1) for line in f if ":" in line)
+            threads[task] = (fields["Name"].strip(), int(fields["voluntary_ctxt_switches"]))
+        except (FileNotFoundError, KeyError, ValueError):
             pass  # a thread that ended meanwhile
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     cpu = (int(fields[11]) + int(fields[12])) / CLOCK_TICKS  # utime, stime
-    return switches, cpu
+    return threads, cpu
 
 
 def measure(pids, seconds):
-    """Wakeups per second and CPU percent of each pid over the same window."""
+    """Wakeups per second and CPU percent of each pid over the same window, and the
+    wakeups per second of each of its threads by name. A thread counts from the start of
+    the window or its own, whichever is later; one that ended meanwhile took its count with
+    it (the kernel keeps none for it)."""
     before = {pid: counters(pid) for pid in pids}
     start = time.monotonic()
     time.sleep(seconds)
     elapsed = time.monotonic() - start
     after = {pid: counters(pid) for pid in pids}
-    return {pid: ((after[pid][0] - before[pid][0]) / elapsed, 100 * (after[pid][1] - before[pid][1]) / elapsed)
-            for pid in pids}
+    figures = {}
+    for pid in pids:
+        by_name = {}
+        for task, (name, switches) in after[pid][0].items():
+            was = before[pid][0].get(task, (name, 0))[1]
+            by_name[name] = by_name.get(name, 0) + (switches - was) / elapsed
+        figures[pid] = (sum(by_name.values()), 100 * (after[pid][1] - before[pid][1]) / elapsed, by_name)
+    return figures
 
 
 def ratio(value, reference):
@@ -73,6 +81,12 @@ def ratio(value, reference):
 def report(name, figure, reference_name, reference):
     print("%-34s %7.3f wakeups/s  %6.3f %% CPU   | %-28s %7.3f /s  %6.3f %%   ratio %s" %
           (name, figure[0], figure[1], reference_name, reference[0], reference[1], ratio(figure[0], reference[0])))
+
+
+def threads(figure):
+    """The threads that woke, busiest first."""
+    woke = sorted(((rate, name) for name, rate in figure[2].items() if rate > 0), reverse=True)
+    print("    threads: " + (", ".join("%s %.2f" % (name, rate) for rate, name in woke) or "none"))
 
 
 def main():
@@ -135,8 +149,10 @@ def main():
             shown, shown_x = settled([os.path.join(window_dir, "Tarvimo")])
             hidden, hidden_x = settled([os.path.join(window_dir, "Tarvimo"), "/m"])
             report("window shown, 100 rows", shown, "stock Qt table window", stock)
+            threads(shown)
             report("  its X server meanwhile", shown_x, "X server, stock window", stock_x)
             report("window hidden in the tray", hidden, "stock Qt table window", stock)
+            threads(hidden)
             report("  its X server meanwhile", hidden_x, "X server, stock window", stock_x)
         finally:
             for process in reversed(processes):

@@ -1,6 +1,8 @@
 #include "ui/ScheduleFollower.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QStatusBar>
 #include <QTimer>
 #include <chrono>
@@ -24,11 +26,47 @@ QString FileText(const std::string& path) {
 
 }  // namespace
 
-TScheduleFollower::TScheduleFollower(TForm1& form) : QObject(&form), form_(form), timer_(new QTimer(this)) {
-    timer_->setInterval(1000);
-    connect(timer_, &QTimer::timeout, this, [this] { TForm1::RunHandler([this] { Check(); }); });
-    timer_->start();
+// Connected after the tick's own handler: a second's look follows its tick.
+TScheduleFollower::TScheduleFollower(TForm1& form)
+    : QObject(&form), form_(form), watcher_(new QFileSystemWatcher(this)) {
+    connect(form_.Timer1, &QTimer::timeout, this, [this] { TForm1::RunHandler([this] { Check(); }); });
+    const auto changed = [this] { TForm1::RunHandler([this] { Look(); }); };
+    connect(watcher_, &QFileSystemWatcher::fileChanged, this, changed);
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, changed);
     TakeBaseline();
+    TickSwitched();
+}
+
+void TScheduleFollower::TickSwitched() {
+    if (form_.Timer1->isActive()) {
+        const QStringList watched = watcher_->files() + watcher_->directories();
+        if (!watched.isEmpty()) watcher_->removePaths(watched);
+        return;
+    }
+    // What waited for the next tick waits for no tick now.
+    Look();
+}
+
+// The folder tells of a file made anew (a save by rename replaces it); the file itself of
+// writes in place. A file replaced or removed drops out of the watch and comes back here.
+void TScheduleFollower::Watch() {
+    const QFileInfo file(QString::fromStdString(form_.Session().Path()));
+    const QString folder = file.absolutePath();
+    if (!watcher_->directories().contains(folder) && QFileInfo(folder).isDir()) watcher_->addPath(folder);
+    const QString path = file.absoluteFilePath();
+    if (!watcher_->files().contains(path) && file.exists()) watcher_->addPath(path);
+}
+
+void TScheduleFollower::Look() {
+    if (form_.Timer1->isActive()) return;  // the tick looks
+    Watch();
+    Check();
+    if (!waiting_ || lookQueued_) return;
+    lookQueued_ = true;
+    QTimer::singleShot(1000, this, [this] {
+        lookQueued_ = false;
+        TForm1::RunHandler([this] { Look(); });
+    });
 }
 
 void TScheduleFollower::NoteTickOutcome(const tarvimo::TTickOutcome& outcome) {
@@ -55,14 +93,19 @@ void TScheduleFollower::TakeBaseline() {
 }
 
 void TScheduleFollower::Check() {
+    waiting_ = true;
     if (Busy()) return;
     tarvimo::TScheduleSession& session = form_.Session();
     if (!session.ChangedOnDisk()) {
         readWanted_ = false;
+        waiting_ = false;
         return;
     }
     // The version the user chose to keep their changes over is not read again.
-    if (kept_ && !readWanted_ && kept_->SameStamp(tarvimo::TFileVersion::Stat(session.Path()))) return;
+    if (kept_ && !readWanted_ && kept_->SameStamp(tarvimo::TFileVersion::Stat(session.Path()))) {
+        waiting_ = false;
+        return;
+    }
 
     tarvimo::TScheduleTable fresh;
     tarvimo::TReload read;
@@ -73,10 +116,12 @@ void TScheduleFollower::Check() {
         // the file anew.
         Note(QStringLiteral("Zeitplandatei \"%1\" kann nicht gelesen werden: %2")
                  .arg(FileText(session.FileName()), QString::fromUtf8(tarvimo::ValidUtf8(error.what()))));
+        waiting_ = false;
         return;
     }
     switch (read.outcome) {
         case tarvimo::TReloadOutcome::Unchanged:
+            waiting_ = false;
             return;
         case tarvimo::TReloadOutcome::Unsettled:
             if (read.keepsChanging)
@@ -92,6 +137,7 @@ void TScheduleFollower::Check() {
                      "Zeitplandatei \"%1\" au\u00dferhalb ge\u00e4ndert, aber nicht vollst\u00e4ndig "
                      "lesbar: nicht \u00fcbernommen")
                      .arg(FileText(session.FileName())));
+            waiting_ = false;
             return;
         case tarvimo::TReloadOutcome::Taken:
             break;
@@ -99,9 +145,13 @@ void TScheduleFollower::Check() {
 
     if (!form_.Table().Modified() || readWanted_) {
         Show(std::move(fresh), read);
+        waiting_ = false;
         return;
     }
-    if (TakeMoves(fresh, read)) return;
+    if (TakeMoves(fresh, read)) {
+        waiting_ = false;
+        return;
+    }
     // Asked where the user sees the table the question is about: not from the tray. A
     // save meanwhile asks for itself (MaySave).
     if (!form_.isVisible() || form_.isMinimized()) return;
@@ -112,6 +162,8 @@ void TScheduleFollower::Check() {
         kept_ = read.report.version;
         keptTable_ = std::move(fresh);
     }
+    // Agreed to, but an editor or a box opened meanwhile: read once they close.
+    waiting_ = readWanted_;
 }
 
 // Another scheduler's progress: its moves join the user's changes, nothing is asked.

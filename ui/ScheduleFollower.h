@@ -12,6 +12,12 @@
 // A version still being written is not taken before it has stood still (the session's
 // settle rule).
 //
+// The follower has no timer of its own: it looks at the file with every tick of the
+// window's timer (Timer1). While the scheduler switch has that timer off, a change of the
+// file or of its folder wakes it instead, and it looks again once a second only for as
+// long as something waits: a version to settle, an editor or a box to close, a question
+// for a window in the tray.
+//
 // Before the window saves over an outside version nobody was asked about (it came while
 // the window was in the tray, or in the last second), it asks then: no row another
 // program wrote is replaced without the user's word or a backup.
@@ -25,7 +31,7 @@
 #include "storage/FileVersion.h"
 #include "storage/ScheduleSession.h"
 
-class QTimer;
+class QFileSystemWatcher;
 class TForm1;
 
 // Who answers for a save over an outside version.
@@ -40,8 +46,11 @@ class TScheduleFollower final : public QObject {
 public:
     explicit TScheduleFollower(TForm1& form);
 
-    // Looks at the file once; the follower's timer does so every second.
+    // Looks at the file once.
     void Check();
+    // The scheduler switch turned Timer1 on or off: while it is off, the file's changes
+    // wake the follower.
+    void TickSwitched();
     // The table as the file now holds it: after the window read or saved it.
     void TakeBaseline();
     // Every launch outcome of the window's tick.
@@ -53,9 +62,10 @@ public:
     // is kept as a backup by the save (TSaveCheck::KeepOtherAsBackup).
     bool MaySave(TSaveAsk ask);
 
-    QTimer* Timer() const { return timer_; }
-
 private:
+    // Woken without a tick (a change of the file, or a second later while something waits).
+    void Look();
+    void Watch();
     bool Busy() const;
     // `fresh` (read as `read`) differs from the version in hand, or from the one the user
     // kept their changes over, only in next runs another scheduler moved: the moves are
@@ -67,7 +77,7 @@ private:
     void Note(const QString& text);
 
     TForm1& form_;
-    QTimer* timer_;
+    QFileSystemWatcher* watcher_;
     tarvimo::TLaunchedRuns launchedRuns_;
     // The version in hand as a table, to tell a scheduler's moves from an edit; kept
     // only while another scheduler may tick the file.
@@ -79,5 +89,8 @@ private:
     // The user agreed to read the file again; it is read once it has settled.
     bool readWanted_ = false;
     bool asking_ = false;
+    // The last look left something waiting that no change of the file will announce.
+    bool waiting_ = false;
+    bool lookQueued_ = false;
     QString lastNote_;
 };

@@ -14,9 +14,9 @@
 #include <QDBusVariant>
 #endif
 
-namespace {
+#include "ui/TrayHostWatch.h"
 
-constexpr int kTrayCheckMs = 3000;
+namespace {
 
 // A StatusNotifierItem watcher with a host behind it: the question Qt asks.
 bool WatcherRegistered() {
@@ -50,10 +50,8 @@ TSystray::TSystray(QObject* parent) : QObject(parent) {
     setObjectName("Systray1");
     TrayAvailable = NotificationAreaAvailable;
     StatusNotifierHost = WatcherRegistered;
-    auto* check = new QTimer(this);
-    check->setInterval(kTrayCheckMs);
-    connect(check, &QTimer::timeout, this, &TSystray::CheckTrayAvailability);
-    check->start();
+    hostWatch_ = new TTrayHostWatch(this);
+    connect(hostWatch_, &TTrayHostWatch::changed, this, &TSystray::CheckTrayAvailability);
 }
 
 void TSystray::CheckTrayAvailability() {
@@ -85,7 +83,10 @@ TSystray::~TSystray() {
 void TSystray::Attach(QWidget* mainWindow) {
     if (window_ != nullptr) window_->removeEventFilter(this);
     window_ = mainWindow;
-    if (window_ != nullptr) window_->installEventFilter(this);
+    if (window_ == nullptr) return;
+    window_->installEventFilter(this);
+    // The answer a later announcement is measured against.
+    CheckTrayAvailability();
 }
 
 bool TSystray::eventFilter(QObject* watched, QEvent* event) {

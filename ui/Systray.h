@@ -19,15 +19,17 @@
 // get the icon.
 //
 // Where the desktop has no notification area the window is minimised normally and
-// stays on the taskbar, so it is never lost. Whether there is one is asked again every
-// few seconds: a window in the tray whose host went away comes back as an ordinary
-// minimised window, and an ordinarily minimised window goes into a tray that appeared.
+// stays on the taskbar, so it is never lost. Whether there is one is asked again when the
+// desktop announces a change (TTrayHostWatch): a window in the tray whose host went away
+// comes back as an ordinary minimised window, and an ordinarily minimised window goes
+// into a tray that appeared.
 
 #include <QObject>
 #include <QSystemTrayIcon>
 #include <functional>
 
 class QWidget;
+class TTrayHostWatch;
 
 class TSystray : public QObject {
     Q_OBJECT
@@ -46,8 +48,11 @@ public:
     void Restore();
 
     bool IconShown() const { return iconShown_; }
+    // What tells of a notification area coming or going.
+    TTrayHostWatch* HostWatch() const { return hostWatch_; }
 
-    // Asks TrayAvailable again and follows a change (the timer calls it; tests too).
+    // Asks TrayAvailable again and follows a change (each announcement of the desktop's
+    // calls it; tests too).
     void CheckTrayAvailability();
     // The one icon, created at the first minimise into the tray (null before).
     QSystemTrayIcon* TrayIcon() const { return icon_; }
@@ -70,6 +75,7 @@ private:
     bool RestoreGesture(QSystemTrayIcon::ActivationReason reason);
 
     QWidget* window_ = nullptr;
+    TTrayHostWatch* hostWatch_ = nullptr;
     QSystemTrayIcon* icon_ = nullptr;
     bool iconShown_ = false;
     Qt::WindowStates stateBefore_ = Qt::WindowNoState;

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -98,6 +99,11 @@ public:
     explicit TStatusPanels(TForm1& form) : form_(form) {}
     void SetStatusText(int panel, std::string_view text) override {
         if (panel < 0 || panel > 1 || !form_.statusLabels_[panel]) return;
+        if (panel == 0) {
+            form_.clockText_ = TScheduleModel::BytesToText(text);
+            form_.ShowClock();
+            return;
+        }
         form_.statusLabels_[panel]->setText(TScheduleModel::BytesToText(text));
     }
     void TickOutcome(const tarvimo::TTickOutcome& outcome) override {
@@ -383,7 +389,30 @@ void TForm1::RunHandler(const std::function<void()>& handler) {
 }
 
 QString TForm1::StatusText(int panel) const {
-    return panel >= 0 && panel <= 1 && statusLabels_[panel] ? statusLabels_[panel]->text() : QString();
+    if (panel == 0) return clockText_;
+    return panel == 1 && statusLabels_[panel] ? statusLabels_[panel]->text() : QString();
+}
+
+// Nobody sees the clock of a window in the tray or minimised: redrawn every second, it
+// would wake the window system for nothing. It catches up the moment the window shows.
+// Its size fixed in both directions once laid out, a new text asks the status bar for no
+// new layout, after which the bar would redraw all of its width rather than the clock.
+void TForm1::ShowClock() {
+    if (!isVisible() || isMinimized()) return;
+    QLabel* clock = statusLabels_[0];
+    if (clock->height() > 0 && clock->minimumHeight() != clock->maximumHeight())
+        clock->setFixedHeight(clock->height());
+    clock->setText(clockText_);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    ShowClock();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) ShowClock();
 }
 
 // The window keeps its minimise and maximise buttons but offers no close of its own;
@@ -710,6 +739,7 @@ void TForm1::SpeedButton5Click() {
         Timer1->stop();
         SetHint(SpeedButton5, QStringLiteral("Scheduler aktivieren"), TCommand::SchedulerSwitch);
     }
+    ScheduleFollower->TickSwitched();
 }
 
 void TForm1::SpeedButton6Click() {

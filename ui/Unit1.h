@@ -87,6 +87,7 @@ public:
     // Puts a table just read from the file in place of the one shown; the cell editor
     // closes first, and the table is unmodified.
     void ShowReadTable(tarvimo::TScheduleTable fresh);
+    // Panel 0 holds the clock of the last full tick also while the window does not show it.
     QString StatusText(int panel) const;
 
     // The program's own close (the quit command, SIGTERM): runs the close query and
@@ -138,6 +139,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -174,6 +177,8 @@ private:
     // file into the table; the notes about the file go to the status bar.
     void LoadSchedule();
     void ConnectJournal();
+    // Panel 0 shows the clock text while the window can be seen.
+    void ShowClock();
     // The journal cannot be written: said once in panel 1 where no tick message stands.
     void ShowJournalReport();
 
@@ -194,6 +199,7 @@ private:
     bool waitedForLock_ = false;  // another process held the lock since the window last had it
     TScheduleModel* model_ = nullptr;
     QLabel* statusLabels_[2] = {nullptr, nullptr};
+    QString clockText_;
     QLabel* columnLimit_ = nullptr;  // only while columns are not shown
     TCloseRule closeRule_;
     bool activated_ = false;

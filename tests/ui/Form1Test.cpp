@@ -49,6 +49,7 @@ private slots:
     void sortOfOneDataRowOnlyFlipsDirection();
     void maskFollowsMovedNextRunColumn();
     void openingAnyEditorHoldsOffTheTick();
+    void clockPanelWaitsWhileNobodySeesIt();
     void invalidDateQuestion_data();
     void invalidDateQuestion();
     void emptiedProgramCellAsks();
@@ -258,6 +259,39 @@ void Form1Test::openingAnyEditorHoldsOffTheTick() {
     Grid()->SetCurrentCell(1, 1);
     QVERIFY(OpenEditor());
     QCOMPARE(form.HoldOffTicks(), 30);
+}
+
+// The tick keeps the clock's text; the panel takes it only while the window can be seen
+// (not in the tray, not minimised), and has the current one the moment it shows again.
+void Form1Test::clockPanelWaitsWhileNobodySeesIt() {
+    TForm1& form = Open(Line("", "a", ""));
+    form.Timer1->stop();
+    const auto* panel = form.findChild<QLabel*>(QStringLiteral("StatusPanel0"));
+    QVERIFY(panel);
+    const auto tickAt = [&](int minute) {
+        clock_.Set(*tarvimo::EncodeDate(2026, 6, 15) + minute / (24.0 * 60));
+        form.HoldOffTicks() = 0;
+        form.Timer1Timer();
+        return QString::fromStdString(
+            tarvimo::FormatDateTimeText(clock_.CurrentDateTime(), tarvimo::kClockPattern));
+    };
+    const QString first = tickAt(1);
+    QCOMPARE(panel->text(), first);
+    // Its height is fixed where the status bar laid it out, beside the other panel.
+    QCOMPARE(panel->height(), form.findChild<QLabel*>(QStringLiteral("StatusPanel1"))->height());
+
+    form.hide();
+    const QString second = tickAt(2);
+    QCOMPARE(panel->text(), first);
+    QCOMPARE(form.StatusText(0), second);
+    form.show();
+    QCOMPARE(panel->text(), second);
+
+    form.setWindowState(Qt::WindowMinimized);
+    const QString third = tickAt(3);
+    QCOMPARE(panel->text(), second);
+    form.setWindowState(Qt::WindowNoState);
+    QCOMPARE(panel->text(), third);
 }
 
 void Form1Test::invalidDateQuestion_data() {

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 #include <chrono>
 #include <string>
@@ -74,6 +75,8 @@ private slots:
     void sessionEndWithoutQuestionsKeepsBoth();
     void readTableKeepsTheCellsBesideTheMarkerColumn();
     void aVersionBeingWrittenWaitsUntilItStandsStill();
+    void followsWithTheSchedulerOnAndOff_data();
+    void followsWithTheSchedulerOnAndOff();
 
 private:
     QString Schedule() const { return dir_->filePath("Tarvimo.cfg"); }
@@ -340,7 +343,8 @@ void ScheduleFollowerTest::aVersionBeingWrittenWaitsUntilItStandsStill() {
     TForm1& form = Open(Row("eins"));
     const auto settle = std::chrono::milliseconds(1000);
     form.Session().SetSettleTime(settle);
-    form.ScheduleFollower->Timer()->stop();
+    // Only the test looks: no tick, and the follower not told to watch instead.
+    form.Timer1->stop();
 
     std::string bytes = kHeader + Row("eins");
     QElapsedTimer sinceWritten;
@@ -364,6 +368,40 @@ void ScheduleFollowerTest::aVersionBeingWrittenWaitsUntilItStandsStill() {
     QVERIFY(!form.Table().Modified());
     QVERIFY2(form.StatusBar1->currentMessage().contains(QStringLiteral("neu gelesen")),
              qPrintable(form.StatusBar1->currentMessage()));
+    QVERIFY(TMessageBoxes::TakeLog().isEmpty());
+}
+
+void ScheduleFollowerTest::followsWithTheSchedulerOnAndOff_data() {
+    QTest::addColumn<bool>("schedulerOn");
+    QTest::newRow("scheduler on") << true;
+    QTest::newRow("scheduler off") << false;
+}
+
+// Nobody calls Check here: the follower looks by itself, riding on the tick's timer, or
+// woken by the file while the scheduler switch has that timer off. Either way a version
+// is taken only once it has stood still, and the follower keeps no timer of its own.
+void ScheduleFollowerTest::followsWithTheSchedulerOnAndOff() {
+    QFETCH(bool, schedulerOn);
+    TForm1& form = Open(Row("eins"));
+    const auto settle = std::chrono::milliseconds(1500);
+    form.Session().SetSettleTime(settle);
+    if (!schedulerOn) QTest::mouseClick(form.SpeedButton5, Qt::LeftButton);
+    QCOMPARE(form.Timer1->isActive(), schedulerOn);
+    QVERIFY(form.ScheduleFollower->findChildren<QTimer*>().isEmpty());
+
+    // Made anew by another program (a save by rename), then written in place.
+    QElapsedTimer sinceWritten;
+    sinceWritten.start();
+    QVERIFY(CliAdd(Schedule(), QStringLiteral("zwei")));
+    QTRY_COMPARE_WITH_TIMEOUT(Column(form, 1), QStringList({"eins", "zwei"}), 10000);
+    QVERIFY(sinceWritten.elapsed() >= settle.count());
+
+    sinceWritten.start();
+    WriteFile(Schedule(), kHeader + Row("eins") + Row("zwei") + Row("drei"));
+    QTRY_COMPARE_WITH_TIMEOUT(Column(form, 1), QStringList({"eins", "zwei", "drei"}), 10000);
+    QVERIFY(sinceWritten.elapsed() >= settle.count());
+    QCOMPARE(form.Timer1->isActive(), schedulerOn);
+    QVERIFY(form.ScheduleFollower->findChildren<QTimer*>().isEmpty());
     QVERIFY(TMessageBoxes::TakeLog().isEmpty());
 }
 

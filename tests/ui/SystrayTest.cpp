@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "ui/Systray.h"
+#include "ui/TrayHostWatch.h"
 
 namespace {
 
@@ -145,23 +146,33 @@ void SystrayTest::DisabledMinimisesNormally() {
 // The host of the notification area ends while the window is in it, then a host starts
 // again: the window never stays hidden without an icon, and a window minimised the
 // ordinary way goes into the tray that appeared.
+// The desktop announces a host coming or going (a watcher's name or a host registered
+// on the bus, a tray manager under X11); nothing is asked in between.
 void SystrayTest::TrayHostGoingAndComing() {
     Desktop desk(true, true);
     bool available = true;
-    desk.tray.TrayAvailable = [&available] { return available; };
+    int asked = 0;
+    desk.tray.TrayAvailable = [&] {
+        ++asked;
+        return available;
+    };
     desk.tray.CheckTrayAvailability();
     desk.MinimiseButton();
     QTRY_VERIFY(!desk.window.isVisible());
 
     available = false;
-    desk.tray.CheckTrayAvailability();
+    asked = 0;
+    QTest::qWait(3500);
+    QCOMPARE(asked, 0);
+    QVERIFY(!desk.window.isVisible());
+    emit desk.tray.HostWatch()->changed();
     QVERIFY(desk.window.isVisible());
     QVERIFY(desk.window.isMinimized());
     QVERIFY(!desk.tray.IconShown());
     QVERIFY(!desk.tray.TrayIcon()->isVisible());
 
     available = true;
-    desk.tray.CheckTrayAvailability();
+    emit desk.tray.HostWatch()->changed();
     QVERIFY(desk.tray.IconShown());
     QTRY_VERIFY(!desk.window.isVisible());
     desk.Click(QSystemTrayIcon::Trigger);
