@@ -1,11 +1,51 @@
 #include "cli/IsoTime.h"
 
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <unordered_map>
+
 #include "core/DateTime.h"
 #include "core/LocalZone.h"
 
 namespace tarvimo::cli {
 
 namespace {
+
+// The zone's offsets by UTC day, for a list of many rows: a day whose first and last
+// millisecond have the same offset has it throughout (a zone changes at most once a day),
+// so most rows cost a lookup instead of three conversions. Forgotten when TZ changes.
+class TDayOffsets {
+public:
+    void FollowZone() {
+        const char* zone = std::getenv("TZ");
+        const std::string now = zone ? std::string("=") + zone : std::string();
+        if (now == zone_) return;
+        zone_ = now;
+        days_.clear();
+    }
+
+    std::int32_t At(std::int64_t utcMs) {
+        const std::int64_t day = FloorDiv(utcMs, kMillisecondsPerDay);
+        auto [known, fresh] = days_.try_emplace(day, kChanges);
+        if (fresh) {
+            const std::int32_t first = UtcOffsetSecondsAt(day * kMillisecondsPerDay);
+            if (first == UtcOffsetSecondsAt(day * kMillisecondsPerDay + kMillisecondsPerDay - 1))
+                known->second = first;
+        }
+        return known->second != kChanges ? known->second : UtcOffsetSecondsAt(utcMs);
+    }
+
+private:
+    static constexpr std::int32_t kChanges = INT32_MIN;  // the offset changes that day
+    std::string zone_ = "unset";
+    std::unordered_map<std::int64_t, std::int32_t> days_;
+};
+
+TDayOffsets& DayOffsets() {
+    static TDayOffsets offsets;
+    return offsets;
+}
 
 // The UTC instant a wall-clock time names and the offset there, asked of the zone through
 // localtime_r, which reads the zone once per process (mktime would look at /etc/localtime
@@ -17,18 +57,20 @@ struct TInstant {
     std::int32_t offsetSeconds;
 };
 TInstant InstantOfWallTime(std::int64_t localMs) {
+    TDayOffsets& offsets = DayOffsets();
+    offsets.FollowZone();
     const std::int64_t asUtc = localMs - kUnixEpochInMilliseconds;
     // The offset a day before: a zone changes at most once in a day either side. When it
     // holds at the instant it names, that instant is the time's first occurrence (a later
     // offset could only name a later one in autumn, and none in spring, where they leave
     // a gap, not an overlap).
-    const std::int32_t before = UtcOffsetSecondsAt(asUtc - kMillisecondsPerDay);
+    const std::int32_t before = offsets.At(asUtc - kMillisecondsPerDay);
     const std::int64_t withBefore = asUtc - std::int64_t{before} * 1000;
-    const std::int32_t atBefore = UtcOffsetSecondsAt(withBefore);
+    const std::int32_t atBefore = offsets.At(withBefore);
     if (atBefore == before) return {withBefore, before};
-    const std::int32_t after = UtcOffsetSecondsAt(asUtc + kMillisecondsPerDay);
+    const std::int32_t after = offsets.At(asUtc + kMillisecondsPerDay);
     const std::int64_t withAfter = asUtc - std::int64_t{after} * 1000;
-    if (UtcOffsetSecondsAt(withAfter) == after) return {withAfter, after};
+    if (offsets.At(withAfter) == after) return {withAfter, after};
     return {withBefore, atBefore};  // skipped
 }
 
