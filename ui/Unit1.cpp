@@ -451,12 +451,16 @@ void TForm1::ShowPictures() {
 // all fit in the window so, the widest give way to bring every column into view, none
 // narrower than its caption. The marker column is never fitted to its texts on the way: a
 // shown grid lays its cells out again for every width the fixed column takes.
+int TForm1::WantedColumnWidth(int col) const {
+    return model_->ColumnTextWidth(col) + 10;
+}
+
 void TForm1::FitColumnWidths() {
     StringGrid1->SetColWidth(0, 18);
     const int shown = model_->ShownColCount();
     std::vector<int> wanted, least;
     for (int col = 1; col < shown; ++col) {
-        wanted.push_back(model_->ColumnTextWidth(col) + 10);
+        wanted.push_back(WantedColumnWidth(col));
         least.push_back(model_->TextWidth(table_.GetCell(col, 0)) + 10);
     }
     const std::vector<int> widths = FitColumnWidthsInto(wanted, least, StringGrid1->ColumnRoom(width()));
@@ -473,7 +477,7 @@ void TForm1::PlaceWindow() {
     connect(this, &TForm1::formClosed, this, [this, settings] { SaveWindowGeometry(*this, settings); });
     if (!RestoreWindowGeometry(*this, settings)) {
         int wanted = 0;
-        for (int col = 1; col < model_->ShownColCount(); ++col) wanted += model_->ColumnTextWidth(col) + 10;
+        for (int col = 1; col < model_->ShownColCount(); ++col) wanted += WantedColumnWidth(col);
         setGeometry(
             FirstStartGeometry(geometry(), StringGrid1->GridWidthFor(wanted), screen()->availableGeometry()));
     }

@@ -168,6 +168,8 @@ private:
     // The toolbar's pictures and ilImages for the palette as it is.
     void ShowPictures();
     void ShowColumnLimit();
+    // A column's widest text and 10 pixels more: its width wherever there is room.
+    int WantedColumnWidth(int col) const;
     // Every shown column as wide as its widest text, the marker column 18 pixels; the
     // widest give way where the columns would not all fit the window.
     void FitColumnWidths();
