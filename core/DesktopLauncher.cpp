@@ -266,6 +266,16 @@ bool HasDefaultApplication(const std::string& path) {
     return DefaultApplicationFor(path).has_value();
 }
 
+std::optional<std::string> DocumentOf(std::string_view program) {
+    if (IsBlankText(program)) return std::nullopt;
+    std::optional<std::string> document;
+    PlanStart(Cp1252ToUtf8(program), [&](const std::string& path) {
+        document = path;
+        return true;
+    });
+    return document;
+}
+
 std::optional<std::string> WhyProgramCannotStart(std::string_view program,
                                                  const TDocumentQuestion& hasApplication) {
     if (IsBlankText(program)) return "Kein Programm";

@@ -23,6 +23,12 @@ using TDocumentQuestion = std::function<bool(const std::string& path)>;
 // The desktop's own answer (MimeDefaults.h): may wait a couple of seconds for xdg-mime.
 bool HasDefaultApplication(const std::string& path);
 
+// The document (a UTF-8 path) whose application decides whether this program text
+// (Windows-1252) starts: an existing regular file that is no executable. nullopt for
+// anything else (an executable, a URL, a text that cannot start for another reason).
+// Asks no question: who must have the answer ready before a launch looks here.
+std::optional<std::string> DocumentOf(std::string_view program);
+
 class TDesktopLauncher final : public TLauncher {
 public:
     // From now on every launch is recorded in `journal` (null: none), with times from
@@ -32,7 +38,7 @@ public:
     void SetJournal(std::shared_ptr<TLaunchRecorder> journal, const TClock* clock,
                     TLaunchTrigger tickTrigger = TLaunchTrigger::Tick);
     // Who answers, before a document goes to the desktop's opener, whether it has an
-    // application: a window sets one that never keeps its thread waiting.
+    // application: a window sets one that answers from what it asked beforehand.
     void SetDocumentQuestion(TDocumentQuestion hasApplication) {
         hasApplication_ = std::move(hasApplication);
     }

@@ -65,7 +65,7 @@ bool TSchedulerTick::Tick() {
     status_.SetStatusText(1, {});
     const TClockReading start = clock_.CurrentReading();
     status_.SetStatusText(0, FormatDateTimeText(FromMilliseconds(start.localMilliseconds), kClockPattern));
-    // Taken before any launch: a tick nested in one compares with this one.
+    // Taken before any launch: rows after a slow one compare with this.
     const TTickStart tickStart{start.localMilliseconds,
                                DecodeDateTime(FromMilliseconds(start.localMilliseconds)).weekday,
                                SkippedSincePreviousTick(start)};
@@ -73,7 +73,7 @@ bool TSchedulerTick::Tick() {
 
     const int dataRows = table_.RowCount() - 1;
     if (dataRows <= 0) return true;
-    TColumnMap columns = ResolveColumns(table_);
+    const TColumnMap columns = ResolveColumns(table_);
     for (int row = 1; row <= dataRows; ++row) HandleRow(row, columns, tickStart);
     return true;
 }
@@ -123,7 +123,7 @@ TSchedulerTick::TRowState TSchedulerTick::ReadRow(int row, const TColumnMap& col
     return state;
 }
 
-void TSchedulerTick::HandleRow(int row, TColumnMap& columns, const TTickStart& start) {
+void TSchedulerTick::HandleRow(int row, const TColumnMap& columns, const TTickStart& start) {
     const TRowState state = ReadRow(row, columns, start);
     if (!state.message.empty()) {
         status_.SetStatusText(1, state.message);
@@ -138,21 +138,15 @@ void TSchedulerTick::HandleRow(int row, TColumnMap& columns, const TTickStart& s
         WriteNextRun(columns.nextRun, row, valueMs);
         const std::string writtenNextRun = table_.GetCell(columns.nextRun, row);
         table_.SetCell(scMarker, row, kMarkerRunning);
-        // Copies: the launcher may run an event loop in which the table changes.
         const std::string program = table_.GetCell(columns.program, row);
         const std::string parameters(TrimText(table_.GetCell(columns.parameters, row)));
-        const std::string description(table_.GetCell(columns.description, row));
+        const std::string description = table_.GetCell(columns.description, row);
         bool started = false;
         try {
             started = launcher_.LaunchRow({row, state.parsedMs, description, false}, program, parameters);
         } catch (...) {
             started = false;  // no error leaves the tick
         }
-
-        // Nested ticks or the user may have moved rows or columns meanwhile.
-        columns = ResolveColumns(table_);
-        const int launchedRow =
-            LocateLaunchedRow(row, columns.program, columns.nextRun, program, writtenNextRun);
         if (started) {
             status_.TickOutcome({TTickOutcome::Launched,
                                  row,
@@ -163,37 +157,17 @@ void TSchedulerTick::HandleRow(int row, TColumnMap& columns, const TTickStart& s
                                  state.parsedMs,
                                  writtenNextRun});
         } else {
-            const std::string message = LaunchFailedMessage(launchedRow > 0 ? launchedRow : row);
+            const std::string message = LaunchFailedMessage(row);
             status_.SetStatusText(1, message);
             status_.TickOutcome({TTickOutcome::LaunchFailed, row, rpRuns, program, parameters, message,
                                  state.parsedMs, writtenNextRun});
         }
-        if (launchedRow <= 0) return;  // the row is gone
-        table_.SetCell(scMarker, launchedRow, {});
-        // A next run the user typed during the launch stays; the next tick reads it.
-        if (table_.GetCell(columns.nextRun, launchedRow) != writtenNextRun) return;
-        row = launchedRow;
+        table_.SetCell(scMarker, row, {});
         nowMs = NowMs();
     }
 
     if (nowMs >= valueMs) valueMs = RollForwardByClock(valueMs, state.minutes, nowMs);
     if (!state.canonical || valueMs != state.parsedMs) WriteNextRun(columns.nextRun, row, valueMs);
-}
-
-int TSchedulerTick::LocateLaunchedRow(int row, int programCol, int nextRunCol, std::string_view program,
-                                      std::string_view nextRunText) const {
-    const auto cells = table_.ReadCells();
-    // Usually nothing moved: the row still carries the "*" and its program.
-    if (cells.Cell(scMarker, row) == kMarkerRunning && cells.Cell(programCol, row) == program) return row;
-    for (int r = 1; r < table_.RowCount(); ++r) {
-        if (cells.Cell(scMarker, r) == kMarkerRunning && cells.Cell(programCol, r) == program &&
-            cells.Cell(nextRunCol, r) == nextRunText)
-            return r;
-    }
-    // Still marked where it was, but its program was edited meanwhile: the same row,
-    // which must not keep its "*" for ever.
-    if (cells.Cell(scMarker, row) == kMarkerRunning) return row;
-    return -1;
 }
 
 }  // namespace tarvimo

@@ -59,9 +59,9 @@ public:
     // One tick. Returns false when it was held off (nothing looked at).
     // Changed cells reach the window through the table's cell observer, which fires
     // only for real changes: the "*" marker around a launch, next runs that moved or
-    // were rewritten in canonical form. Safe to re-enter from inside LaunchProgram
-    // (a launcher that runs an event loop): the nested tick skips the "*" row, and the
-    // outer one finds its row again afterwards even if rows or columns were moved.
+    // were rewritten in canonical form. The launcher returns without running an event
+    // loop (what it must wait for it asks beforehand), so nothing else touches the
+    // table during a tick and no tick runs inside another.
     bool Tick();
 
 private:
@@ -97,13 +97,11 @@ private:
         std::string message;        // its report
     };
     TRowState ReadRow(int row, const TColumnMap& columns, const TTickStart& start) const;
-    void HandleRow(int row, TColumnMap& columns, const TTickStart& start);
+    void HandleRow(int row, const TColumnMap& columns, const TTickStart& start);
     std::int64_t NowMs() const;
     // Rolls while the clock (nowMs first, then read anew) is not earlier than the value.
     std::int64_t RollForwardByClock(std::int64_t valueMs, std::int32_t minutes, std::int64_t nowMs) const;
     void WriteNextRun(int col, int row, std::int64_t valueMs);
-    int LocateLaunchedRow(int row, int programCol, int nextRunCol, std::string_view program,
-                          std::string_view nextRunText) const;
 
     TScheduleTable& table_;
     const TClock& clock_;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <optional>
 
 #include "storage/ProgramPlaces.h"
 #include "ui/DocumentApplications.h"
@@ -13,15 +14,27 @@
 bool TDesktopHelpOpener::OpenDocument(const QString& fileName, const QString& directory) {
     // xdg-open hands a file without an application to a text-mode browser or to
     // nothing at all; ask first, so the next help file gets its turn instead.
-    QString path = QDir(directory).filePath(fileName);
-    if (!DesktopHasApplicationFor(path)) return false;
+    const QString path = QDir(directory).filePath(fileName);
+    if (!DocumentApplications().Known(path.toStdString()).value_or(false)) return false;
     return QProcess::startDetached("xdg-open", {fileName}, directory);
 }
 
 bool TDesktopHelpOpener::OpenInBrowser(const QUrl& page) {
     // xdg-open starts fine and then finds nothing to show the page with; ask first.
-    if (!DesktopHasApplicationFor(page.toLocalFile())) return false;
+    if (!DocumentApplications().Known(page.toLocalFile().toStdString()).value_or(false)) return false;
     return QDesktopServices::openUrl(page);
+}
+
+void TDesktopHelpOpener::WhenReady(const QStringList& paths, std::function<void()> then) {
+    auto waiting = std::make_shared<int>(1);
+    auto done = [waiting, then = std::move(then)](bool) {
+        if (--*waiting == 0) then();
+    };
+    for (const QString& path : paths) {
+        ++*waiting;
+        DocumentApplications().WhenAnswered(path.toStdString(), &alive_, done);
+    }
+    done(true);
 }
 
 bool THelpOpener::ShowInHelpWindow(const QUrl& page) {
@@ -50,6 +63,17 @@ bool THTMLhelpRouter::OpenIfPresent(const QString& fileName) {
 
 bool THTMLhelpRouter::HelpCommand(unsigned command, quintptr data) {
     if (command != HELP_FINDER || data != 0) return false;
+    QStringList files;
+    for (const QString& name : {Helpfile + ".chm", Helpfile + ".hlp", Helpfile + ".html"}) {
+        const QString path = QDir(directory_).filePath(name);
+        if (QFileInfo(path).isFile()) files << path;
+    }
+    auto shown = std::make_shared<std::optional<bool>>();
+    opener_->WhenReady(files, [this, shown] { *shown = ShowHelp(); });
+    return shown->value_or(true);
+}
+
+bool THTMLhelpRouter::ShowHelp() {
     if (HelpType != htWinhelp && OpenIfPresent(Helpfile + ".chm")) return true;
     if (HelpType != htHTMLhelp && OpenIfPresent(Helpfile + ".hlp")) return true;
     // A fresh desktop can show neither: the program's own help in the browser.

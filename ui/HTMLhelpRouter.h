@@ -7,8 +7,11 @@
 // the help ships in (beside the executable, or the data folder of an installed copy), so
 // the bare name finds it.
 
+#include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 // How documents reach the desktop. The default one asks the desktop for the type's
@@ -24,12 +27,23 @@ public:
     virtual bool OpenInBrowser(const QUrl& page) = 0;
     // The page in the program's own help window (HelpWindow.h).
     virtual bool ShowInHelpWindow(const QUrl& page);
+    // Calls `then` once the two above can answer for the files at `paths` without waiting
+    // for anybody: at once by default.
+    virtual void WhenReady(const QStringList& paths, std::function<void()> then) {
+        (void)paths;
+        then();
+    }
 };
 
+// Ready once the desktop answered for each file (ui/DocumentApplications.h).
 class TDesktopHelpOpener final : public THelpOpener {
 public:
     bool OpenDocument(const QString& fileName, const QString& directory) override;
     bool OpenInBrowser(const QUrl& page) override;
+    void WhenReady(const QStringList& paths, std::function<void()> then) override;
+
+private:
+    QObject alive_;  // a request still waiting for answers ends with the opener
 };
 
 enum THelpType { htAuto = 0, htWinhelp = 1, htHTMLhelp = 2 };
@@ -44,7 +58,9 @@ public:
     explicit THTMLhelpRouter(std::unique_ptr<THelpOpener> opener = nullptr, QString directory = QString());
 
     // The application's help request. HELP_FINDER shows the table of contents; the
-    // program issues no other command, and any other is refused with false.
+    // program issues no other command, and any other is refused with false. When the
+    // desktop's answers for the help files are still coming, the help is shown once they
+    // are there, and the request counts as taken (true).
     bool HelpCommand(unsigned command, quintptr data);
 
     THelpType HelpType = htAuto;   // htHTMLhelp: only ".chm"; htWinhelp: only ".hlp"
@@ -54,6 +70,7 @@ public:
 
 private:
     bool OpenIfPresent(const QString& fileName);
+    bool ShowHelp();
 
     std::unique_ptr<THelpOpener> opener_;
     QString directory_;

@@ -74,9 +74,9 @@ void TScheduleFollower::NoteTickOutcome(const tarvimo::TTickOutcome& outcome) {
 }
 
 // A reload under an open editor or box would pull the table from under what the user is
-// doing; the tick's launches hold rows of it too. The next second looks again.
+// doing. The next second looks again.
 bool TScheduleFollower::Busy() const {
-    return asking_ || form_.Ticking() || form_.StringGrid1->EditorMode() || QApplication::activeModalWidget();
+    return asking_ || form_.StringGrid1->EditorMode() || QApplication::activeModalWidget();
 }
 
 // Next runs moved by another program come from another scheduler, which ticks only while

@@ -39,15 +39,16 @@
 #include "ui/ProgramDrop.h"
 #include "ui/RowActions.h"
 #include "ui/ScheduleFollower.h"
+#include "ui/ScheduleModel.h"
 #include "ui/Systray.h"
 #include "ui/TickPlacement.h"
 #include "ui/ToolbarPanel.h"
 #include "ui/ToolbarPictures.h"
 #include "ui/Unit2.h"
 #include "ui/WindowGeometry.h"
+#include "ui/WindowLauncher.h"
 #include "ui/WindowPictures.h"
 #include "ui/grid/ColumnWidths.h"
-#include "ui/ScheduleModel.h"
 #include "ui/grid/SortGrid.h"
 
 namespace {
@@ -67,10 +68,16 @@ bool FileExists(const std::string& fileName) {
     return ::stat(fileName.c_str(), &info) == 0;
 }
 
-// Asked of documents with the window's own cache, whose question to the desktop keeps the
-// event loop going.
+// A launch asks about a document once the window's launcher has its answer (a desktop
+// that did not answer in time: none).
 bool WindowHasApplicationFor(const std::string& path) {
-    return DesktopHasApplicationFor(QString::fromStdString(path));
+    return DocumentApplications().Known(path).value_or(false);
+}
+
+// A program cell just left: a document whose answer is still coming is not called
+// unrunnable on a guess; the answer is being asked for now, and a launch waits for it.
+bool CellHasApplicationFor(const std::string& path) {
+    return DocumentApplications().Known(path).value_or(true);
 }
 
 QString PathText(const std::string& path) {
@@ -115,10 +122,9 @@ private:
 };
 
 TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget* parent)
-    : TForm1(std::move(scheduleFileName), std::move(legacyFileName), systemClock_, desktopLauncher_, parent) {
-}
+    : TForm1(std::move(scheduleFileName), std::move(legacyFileName), systemClock_, windowLauncher_, parent) {}
 
-// The system clock and the desktop launcher are members, bound here before they are
+// The system clock and the window's launcher are members, bound here before they are
 // built: nothing uses them before the body runs.
 TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const tarvimo::TClock& clock,
                tarvimo::TLauncher& launcher, QWidget* parent)
@@ -126,6 +132,7 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
       session_(std::move(scheduleFileName)),
       legacyFileName_(std::move(legacyFileName)),
       table_(tarvimo::kScheduleColumnCount, 2),
+      windowLauncher_(desktopLauncher_, DocumentApplications()),
       clock_(clock),
       launcher_(launcher),
       status_(std::make_unique<TStatusPanels>(*this)),
@@ -230,6 +237,7 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
     StringGrid1->SetGridModel(model_);
     ShowColumnLimit();
     ConnectJournal();
+    AskAheadForDocuments();
     ScheduleFollower = new TScheduleFollower(*this);
     RowActions = new TRowActions(*this);
     ProgramDrop = new TProgramDrop(*this);
@@ -277,6 +285,14 @@ void TForm1::ConnectJournal() {
     journal_ = std::make_shared<tarvimo::TLaunchJournal>(tarvimo::JournalPathFor(session_.Path()));
     desktopLauncher_.SetJournal(journal_, &clock_);
     desktopLauncher_.SetDocumentQuestion(WindowHasApplicationFor);
+    if (auto* window = dynamic_cast<TWindowLauncher*>(&launcher_)) {
+        connect(window, &TWindowLauncher::waitedLaunchFailed, this,
+                [this](int row, bool runAtOnce, const QString& program) {
+                    if (runAtOnce) return ShowRunAtOnceFailure(program);
+                    // As the tick words a launch that failed at once.
+                    status_->SetStatusText(1, tarvimo::LaunchFailedMessage(row));
+                });
+    }
     LaunchHistory = new TLaunchHistory(journal_, clock_, this);
     FailureNotice = new TFailureNotice([this] { return Systray1->TrayIcon(); }, this);
     connect(LaunchHistory, &TLaunchHistory::launchFailed, FailureNotice, &TFailureNotice::Add);
@@ -565,13 +581,27 @@ bool TForm1::event(QEvent* event) {
     return result;
 }
 
+// The answers a due document row's launch needs are asked as soon as its program is
+// known: when the table is read, when a program cell changes, and when the desktop's
+// MIME data changed (which dropped every answer).
+void TForm1::AskAheadForDocuments() {
+    TDocumentApplications& applications = DocumentApplications();
+    AskForDocuments(applications, table_);
+    connect(&applications, &TDocumentApplications::desktopChanged, this,
+            [this] { AskForDocuments(DocumentApplications(), table_); });
+    connect(model_, &QAbstractItemModel::modelReset, this,
+            [this] { AskForDocuments(DocumentApplications(), table_); });
+    connect(model_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                const int program = tarvimo::ResolveColumns(table_).program;
+                if (program < model_->GridCol(topLeft) || program > model_->GridCol(bottomRight)) return;
+                AskForDocuments(DocumentApplications(), table_, model_->GridRow(topLeft),
+                                model_->GridRow(bottomRight));
+            });
+}
+
 void TForm1::Timer1Timer() {
     if (!SchedulerLockHeld()) return;
-    ticking_ = true;
-    const struct TTickEnd {
-        bool& ticking;
-        ~TTickEnd() { ticking = false; }
-    } tickEnd{ticking_};
     tick_.Tick();
     model_->FlushChanges();
     ShowJournalReport();
@@ -658,21 +688,9 @@ bool TForm1::SaveSchedule(TSaveAsk ask) {
                                 kFileNoticeMs);
         return false;
     }
-    // A save inside a launch (the quit or the end of the session while a document's
-    // application is looked up) finds the row marked "*". That mark is no state of the
-    // file: kept there, the row would never run again. The tick takes it off in the table
-    // once the launch returns.
-    tarvimo::TScheduleTable withoutRunMarks;
-    if (ticking_) {
-        withoutRunMarks = table_;
-        for (int row = 1; row < withoutRunMarks.RowCount(); ++row)
-            if (withoutRunMarks.GetCell(tarvimo::scMarker, row) == tarvimo::kMarkerRunning)
-                withoutRunMarks.SetCell(tarvimo::scMarker, row, {});
-    }
     const tarvimo::TSaved saved =
-        session_.Save(ticking_ ? withoutRunMarks : table_, ask == TSaveAsk::Unattended
-                                                               ? tarvimo::TSaveCheck::KeepOldAsBackup
-                                                               : tarvimo::TSaveCheck::KeepOtherAsBackup);
+        session_.Save(table_, ask == TSaveAsk::Unattended ? tarvimo::TSaveCheck::KeepOldAsBackup
+                                                          : tarvimo::TSaveCheck::KeepOtherAsBackup);
     StringGrid1->TableSaved();
     ScheduleFollower->TakeBaseline();
     const QString backup = PathText(saved.backup);
@@ -709,9 +727,12 @@ void TForm1::Button2Click() {
     if (tarvimo::IsBlankText(program)) return;
     const std::string description = table_.GetCell(columns.description, row);
     if (!launcher_.LaunchRow({row, 0, description, true}, program, {}))
-        TMessageBoxes::Error(
-            this, QStringLiteral("Fehler beim \u00d6ffnen"),
-            TScheduleModel::BytesToText(program) + QStringLiteral(" konnte nicht ausgef\u00fchrt werden!"));
+        ShowRunAtOnceFailure(TScheduleModel::BytesToText(program));
+}
+
+void TForm1::ShowRunAtOnceFailure(const QString& program) {
+    TMessageBoxes::Error(this, QStringLiteral("Fehler beim \u00d6ffnen"),
+                         program + QStringLiteral(" konnte nicht ausgef\u00fchrt werden!"));
 }
 
 void TForm1::Button3Click() {
@@ -788,20 +809,44 @@ void TForm1::StringGrid1SetEditText(int col, int, const QString&) {
     StringGrid1->SetColWidth(col, model_->ColumnTextWidth(col) + 5);
 }
 
-void TForm1::StringGrid1CellValidate(int col, int, QString& value, bool& valid) {
+void TForm1::StringGrid1CellValidate(int col, int row, QString& value, bool& valid) {
     const std::string bytes = TScheduleModel::TextToBytes(value);
     if (CaptionIs(col, tarvimo::kCaptionNextRun) && !tarvimo::ParseDateTimeText(bytes)) {
         valid = TMessageBoxes::Question(this, QStringLiteral("Ung\u00fcltiges Datum !"),
                                         QStringLiteral("Ung\u00fcltiges Datum \u00fcbernehmen ?"),
                                         TMessageBoxes::TIcon::None) == QMessageBox::Yes;
     }
-    if (CaptionIs(col, tarvimo::kCaptionProgram) &&
-        !desktopLauncher_.IsExecutable(bytes, WindowHasApplicationFor)) {
-        valid = TMessageBoxes::Question(
-                    this, QStringLiteral("Ung\u00fcltiges Programm !"),
-                    QStringLiteral("Programm nicht ausf\u00fchrbar. Trotzdem \u00fcbernehmen ?"),
-                    TMessageBoxes::TIcon::None) == QMessageBox::Yes;
+    if (!CaptionIs(col, tarvimo::kCaptionProgram)) return;
+    // A document the desktop has not answered for yet is judged once it has: its text
+    // stays meanwhile, and a No then puts back what the cell held.
+    if (const auto document = tarvimo::DocumentOf(bytes);
+        document && !DocumentApplications().Known(*document)) {
+        const QString baseText = StringGrid1->BaseText();
+        const bool baseModified = StringGrid1->BaseModified();
+        DocumentApplications().WhenAnswered(*document, this, [=, this](bool) {
+            RunHandler([&] {
+                if (table_.RowCount() <= row || table_.GetCell(col, row) != bytes || ProgramRuns(bytes))
+                    return;
+                if (AskToKeepProgram()) return;
+                model_->SetCellText(col, row, baseText);
+                model_->SetModified(baseModified);
+                StringGrid1->TakeBaseline();
+            });
+        });
+        return;
     }
+    if (!ProgramRuns(bytes)) valid = AskToKeepProgram();
+}
+
+bool TForm1::ProgramRuns(const std::string& program) {
+    return desktopLauncher_.IsExecutable(program, CellHasApplicationFor);
+}
+
+bool TForm1::AskToKeepProgram() {
+    return TMessageBoxes::Question(
+               this, QStringLiteral("Ung\u00fcltiges Programm !"),
+               QStringLiteral("Programm nicht ausf\u00fchrbar. Trotzdem \u00fcbernehmen ?"),
+               TMessageBoxes::TIcon::None) == QMessageBox::Yes;
 }
 
 void TForm1::StringGrid1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int col, int row) {

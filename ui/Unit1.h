@@ -20,6 +20,7 @@
 #include "ui/CloseRule.h"
 #include "ui/HTMLhelpRouter.h"
 #include "ui/ScheduleFollower.h"
+#include "ui/WindowLauncher.h"
 #include "ui/grid/CellPainter.h"
 
 enum class TCommand;
@@ -82,8 +83,6 @@ public:
     const std::string& ScheduleFileName() const { return session_.FileName(); }
     tarvimo::TScheduleSession& Session() { return session_; }
     const tarvimo::TClock& Clock() const { return clock_; }
-    // True while a tick runs (a launch may run an event loop).
-    bool Ticking() const { return ticking_; }
     // Puts a table just read from the file in place of the one shown; the cell editor
     // closes first, and the table is unmodified.
     void ShowReadTable(tarvimo::TScheduleTable fresh);
@@ -183,6 +182,13 @@ private:
     void ShowClock();
     // The journal cannot be written: said once in panel 1 where no tick message stands.
     void ShowJournalReport();
+    // Keeps the answers for the table's documents asked before their rows are due.
+    void AskAheadForDocuments();
+    // The run-at-once command's box for a program that did not start.
+    void ShowRunAtOnceFailure(const QString& program);
+    // Whether a program cell's text can run, for its check; and the check's question.
+    bool ProgramRuns(const std::string& program);
+    bool AskToKeepProgram();
 
     // The schedule file: its reads and saves, and the scheduler lock.
     tarvimo::TScheduleSession session_;
@@ -191,6 +197,8 @@ private:
     tarvimo::TSystemClock systemClock_;
     // Also asked whether a program text names something that can be run.
     tarvimo::TDesktopLauncher desktopLauncher_;
+    // The desktop launcher as the window launches: documents asked about beforehand.
+    TWindowLauncher windowLauncher_;
     std::shared_ptr<tarvimo::TLaunchJournal> journal_;
     QString journalReport_;
     bool journalReportShown_ = false;
@@ -205,6 +213,5 @@ private:
     QLabel* columnLimit_ = nullptr;  // only while columns are not shown
     TCloseRule closeRule_;
     bool activated_ = false;
-    bool ticking_ = false;
     bool queryDone_ = false;
 };

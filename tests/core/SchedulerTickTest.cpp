@@ -368,69 +368,6 @@ TEST_F(TickTest, WithoutTheFiveCaptionsColumnsAreTakenByPosition) {
     EXPECT_EQ(NextRun(1), "14.12.2004 14:05");
 }
 
-TEST_F(TickTest, NestedTickDuringLaunchSkipsTheRunningRow) {
-    clock.Set(At(2004, 12, 14, 13, 5, 0, 100));
-    const int first = AddRow("14.12.2004 13:05", std::string("1 Stunde ") + kAllDays, "/bin/first");
-    const int second = AddRow("14.12.2004 13:05", std::string("1 Stunde ") + kAllDays, "/bin/second");
-    int nested = 0;
-    launcher.during = [&] {
-        if (nested++ == 0) {
-            EXPECT_TRUE(tick.Tick());  // a timer message handled inside the launch
-            EXPECT_EQ(table.GetCell(scMarker, first), "*")
-                << "the outer row stays marked during the nested tick";
-        }
-    };
-    tick.Tick();
-    ASSERT_EQ(launcher.launches.size(), 2u) << "each row exactly once";
-    EXPECT_EQ(launcher.launches[0].program, "/bin/first");
-    EXPECT_EQ(launcher.launches[1].program, "/bin/second");  // launched by the nested tick
-    EXPECT_EQ(table.GetCell(scMarker, first), "");
-    EXPECT_EQ(table.GetCell(scMarker, second), "");
-    EXPECT_EQ(NextRun(first), "14.12.2004 14:05");
-    EXPECT_EQ(NextRun(second), "14.12.2004 14:05");
-}
-
-TEST_F(TickTest, RowsMovedOrEditedDuringALaunchAreNotClobbered) {
-    clock.Set(At(2004, 12, 14, 13, 5, 0, 100));
-    AddRow("14.12.2004 13:05", std::string("1 Stunde ") + kAllDays, "/bin/launched");
-    AddRow("20.12.2004 10:00", std::string("1 Tag ") + kAllDays, "/bin/other");
-    launcher.during = [&] {
-        table.InsertRow(1);  // the user inserts a row above while the launch waits
-        table.SetCell(scProgram, 1, "/bin/new");
-        table.SetCell(scNextRun, 1, "21.12.2004 10:00");
-        table.SetCell(scCycle, 1, "1 Tag Montag");
-    };
-    tick.Tick();
-    EXPECT_EQ(table.GetCell(scProgram, 2), "/bin/launched");
-    EXPECT_EQ(table.GetCell(scMarker, 2), "") << "the marker is cleared where the row went";
-    EXPECT_EQ(NextRun(2), "14.12.2004 14:05");
-    EXPECT_EQ(NextRun(1), "21.12.2004 10:00") << "the inserted row keeps its own next run";
-    EXPECT_EQ(table.GetCell(scMarker, 1), "");
-
-    // A next run typed during the launch is kept.
-    clock.Set(At(2004, 12, 14, 14, 5, 0, 100));
-    launcher.during = [&] { table.SetCell(scNextRun, 2, "24.12.2004 18:00"); };
-    tick.Tick();
-    EXPECT_EQ(NextRun(2), "24.12.2004 18:00");
-    EXPECT_EQ(table.GetCell(scMarker, 2), "");
-
-    // A program edited during the launch: the marker is still cleared.
-    clock.Set(At(2004, 12, 24, 18, 0, 0, 100));
-    launcher.during = [&] { table.SetCell(scProgram, 2, "/bin/edited"); };
-    tick.Tick();
-    EXPECT_EQ(table.GetCell(scMarker, 2), "");
-    EXPECT_EQ(NextRun(2), "24.12.2004 19:00");
-    table.SetCell(scNextRun, 2, "24.12.2004 18:00");
-
-    // A row deleted during its launch leaves the others alone.
-    clock.Set(At(2004, 12, 24, 18, 0, 0, 100));
-    launcher.during = [&] { table.DeleteRow(2); };
-    tick.Tick();
-    EXPECT_EQ(table.RowCount(), 3);
-    EXPECT_EQ(table.GetCell(scProgram, 2), "/bin/other");
-    EXPECT_EQ(table.GetCell(scMarker, 2), "");
-}
-
 TEST(AddMinutes, RoundsToTheMillisecond) {
     EXPECT_EQ(AddMinutes(38335.5, 1), FromMilliseconds(38335LL * kMillisecondsPerDay + 43'260'000));
     EXPECT_EQ(AddMinutes(38335.5, -1440), 38334.5);

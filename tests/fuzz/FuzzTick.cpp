@@ -139,22 +139,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     test::TRecordingLauncher launcher;
     TSchedulerTick tick(table, clock, launcher, status);
     tick.HoldOffTicks = 0;
-    // A launch may run a nested tick, as a message loop running during it would, and
-    // succeeds or fails by a bit of the input.
-    int depth = 0;
+    // A launch succeeds or fails by a bit of the input.
     launcher.during = [&] {
         const std::string program = launcher.launches.back().program;
         const std::string parameters = launcher.launches.back().parameters;
         FUZZ_CHECK(!IsBlankText(program), "launched a blank program");
         FUZZ_CHECK(parameters == TrimText(parameters),
                    "parameters not trimmed: '" + Escaped(parameters) + "'");
-        const bool nest = (bits >> (launcher.launches.size() % 64)) & 1;
-        if (nest && depth == 0) {
-            ++depth;
-            tick.HoldOffTicks = 0;
-            tick.Tick();
-            --depth;
-        }
     };
     launcher.answer = [&](std::string_view) {
         return ((bits >> ((launcher.launches.size() + 17) % 64)) & 1) != 0;
@@ -172,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         before.SetStructureObserver({});
         const int launchesBefore = static_cast<int>(launcher.launches.size());
         FUZZ_CHECK(tick.Tick(), "a tick with HoldOffTicks 0 was held off");
-        FUZZ_CHECK(static_cast<int>(launcher.launches.size()) - launchesBefore <= 2 * (table.RowCount() - 1),
+        FUZZ_CHECK(static_cast<int>(launcher.launches.size()) - launchesBefore <= table.RowCount() - 1,
                    "too many launches");
         CheckAfterTick(before, table, nowMs);
     }

@@ -16,6 +16,7 @@
 #include "core/LaunchEvent.h"
 #include "journal/JournalFile.h"
 #include "tests/ui/FormFixture.h"
+#include "ui/DocumentApplications.h"
 #include "ui/HistoryDialog.h"
 #include "ui/MessageBoxes.h"
 #include "ui/RowActions.h"
@@ -239,6 +240,8 @@ void RowActionsTest::choosesAProgramAsTypingWould() {
         static_cast<QDialog*>(FileDialog())->accept();
         QVERIFY(!FileDialog());
         QCoreApplication::processEvents();  // the choice goes in once the dialog has closed
+        // A document is judged once the desktop has answered for it.
+        QTRY_VERIFY(DocumentApplications().Known(c.path.toStdString()).has_value());
         QCOMPARE(Cell(*form_, 2, 2), c.kept);
         QCOMPARE(TMessageBoxes::TakeLog().size(), c.questions);
         QCOMPARE(form_->Table().Modified(), c.kept != QStringLiteral("/bin/echo"));

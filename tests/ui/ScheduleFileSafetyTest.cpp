@@ -34,7 +34,6 @@ private slots:
     void interruptedSaveInPlaceIsUndoneAtStart();
     void scheduleFileIsLockedWhenNoLockFileCanBeMade();
     void nothingLockableStartsNothing();
-    void saveDuringALaunchLeavesNoRunningMark();
 
 private:
     QString Schedule() const { return dir_->filePath("Tarvimo.cfg"); }
@@ -152,24 +151,6 @@ void ScheduleFileSafetyTest::nothingLockableStartsNothing() {
     form.Timer1Timer();
     QVERIFY(form.SchedulerLock().Held());
     QCOMPARE(launcher_.launches.size(), std::size_t{1});
-}
-
-// The quit or the end of the session can save while a launch looks up a document's
-// application: the row being launched must not stay marked as running in the file.
-void ScheduleFileSafetyTest::saveDuringALaunchLeavesNoRunningMark() {
-    TForm1& form = Open(Row("eins", "01.01.2002 00:00"));
-    std::string savedDuringLaunch;
-    launcher_.during = [&] {
-        QCOMPARE(form.Table().GetCell(0, 1), std::string("*"));
-        form.Button1Click();
-        savedDuringLaunch = ReadFile(Schedule());
-    };
-    clock_.Set(*tarvimo::EncodeDate(2002, 1, 1));
-    form.HoldOffTicks() = 0;
-    form.Timer1Timer();
-    QCOMPARE(launcher_.launches.size(), std::size_t{1});
-    QCOMPARE(savedDuringLaunch.substr(0, savedDuringLaunch.find("eins")), std::string(kHeader) + "\t");
-    QCOMPARE(form.Table().GetCell(0, 1), std::string());
 }
 
 QTEST_MAIN(ScheduleFileSafetyTest)

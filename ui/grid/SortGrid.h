@@ -91,6 +91,10 @@ public:
     // The validation check, and the baseline it compares against.
     void ValidateCell();
     void TakeBaseline();
+    // What the cell being checked held, and Modified, when the baseline was taken: for a
+    // check whose verdict comes later to put them back.
+    const QString& BaseText() const { return baseText_; }
+    bool BaseModified() const { return baseModified_; }
     // The table was saved as it stands, a text still waiting for its check included: a
     // later rejection, or Escape in the editor, puts the old text back into a table that
     // no longer matches the file, so it leaves the table changed.
