@@ -66,10 +66,17 @@ def main():
         assert not os.path.exists(opened), "handed to xdg-open without a browser"
         print("help shown in the program's own window")
 
-        # Once the desktop names a browser for it, the page goes there.
+        # Once the desktop names a browser for it (its settings write mimeapps.list, which
+        # the window watches), the page goes there.
         with open(os.path.join(fake_bin, "xdg-mime"), "w") as f:
-            f.write('#!/bin/sh\n[ "$1 $2" = "query default" ] && echo browser.desktop\n')
+            f.write('#!/bin/sh\ncase "$1 $2" in\n'
+                    '  "query filetype") echo text/html ;;\n'
+                    '  "query default") echo browser.desktop ;;\n'
+                    'esac\n')
         os.chmod(os.path.join(fake_bin, "xdg-mime"), 0o755)
+        with open(os.path.join(install.config, "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\ntext/html=browser.desktop\n")
+        time.sleep(1)  # the window takes the change in after a short settling time
         click(HELP_X)
         wait_for("the help page to be opened", lambda: os.path.exists(opened), 10)
         with open(opened) as f:
