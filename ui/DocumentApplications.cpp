@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTimer>
 
+#include "core/ChildProcess.h"
 #include "core/ExecutableLookup.h"
 #include "core/MimeDefaults.h"
 
@@ -68,9 +69,25 @@ void TDocumentApplications::WhenAnswered(const std::string& path, QObject* conte
     waiters_[path].push_back({context, std::move(done)});
 }
 
+// The same two questions, waited for, and kept as if they had come from the event loop,
+// so that whoever asks Known() next finds them.
 bool TDocumentApplications::AnswerNow(const std::string& path) {
     if (const std::optional<bool> answer = Known(path)) return *answer;
-    return tarvimo::DefaultApplicationFor(path).has_value();
+    const std::optional<TIdentity> identity = Identify(path);
+    const std::optional<std::string> xdgMime = tarvimo::FindExecutable("xdg-mime");
+    if (!identity || !xdgMime) return false;
+    auto ask = [&](const std::vector<std::string>& question) {
+        return tarvimo::RunForOutput(*xdgMime, question, tarvimo::kMimeQueryTimeout);
+    };
+    const std::optional<std::string> typeAnswer = ask(tarvimo::FileTypeQuestion(path));
+    if (!typeAnswer) return false;
+    const std::optional<std::string> type = tarvimo::ReadFileType(*typeAnswer);
+    types_[path] = {*identity, type};
+    if (!type) return false;
+    if (const auto known = applications_.find(*type); known != applications_.end()) return known->second;
+    const std::optional<std::string> answer = ask(tarvimo::DefaultApplicationQuestion(*type));
+    if (!answer) return false;
+    return applications_[*type] = tarvimo::ReadDefaultApplication(*answer).has_value();
 }
 
 void TDocumentApplications::Enqueue(TQuestion question) {

@@ -35,8 +35,8 @@ public:
     // gone by then; at once when it is known. A desktop that does not answer in time
     // (kMimeQueryTimeout for each question) gives false, which is not kept.
     void WhenAnswered(const std::string& path, QObject* context, std::function<void(bool)> done);
-    // The answer, waiting for the desktop when it is not known: for the program's end
-    // only, when the event loop no longer runs.
+    // The answer, waiting for the desktop when it is not known, and kept: for the
+    // program's end only, when the event loop no longer runs.
     bool AnswerNow(const std::string& path);
 
 signals:

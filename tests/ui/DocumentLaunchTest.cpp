@@ -55,6 +55,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void dueDocumentStartsOnceWhenTheAnswerComes();
+    void launchStillWaitingAtTheEndIsMade();
     void windowAndCheckAgree();
 
 private:
@@ -156,6 +157,25 @@ void DocumentLaunchTest::dueDocumentStartsOnceWhenTheAnswerComes() {
     QCOMPARE(form.Table().GetCell(0, 1), std::string());
     QCOMPARE(form.Table().GetCell(0, 2), std::string());
     QCOMPARE(QString::fromStdString(form.Table().GetCell(3, 1)), QStringLiteral("02.01.2002"));
+    QFile::remove(dir_->filePath("slow"));
+}
+
+// The program ends before the desktop answered: the launch is made all the same, once.
+void DocumentLaunchTest::launchStillWaitingAtTheEndIsMade() {
+    Document(QStringLiteral("slow"), {});
+    const QString document = Document(QStringLiteral("Zuletzt.txt"), "Ende\n");
+    tarvimo::TDesktopLauncher desktop;
+    desktop.SetDocumentQuestion(
+        [](const std::string& path) { return DocumentApplications().Known(path).value_or(false); });
+    TLaunchWatch watch(desktop);
+    {
+        TWindowLauncher launcher(watch, DocumentApplications());
+        QVERIFY(launcher.LaunchRow({1, 0, "Zuletzt", false}, document.toStdString(), {}));
+        QCOMPARE(launcher.Waiting(), 1);
+        QVERIFY(watch.rows.isEmpty());
+    }
+    QCOMPARE(watch.rows, QList<int>{1});
+    QTRY_VERIFY_WITH_TIMEOUT(Opened().contains(document), 20000);
     QFile::remove(dir_->filePath("slow"));
 }
 
