@@ -187,7 +187,6 @@ TPoll TScheduleDocument::Poll(std::chrono::steady_clock::time_point now, std::in
     undecidedVersion_.reset();
     undecided_ = TScheduleTable();
     TPoll result;
-    if (!readWanted_ && !session_.ChangedOnDisk()) return result;
     // The version the user chose to keep their changes over is not read again.
     if (kept_ && !readWanted_ && kept_->SameStamp(TFileVersion::Stat(session_.Path()))) return result;
 
