@@ -43,7 +43,7 @@ struct TOpened {
     std::string recoveryError;
     // The read, when the file could be read (it may have stopped short: report.stop).
     std::optional<TLoadReport> report;
-    // Why it could not, when not: the table holds the captions alone.
+    // Why it could not, when not: the table holds the captions and one empty row.
     std::string loadError;
 };
 
