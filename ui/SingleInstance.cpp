@@ -1,13 +1,11 @@
 #include "ui/SingleInstance.h"
 
 #include <QCryptographicHash>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include "core/BuildInfo.h"
 #include "storage/FileAccess.h"
+#include "ui/LineSocket.h"
 
 #ifdef TARVIMO_HAVE_QTDBUS
 #include <QDBusAbstractAdaptor>
@@ -18,9 +16,7 @@
 
 namespace {
 
-constexpr int kAnswerMs = 5000;
-// A request line is two tokens; anything longer is no request of ours.
-constexpr qint64 kLineLimit = 16 * 1024;
+constexpr int kAnswerMs = TLineServer::kAnswerMs;
 
 QString ObjectPath() {
     return QLatin1Char('/') +
@@ -81,7 +77,6 @@ TSingleInstance::~TSingleInstance() {
         bus.unregisterObject(ObjectPath());
         bus.unregisterService(BusName());
     }
-    if (server_ != nullptr) server_->close();
 #endif
 }
 
@@ -160,55 +155,31 @@ bool TSingleInstance::ClaimBus(const TActivation& activation, bool activate, TCl
 bool TSingleInstance::ClaimSocket(const TActivation& activation, bool activate, TClaim& outcome) {
     const QString path = SocketPath();
     if (path.isEmpty()) return false;
-    QLocalSocket client;
-    client.connectToServer(path);
-    if (client.waitForConnected(1000)) {
-        const QString line =
-            activate ? QStringLiteral("activate\t%1\t%2\n")
-                           .arg(OneField(activation.waylandToken), OneField(activation.x11StartupId))
-                     : QStringLiteral("check\n");
-        client.write(line.toUtf8());
-        client.flush();
-        bool answered = false;
-        while (!answered && client.waitForReadyRead(kAnswerMs)) {
-            if (client.canReadLine()) answered = client.readLine().trimmed() == "ok";
-        }
-        outcome = answered ? TClaim::HandedOver : TClaim::NoAnswer;
+    const QString request =
+        activate ? QStringLiteral("activate\t%1\t%2")
+                       .arg(OneField(activation.waylandToken), OneField(activation.x11StartupId))
+                 : QStringLiteral("check");
+    const TLineReply reply = AskLineServer(path, request.toUtf8(), 1000, kAnswerMs);
+    if (reply.connected) {
+        outcome = reply.answered && reply.line.trimmed() == "ok" ? TClaim::HandedOver : TClaim::NoAnswer;
         return true;
     }
     // Nobody listens: a socket left by a process that ended goes.
-    QLocalServer::removeServer(path);
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(path)) {
+    server_ = new TLineServer([this](const QByteArray& line) { return AnswerSocket(line); }, this);
+    if (!server_->Listen(path)) {
         delete server_;
         server_ = nullptr;
-        return false;
     }
-    connect(server_, &QLocalServer::newConnection, this, &TSingleInstance::AnswerSocket);
     return false;
 }
 
-void TSingleInstance::AnswerSocket() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // A caller that never finishes its line is not waited for.
-        QTimer::singleShot(kAnswerMs, socket, [socket] { socket->abort(); });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > kLineLimit) socket->abort();
-                return;
-            }
-            const QList<QByteArray> fields = socket->readLine(kLineLimit).trimmed().split('\t');
-            if (fields.value(0) == "activate")
-                Activate({QString::fromUtf8(fields.value(1)), QString::fromUtf8(fields.value(2))});
-            else if (fields.value(0) != "check")
-                return socket->abort();
-            socket->write("ok\n");
-            socket->flush();
-            socket->disconnectFromServer();
-        });
-    }
+QByteArray TSingleInstance::AnswerSocket(const QByteArray& line) {
+    const QList<QByteArray> fields = line.trimmed().split('\t');
+    if (fields.value(0) == "activate")
+        Activate({QString::fromUtf8(fields.value(1)), QString::fromUtf8(fields.value(2))});
+    else if (fields.value(0) != "check")
+        return {};
+    return "ok";
 }
 
 #include "SingleInstance.moc"

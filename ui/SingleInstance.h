@@ -22,7 +22,7 @@
 #include <memory>
 #include <string>
 
-class QLocalServer;
+class TLineServer;
 
 // How a later start asks the running one to come forward: the tokens a window needs to
 // be allowed to take the focus.
@@ -72,10 +72,10 @@ signals:
 private:
     bool ClaimBus(const TActivation& activation, bool activate, TClaim& outcome);
     bool ClaimSocket(const TActivation& activation, bool activate, TClaim& outcome);
-    void AnswerSocket();
+    QByteArray AnswerSocket(const QByteArray& line);
 
     QString hash_;
     QString busConnection_;
     bool busClaimed_ = false;
-    QLocalServer* server_ = nullptr;
+    TLineServer* server_ = nullptr;
 };

@@ -224,7 +224,6 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
     move(353, 120);
     resize(536, 438);
 
-    OKHelpBottomDlg = new TOKHelpBottomDlg(this);
     // Queued: the grid finishes its own handling of the press before the modal dialog
     // runs its event loop.
     connect(
@@ -784,16 +783,21 @@ void TForm1::SpeedButton7Click() {
 void TForm1::EditCycleCell(int col, int row) {
     // Queued after the press: the cell is looked at again as it is now. A second press
     // queued before the dialog opened (a double-click) finds it open and is dropped.
-    if (OKHelpBottomDlg == nullptr || OKHelpBottomDlg->isVisible() || col < 1 || row < 1 ||
+    if ((OKHelpBottomDlg != nullptr && OKHelpBottomDlg->isVisible()) || col < 1 || row < 1 ||
         row >= table_.RowCount() || !CaptionIs(col, tarvimo::kCaptionCycle))
         return;
     StringGrid1->HideEditor();
-    const std::optional<std::string> cycle = OKHelpBottomDlg->EditCycle(table_.GetCell(col, row));
+    const std::optional<std::string> cycle = CycleDialog().EditCycle(table_.GetCell(col, row));
     if (!cycle || *cycle == table_.GetCell(col, row)) return;
     model_->SetCellText(col, row, TScheduleModel::BytesToText(*cycle));
     StringGrid1->TakeBaseline();
     // A cycle set through the dialog is a change the user makes: it is offered for saving.
     table_.SetModified(true);
+}
+
+TOKHelpBottomDlg& TForm1::CycleDialog() {
+    if (OKHelpBottomDlg == nullptr) OKHelpBottomDlg = new TOKHelpBottomDlg(this);
+    return *OKHelpBottomDlg;
 }
 
 bool TForm1::CaptionIs(int col, std::string_view caption) const {

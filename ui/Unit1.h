@@ -64,8 +64,10 @@ public:
     std::unique_ptr<THTMLhelpRouter> HTMLhelpRouter1;
     QList<QPixmap> ilImages;  // the four marker images, 16 x 16 (sharp on a scaled screen)
 
-    // The cycle dialog, created once right after the window and kept for the run.
+    // The cycle dialog, made the first time it is asked for and kept for the run: it
+    // keeps nothing of its own between openings, and the start does without it.
     TOKHelpBottomDlg* OKHelpBottomDlg = nullptr;
+    TOKHelpBottomDlg& CycleDialog();
 
     tarvimo::TScheduleTable& Table() { return table_; }
     TScheduleModel* Model() const { return model_; }

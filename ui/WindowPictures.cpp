@@ -3,6 +3,7 @@
 #include <QBitmap>
 #include <QColor>
 #include <QEvent>
+#include <QImageReader>
 #include <QPalette>
 #include <QWidget>
 
@@ -29,9 +30,15 @@ private:
 
 }  // namespace
 
+QPixmap CompiledPicture(const QString& name) {
+    QImageReader reader(QStringLiteral(":/images/") + name, "xpm");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
 QIcon ApplicationIcon() {
-    QIcon drawn(QStringLiteral(":/images/MAINICON.xpm"));
-    QPixmap sharp(QStringLiteral(":/images/MAINICON@2x.xpm"));
+    QIcon drawn(CompiledPicture(QStringLiteral("MAINICON.xpm")));
+    const QPixmap sharp = CompiledPicture(QStringLiteral("MAINICON@2x.xpm"));
     if (!sharp.isNull()) drawn.addPixmap(sharp);
     // The installed theme icon is drawn from the same pictures; searching the icon themes
     // for it would only cost the start a few milliseconds.
@@ -44,8 +51,8 @@ bool WantsDarkPictures(const QPalette& palette) {
 
 QList<QPixmap> MarkerImages(qreal devicePixelRatio, bool dark) {
     const bool sharp = devicePixelRatio > 1.0;
-    QPixmap strip(
-        QStringLiteral(":/images/EXPMGR_STATE%1%2.xpm")
+    QPixmap strip = CompiledPicture(
+        QStringLiteral("EXPMGR_STATE%1%2.xpm")
             .arg(dark ? QStringLiteral("-dark") : QString(), sharp ? QStringLiteral("@2x") : QString()));
     QList<QPixmap> images;
     if (strip.isNull()) return images;

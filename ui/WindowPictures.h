@@ -12,6 +12,11 @@
 class QPalette;
 class QWidget;
 
+// One of the compiled-in drawings (":/images/" + name, an XPM file), null when there is
+// none. Read as the XPM it is: a reader left to guess a picture's format loads every
+// image format plugin installed to ask each of them first.
+QPixmap CompiledPicture(const QString& name);
+
 // The application icon: the compiled-in drawings of the watch, the same the installed
 // theme icon is made from.
 QIcon ApplicationIcon();

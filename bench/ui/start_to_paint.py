@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Times the start of the window as whole processes: exec of start_probe to the first
 painted frame of the window, with an empty schedule, 1,000 rows and a large one, runs
-taken in turn; and the peak memory of each start. Prints the median and the fastest of
-each, and each start against the empty one (targets: 1,000 rows at most 1.1 x, the large
-schedule at most 2 x), and the empty start against a stock Qt window with a table view
-(stock_table, taken in the same turns; target at most 1.1 x). The probe tells when its first frame was painted; the time to its
-exit, which adds the freeing of the process's memory, is printed beside it.
+taken in turn; and the peak memory of each start. Prints the median, the fastest and the
+slowest of each, and each start against the empty one (targets: 1,000 rows at most
+1.1 x, the large schedule at most 2 x), and the empty start against a stock Qt window
+with a table view (stock_table, taken in the same turns; target at most 1.1 x). The
+probe tells when its first frame was painted; the time to its exit, which adds the
+freeing of the process's memory, is printed beside it.
 
 The window reads the file and measures its column widths on its own thread, once its
 widgets exist; no other thread takes part in the start.
@@ -90,12 +91,13 @@ def main():
     for name, _ in sizes:
         median = statistics.median(starts[name])
         exitMedian = statistics.median(exits[name])
-        print("start to first frame, %-12s median %7.1f ms  fastest %7.1f ms  %5.2f x empty  peak %6.1f MB"
-              "  (to exit %5.1f ms, %4.2f x)" %
-              (name, median, min(starts[name]), median / empty, peaks[name], exitMedian, exitMedian / emptyExit))
+        print("start to first frame, %-12s median %7.1f ms  fastest %7.1f ms  slowest %7.1f ms  %5.2f x empty"
+              "  peak %6.1f MB  (to exit %5.1f ms, %4.2f x)" %
+              (name, median, min(starts[name]), max(starts[name]), median / empty, peaks[name], exitMedian,
+               exitMedian / emptyExit))
     reference = statistics.median(stock_starts)
-    print("stock Qt table view, empty: median %7.1f ms  fastest %7.1f ms; Tarvimo's empty start %5.2f x it" %
-          (reference, min(stock_starts), empty / reference))
+    print("stock Qt table view, empty: median %7.1f ms  fastest %7.1f ms  slowest %7.1f ms; "
+          "Tarvimo's empty start %5.2f x it" % (reference, min(stock_starts), max(stock_starts), empty / reference))
     print("targets: 1000 rows at most 1.1 x empty, %d rows at most 2 x empty, empty at most 1.1 x the stock window"
           % args.rows)
 

@@ -511,7 +511,7 @@ void Form1Test::pastedTabsAndLineBreaksBecomeBlanks() {
 
 void Form1Test::cycleDialogWritesNoTabsOrLineBreaks() {
     TForm1& form = Open(Line("", "a", "14.12.2004 13:05"));
-    TOKHelpBottomDlg* dialog = form.OKHelpBottomDlg;
+    TOKHelpBottomDlg* dialog = &form.CycleDialog();
     QVERIFY(dialog);
     bool pasted = false;
     QString pastedUnit;

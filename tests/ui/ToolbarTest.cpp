@@ -97,7 +97,7 @@ void ToolbarTest::cleanup() {
 }
 
 void ToolbarTest::WhenDialogOpens(std::function<void(TOKHelpBottomDlg&)> act) {
-    TOKHelpBottomDlg* dialog = form_->OKHelpBottomDlg;
+    TOKHelpBottomDlg* dialog = &form_->CycleDialog();
     auto* poll = new QTimer(dialog);
     poll->setInterval(5);
     connect(poll, &QTimer::timeout, dialog, [this, dialog, poll, act] {

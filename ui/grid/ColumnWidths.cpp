@@ -5,6 +5,7 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "ui/grid/GridModel.h"
 
@@ -16,7 +17,8 @@ constexpr std::size_t kMostBytesMeasuredWhole = 4096;
 // Where a byte that needs a layout leaves its mark in a sum: above every sum of advances
 // of such a text (4096 bytes of at most 2^21 each), and 4096 marks still fit in 64 bits.
 constexpr int kWholeMarkShift = 48;
-constexpr std::uint64_t kAdvanceBits = (std::uint64_t{1} << kWholeMarkShift) - 1;
+constexpr std::uint64_t kWholeMark = std::uint64_t{1} << kWholeMarkShift;
+constexpr std::uint64_t kAdvanceBits = kWholeMark - 1;
 
 // Moves the item at `from` to `to`, the items between shifting by one; an item is
 // `stride` elements from `first` on.
@@ -57,22 +59,29 @@ TColumnTextWidths::TColumnTextWidths(const TGridModel& model, int mostColumns)
 void TColumnTextWidths::SetFont(const QFont& font) {
     font_ = font;
     hasFont_ = true;
-    const QFontMetricsF metrics(font_);
-    for (int byte = 0; byte < 256; ++byte) {
-        const char byteChar = static_cast<char>(byte);
+    measured_.fill(false);
+    advance64_.fill(0);
+    shortCost_.fill(kWholeMark);
+    Rebuild();
+}
+
+bool TColumnTextWidths::MeasureNewBytes(std::string_view bytes) const {
+    std::optional<QFontMetricsF> metrics;
+    for (const char byteChar : bytes) {
+        const auto byte = static_cast<unsigned char>(byteChar);
+        if (measured_[byte]) continue;
+        measured_[byte] = true;
+        if (!metrics) metrics.emplace(font_);
         const QString text = model_.TextOfBytes(std::string_view(&byteChar, 1));
         const char32_t codePoint = text.size() == 1 ? text[0].unicode() : 0;
         // Controls, C1 codes and the soft hyphen are shaped in context, not by their own advance.
         const bool whole = codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0) || codePoint == 0xAD;
         const double advance =
-            std::round(metrics.horizontalAdvance(QChar(static_cast<char16_t>(codePoint))) * 64);
-        advance64_[static_cast<std::size_t>(byte)] =
-            whole ? 0 : static_cast<std::int64_t>(std::clamp(advance, 0.0, 64.0 * kMaxWidth));
-        shortCost_[static_cast<std::size_t>(byte)] =
-            static_cast<std::uint64_t>(advance64_[static_cast<std::size_t>(byte)]) |
-            (whole ? std::uint64_t{1} << kWholeMarkShift : 0);
+            std::round(metrics->horizontalAdvance(QChar(static_cast<char16_t>(codePoint))) * 64);
+        advance64_[byte] = whole ? 0 : static_cast<std::int64_t>(std::clamp(advance, 0.0, 64.0 * kMaxWidth));
+        shortCost_[byte] = static_cast<std::uint64_t>(advance64_[byte]) | (whole ? kWholeMark : 0);
     }
-    Rebuild();
+    return metrics.has_value();
 }
 
 int TColumnTextWidths::TextWidth(std::string_view bytes) const {
@@ -88,12 +97,16 @@ int TColumnTextWidths::TextWidth(std::string_view bytes) const {
             odd += shortCost_[static_cast<unsigned char>(bytes[i + 1])];
         }
         if (i < bytes.size()) even += shortCost_[static_cast<unsigned char>(bytes[i])];
-        if (((even | odd) >> kWholeMarkShift) != 0)
+        if (((even | odd) >> kWholeMarkShift) != 0) {
+            // Once every byte is measured, a mark left means a layout of the whole text.
+            if (MeasureNewBytes(bytes)) return TextWidth(bytes);
             return std::min(kMaxWidth, QFontMetrics(font_).horizontalAdvance(model_.TextOfBytes(bytes)));
+        }
         sum = static_cast<std::int64_t>((even & kAdvanceBits) + (odd & kAdvanceBits));
     } else {
         // At most 2^21 per byte: no text in memory can make the sum overflow. In a longer
         // text, bytes that need a layout count nothing.
+        MeasureNewBytes(bytes);
         for (unsigned char byte : bytes) sum += advance64_[byte];
     }
     return static_cast<int>((std::min(sum, std::int64_t{64} * kMaxWidth) + 32) / 64);

@@ -72,12 +72,19 @@ private:
     const int mostColumns_;
     QFont font_;
     bool hasFont_ = false;
+    // Measures the bytes of `bytes` not measured since the font was set; true when there
+    // were any.
+    bool MeasureNewBytes(std::string_view bytes) const;
+
+    // A byte is measured the first time a text holds it: a schedule uses a few dozen of
+    // the 256, and asking the font for each glyph costs the start more than its table.
+    mutable std::array<bool, 256> measured_{};
     // The advance of each byte in 1/64 pixel, the font engine's exact unit.
-    std::array<std::int64_t, 256> advance64_{};
+    mutable std::array<std::int64_t, 256> advance64_{};
     // For texts short enough to be measured whole: a byte's advance, plus a mark above
     // every sum of advances when the font metrics must measure its text whole (its
-    // advance above counts 0), so that one sum tells both.
-    std::array<std::uint64_t, 256> shortCost_{};
+    // advance above counts 0) or the byte is not measured yet, so that one sum tells both.
+    mutable std::array<std::uint64_t, 256> shortCost_{};
     int colCount_ = 0;
     // Row by row, colCount_ a row. Two bytes hold any width up to kMaxWidth: half the
     // memory to fill at a large start.
