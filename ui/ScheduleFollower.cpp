@@ -5,14 +5,16 @@
 #include <QFileSystemWatcher>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWidget>
 #include <chrono>
 
+#include "core/Clock.h"
 #include "core/NextRunMoves.h"
 #include "storage/BackupNames.h"
 #include "storage/FileError.h"
 #include "storage/FileText.h"
 #include "ui/MessageBoxes.h"
-#include "ui/Unit1.h"
+#include "ui/RunHandler.h"
 #include "ui/grid/SortGrid.h"
 
 namespace {
@@ -27,10 +29,10 @@ QString FileText(const std::string& path) {
 }  // namespace
 
 // Connected after the tick's own handler: a second's look follows its tick.
-TScheduleFollower::TScheduleFollower(TForm1& form)
-    : QObject(&form), form_(form), watcher_(new QFileSystemWatcher(this)) {
-    connect(form_.Timer1, &QTimer::timeout, this, [this] { TForm1::RunHandler([this] { Check(); }); });
-    const auto changed = [this] { TForm1::RunHandler([this] { Look(); }); };
+TScheduleFollower::TScheduleFollower(TFollowedWindow window, QObject* parent)
+    : QObject(parent), window_(std::move(window)), watcher_(new QFileSystemWatcher(this)) {
+    connect(&window_.tick, &QTimer::timeout, this, [this] { RunHandler([this] { Check(); }); });
+    const auto changed = [this] { RunHandler([this] { Look(); }); };
     connect(watcher_, &QFileSystemWatcher::fileChanged, this, changed);
     connect(watcher_, &QFileSystemWatcher::directoryChanged, this, changed);
     TakeBaseline();
@@ -38,7 +40,7 @@ TScheduleFollower::TScheduleFollower(TForm1& form)
 }
 
 void TScheduleFollower::TickSwitched() {
-    if (form_.Timer1->isActive()) {
+    if (window_.tick.isActive()) {
         const QStringList watched = watcher_->files() + watcher_->directories();
         if (!watched.isEmpty()) watcher_->removePaths(watched);
         return;
@@ -50,7 +52,7 @@ void TScheduleFollower::TickSwitched() {
 // The folder tells of a file made anew (a save by rename replaces it); the file itself of
 // writes in place. A file replaced or removed drops out of the watch and comes back here.
 void TScheduleFollower::Watch() {
-    const QFileInfo file(QString::fromStdString(form_.Session().Path()));
+    const QFileInfo file(QString::fromStdString(window_.session.Path()));
     const QString folder = file.absolutePath();
     if (!watcher_->directories().contains(folder) && QFileInfo(folder).isDir()) watcher_->addPath(folder);
     const QString path = file.absoluteFilePath();
@@ -58,25 +60,25 @@ void TScheduleFollower::Watch() {
 }
 
 void TScheduleFollower::Look() {
-    if (form_.Timer1->isActive()) return;  // the tick looks
+    if (window_.tick.isActive()) return;  // the tick looks
     Watch();
     Check();
     if (!waiting_ || lookQueued_) return;
     lookQueued_ = true;
     QTimer::singleShot(1000, this, [this] {
         lookQueued_ = false;
-        TForm1::RunHandler([this] { Look(); });
+        RunHandler([this] { Look(); });
     });
 }
 
 void TScheduleFollower::NoteTickOutcome(const tarvimo::TTickOutcome& outcome) {
-    launchedRuns_.Record(outcome, form_.Clock().CurrentMilliseconds());
+    launchedRuns_.Record(outcome, window_.clock.CurrentMilliseconds());
 }
 
 // A reload under an open editor or box would pull the table from under what the user is
 // doing; the tick's launches hold rows of it too. The next second looks again.
 bool TScheduleFollower::Busy() const {
-    return asking_ || form_.Ticking() || form_.StringGrid1->EditorMode() || QApplication::activeModalWidget();
+    return asking_ || window_.ticking() || window_.grid.EditorMode() || QApplication::activeModalWidget();
 }
 
 // Next runs moved by another program come from another scheduler, which ticks only while
@@ -85,17 +87,17 @@ bool TScheduleFollower::Busy() const {
 void TScheduleFollower::TakeBaseline() {
     kept_.reset();
     keptTable_ = tarvimo::TScheduleTable();
-    if (form_.SchedulerLock().Held()) {
+    if (window_.session.SchedulerLock().Held()) {
         baseline_ = tarvimo::TScheduleTable();
         return;
     }
-    baseline_ = form_.Table();
+    baseline_ = window_.table;
 }
 
 void TScheduleFollower::Check() {
     waiting_ = true;
     if (Busy()) return;
-    tarvimo::TScheduleSession& session = form_.Session();
+    tarvimo::TScheduleSession& session = window_.session;
     if (!session.ChangedOnDisk()) {
         readWanted_ = false;
         waiting_ = false;
@@ -143,7 +145,7 @@ void TScheduleFollower::Check() {
             break;
     }
 
-    if (!form_.Table().Modified() || readWanted_) {
+    if (!window_.table.Modified() || readWanted_) {
         Show(std::move(fresh), read);
         waiting_ = false;
         return;
@@ -154,7 +156,7 @@ void TScheduleFollower::Check() {
     }
     // Asked where the user sees the table the question is about: not from the tray. A
     // save meanwhile asks for itself (MaySave).
-    if (!form_.isVisible() || form_.isMinimized()) return;
+    if (!window_.widget.isVisible() || window_.widget.isMinimized()) return;
     if (Ask()) {
         Show(std::move(fresh), read);
     } else {
@@ -169,8 +171,8 @@ void TScheduleFollower::Check() {
 // Another scheduler's progress: its moves join the user's changes, nothing is asked.
 bool TScheduleFollower::TakeMoves(tarvimo::TScheduleTable& fresh, const tarvimo::TReload& read) {
     if (const auto moves = tarvimo::NextRunMovesBetween(baseline_, fresh)) {
-        form_.Session().Take(read);
-        tarvimo::ApplyNextRunMoves(baseline_, *moves, form_.Table());
+        window_.session.Take(read);
+        tarvimo::ApplyNextRunMoves(baseline_, *moves, window_.table);
         baseline_ = std::move(fresh);
         return true;
     }
@@ -181,14 +183,14 @@ bool TScheduleFollower::TakeMoves(tarvimo::TScheduleTable& fresh, const tarvimo:
     if (!kept_) return false;
     const auto moves = tarvimo::NextRunMovesBetween(keptTable_, fresh);
     if (!moves) return false;
-    tarvimo::ApplyNextRunMoves(keptTable_, *moves, form_.Table());
+    tarvimo::ApplyNextRunMoves(keptTable_, *moves, window_.table);
     kept_ = read.report.version;
     keptTable_ = std::move(fresh);
     return true;
 }
 
 bool TScheduleFollower::MaySave(TSaveAsk ask) {
-    tarvimo::TScheduleSession& session = form_.Session();
+    tarvimo::TScheduleSession& session = window_.session;
     // The user chose their table over this version already (or nothing changed, or the
     // file was removed, which leaves nothing to lose).
     const auto answered = [&] {
@@ -220,7 +222,7 @@ bool TScheduleFollower::MaySave(TSaveAsk ask) {
             .arg(FileText(session.FileName()), FileText(tarvimo::NextBackupPath(session.Path())),
                  ask == TSaveAsk::Close ? QStringLiteral(", Tarvimo bleibt offen.") : QStringLiteral("."));
     // From the tray the box stands on its own, in the middle of the screen.
-    QWidget* parent = form_.isVisible() && !form_.isMinimized() ? &form_ : nullptr;
+    QWidget* parent = window_.widget.isVisible() && !window_.widget.isMinimized() ? &window_.widget : nullptr;
     const auto answer = TMessageBoxes::Question(parent, QStringLiteral("Best\u00e4tigung"), text,
                                                 TMessageBoxes::TIcon::Question, true);
     asking_ = false;
@@ -230,7 +232,7 @@ bool TScheduleFollower::MaySave(TSaveAsk ask) {
 bool TScheduleFollower::Ask() {
     asking_ = true;
     const auto answer = TMessageBoxes::Question(
-        &form_, QStringLiteral("Best\u00e4tigung"),
+        &window_.widget, QStringLiteral("Best\u00e4tigung"),
         QStringLiteral(
             "Die Datei wurde au\u00dferhalb ge\u00e4ndert. Neu laden und eigene \u00c4nderungen verwerfen?"),
         TMessageBoxes::TIcon::Question, true);
@@ -242,14 +244,14 @@ bool TScheduleFollower::Ask() {
 }
 
 void TScheduleFollower::Show(tarvimo::TScheduleTable fresh, const tarvimo::TReload& read) {
-    tarvimo::TScheduleSession& session = form_.Session();
+    tarvimo::TScheduleSession& session = window_.session;
     session.Take(read);
-    launchedRuns_.CarryOver(fresh, form_.Clock().CurrentMilliseconds());
-    form_.ShowReadTable(std::move(fresh));
+    launchedRuns_.CarryOver(fresh, window_.clock.CurrentMilliseconds());
+    window_.showReadTable(std::move(fresh));
     readWanted_ = false;
     kept_.reset();
     lastNote_.clear();
-    form_.StatusBar1->showMessage(
+    window_.statusBar.showMessage(
         QStringLiteral("Zeitplan neu gelesen: \"%1\" wurde au\u00dferhalb ge\u00e4ndert")
             .arg(FileText(session.FileName())),
         kNoteMs);
@@ -259,5 +261,5 @@ void TScheduleFollower::Show(tarvimo::TScheduleTable fresh, const tarvimo::TRelo
 void TScheduleFollower::Note(const QString& text) {
     if (text == lastNote_) return;
     lastNote_ = text;
-    form_.StatusBar1->showMessage(text, kNoteMs);
+    window_.statusBar.showMessage(text, kNoteMs);
 }

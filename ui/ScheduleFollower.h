@@ -24,6 +24,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "core/LaunchedRuns.h"
@@ -32,7 +33,14 @@
 #include "storage/ScheduleSession.h"
 
 class QFileSystemWatcher;
-class TForm1;
+class QStatusBar;
+class QTimer;
+class QWidget;
+class TSortGrid;
+
+namespace tarvimo {
+class TClock;
+}
 
 // Who answers for a save over an outside version.
 enum class TSaveAsk {
@@ -41,10 +49,28 @@ enum class TSaveAsk {
     Unattended,  // nobody can answer: never asked, the save keeps the other as a backup
 };
 
+// What the follower needs of the window.
+struct TFollowedWindow {
+    // Asked from only while it shows and is not minimised; the questions' parent.
+    QWidget& widget;
+    // The window's tick (Timer1), whose every timeout the follower looks with.
+    QTimer& tick;
+    // An open cell editor holds off a read.
+    const TSortGrid& grid;
+    QStatusBar& statusBar;
+    tarvimo::TScheduleSession& session;
+    tarvimo::TScheduleTable& table;
+    const tarvimo::TClock& clock;
+    // True while a tick runs (a launch may run an event loop): no read then.
+    std::function<bool()> ticking;
+    // Puts a table read from the file in place of the one shown, unmodified.
+    std::function<void(tarvimo::TScheduleTable)> showReadTable;
+};
+
 class TScheduleFollower final : public QObject {
     Q_OBJECT
 public:
-    explicit TScheduleFollower(TForm1& form);
+    TScheduleFollower(TFollowedWindow window, QObject* parent = nullptr);
 
     // Looks at the file once.
     void Check();
@@ -76,7 +102,7 @@ private:
     void Show(tarvimo::TScheduleTable fresh, const tarvimo::TReload& read);
     void Note(const QString& text);
 
-    TForm1& form_;
+    TFollowedWindow window_;
     QFileSystemWatcher* watcher_;
     tarvimo::TLaunchedRuns launchedRuns_;
     // The version in hand as a table, to tell a scheduler's moves from an edit; kept

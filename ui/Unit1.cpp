@@ -29,7 +29,6 @@
 #include "storage/LegacyImport.h"
 #include "storage/ProgramPlaces.h"
 #include "storage/ScheduleFile.h"
-#include "ui/Application.h"
 #include "ui/BringToFront.h"
 #include "ui/CommandKeys.h"
 #include "ui/DocumentApplications.h"
@@ -38,8 +37,12 @@
 #include "ui/MessageBoxes.h"
 #include "ui/ProgramDrop.h"
 #include "ui/RowActions.h"
+#include "ui/RunHandler.h"
+#include "ui/RunNow.h"
 #include "ui/ScheduleFollower.h"
+#include "ui/ScheduleModel.h"
 #include "ui/Systray.h"
+#include "ui/TableEdits.h"
 #include "ui/TickPlacement.h"
 #include "ui/ToolbarPanel.h"
 #include "ui/ToolbarPictures.h"
@@ -47,7 +50,6 @@
 #include "ui/WindowGeometry.h"
 #include "ui/WindowPictures.h"
 #include "ui/grid/ColumnWidths.h"
-#include "ui/ScheduleModel.h"
 #include "ui/grid/SortGrid.h"
 
 namespace {
@@ -230,9 +232,15 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
     StringGrid1->SetGridModel(model_);
     ShowColumnLimit();
     ConnectJournal();
-    ScheduleFollower = new TScheduleFollower(*this);
-    RowActions = new TRowActions(*this);
-    ProgramDrop = new TProgramDrop(*this);
+    edits_ = std::make_unique<TTableEdits>(*StringGrid1, *model_);
+    ScheduleFollower = new TScheduleFollower(
+        {*this, *Timer1, *StringGrid1, *StatusBar1, session_, table_, clock_, [this] { return ticking_; },
+         [this](tarvimo::TScheduleTable fresh) { ShowReadTable(std::move(fresh)); }},
+        this);
+    RowActions = new TRowActions(*this, *StringGrid1, *edits_, launcher_, journal_->Path());
+    connect(FailureNotice, &TFailureNotice::historyRequested, RowActions,
+            [this] { RunHandler([this] { RowActions->ShowAllHistory(0); }); });
+    ProgramDrop = new TProgramDrop(*this, *StringGrid1, *edits_, *StatusBar1);
     FormCreate();
     PlaceWindow();
     const tarvimo::TSchedulerLock& lock = session_.SchedulerLock();
@@ -376,16 +384,6 @@ TForm1::~TForm1() {
     Timer1->stop();
     delete takeCentralWidget();
     delete model_;
-}
-
-void TForm1::RunHandler(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        TApplication::ShowException(error);
-    } catch (...) {
-        TApplication::ShowError(QStringLiteral("Unbekannter Fehler"));
-    }
 }
 
 QString TForm1::StatusText(int panel) const {
@@ -701,17 +699,7 @@ bool TForm1::SaveSchedule(TSaveAsk ask) {
 }
 
 void TForm1::Button2Click() {
-    const int row = StringGrid1->Row();
-    if (row < 0) return;
-    // By caption, as the tick does: a moved column is never started as a program.
-    const tarvimo::TColumnMap columns = tarvimo::ResolveColumns(table_);
-    const std::string program(table_.GetCell(columns.program, row));
-    if (tarvimo::IsBlankText(program)) return;
-    const std::string description = table_.GetCell(columns.description, row);
-    if (!launcher_.LaunchRow({row, 0, description, true}, program, {}))
-        TMessageBoxes::Error(
-            this, QStringLiteral("Fehler beim \u00d6ffnen"),
-            TScheduleModel::BytesToText(program) + QStringLiteral(" konnte nicht ausgef\u00fchrt werden!"));
+    RunRowNow(table_, launcher_, StringGrid1->Row(), this);
 }
 
 void TForm1::Button3Click() {
@@ -719,20 +707,7 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::SpeedButton4Click() {
-    const int row = StringGrid1->Row(), col = StringGrid1->Col();
-    const int rowCount = table_.RowCount();
-    if (row < 1 || rowCount < 2) return;
-    if (rowCount > 2) {
-        StringGrid1->DeleteRow(row);
-        StringGrid1->SetCurrentCell(col, table_.RowCount() - 1);
-    } else {
-        // The last data row stays, emptied (its marker too): the table keeps one row.
-        StringGrid1->HideEditor();
-        for (int c = 0; c < table_.ColCount(); ++c) model_->SetCellText(c, row, QString());
-        StringGrid1->TakeBaseline();
-    }
-    // A removed row is a change the user makes: it is offered for saving.
-    table_.SetModified(true);
+    edits_->RemoveCurrentRow();
 }
 
 void TForm1::SpeedButton5Click() {
@@ -747,13 +722,7 @@ void TForm1::SpeedButton5Click() {
 }
 
 void TForm1::SpeedButton6Click() {
-    const int row = StringGrid1->Row(), col = StringGrid1->Col();
-    if (row < 0) return;
-    StringGrid1->InsertRow(row + 1);
-    StringGrid1->SetCurrentCell(col, row + 1);
-    StringGrid1->scrollTo(StringGrid1->currentIndex());
-    // An added row is a change the user makes: it is offered for saving.
-    table_.SetModified(true);
+    edits_->AddRowBelowCurrent();
 }
 
 void TForm1::SpeedButton7Click() {
@@ -767,12 +736,8 @@ void TForm1::EditCycleCell(int col, int row) {
         row >= table_.RowCount() || !CaptionIs(col, tarvimo::kCaptionCycle))
         return;
     StringGrid1->HideEditor();
-    const std::optional<std::string> cycle = OKHelpBottomDlg->EditCycle(table_.GetCell(col, row));
-    if (!cycle || *cycle == table_.GetCell(col, row)) return;
-    model_->SetCellText(col, row, TScheduleModel::BytesToText(*cycle));
-    StringGrid1->TakeBaseline();
-    // A cycle set through the dialog is a change the user makes: it is offered for saving.
-    table_.SetModified(true);
+    if (const std::optional<std::string> cycle = OKHelpBottomDlg->EditCycle(table_.GetCell(col, row)))
+        edits_->SetCycle(col, row, *cycle);
 }
 
 bool TForm1::CaptionIs(int col, std::string_view caption) const {
@@ -785,7 +750,7 @@ void TForm1::StringGrid1GetEditMask(int col, int, QString& value) {
 }
 
 void TForm1::StringGrid1SetEditText(int col, int, const QString&) {
-    StringGrid1->SetColWidth(col, model_->ColumnTextWidth(col) + 5);
+    edits_->WidenColumn(col);
 }
 
 void TForm1::StringGrid1CellValidate(int col, int, QString& value, bool& valid) {
@@ -807,10 +772,7 @@ void TForm1::StringGrid1CellValidate(int col, int, QString& value, bool& valid) 
 void TForm1::StringGrid1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int col, int row) {
     if (col < 0 || row < 0) return;
     if (col == 0) {
-        const bool off = table_.GetCell(0, row) == tarvimo::kMarkerOff;
-        model_->SetCellText(0, row, off ? QString() : QStringLiteral("#"));
-        // Switching a row off or on is a change the user makes: it is offered for saving.
-        table_.SetModified(true);
+        edits_->SwitchRow(row);
         return;
     }
     if (row >= 1 && CaptionIs(col, tarvimo::kCaptionCycle)) emit cycleCellPressed(col, row);

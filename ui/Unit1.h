@@ -35,6 +35,7 @@ class TOKHelpBottomDlg;
 class TScheduleModel;
 class TSortGrid;
 class TSystray;
+class TTableEdits;
 
 class TForm1 : public QMainWindow, private TCellPainter {
     Q_OBJECT
@@ -82,11 +83,6 @@ public:
     const std::string& ScheduleFileName() const { return session_.FileName(); }
     tarvimo::TScheduleSession& Session() { return session_; }
     const tarvimo::TClock& Clock() const { return clock_; }
-    // True while a tick runs (a launch may run an event loop).
-    bool Ticking() const { return ticking_; }
-    // Puts a table just read from the file in place of the one shown; the cell editor
-    // closes first, and the table is unmodified.
-    void ShowReadTable(tarvimo::TScheduleTable fresh);
     // Panel 0 holds the clock of the last full tick also while the window does not show it.
     QString StatusText(int panel) const;
 
@@ -99,11 +95,6 @@ public:
     // same, and what the file held before (another program's version or the window's
     // own) is kept as a backup; said on standard error and in the status bar.
     void SessionEndUnattended();
-
-    // Runs a handler; an error escaping it is shown in the application's error box and
-    // the program goes on. The one place that catches: every handler the window connects
-    // runs through it.
-    static void RunHandler(const std::function<void()>& handler);
 
     // Handlers.
     void FormCreate();
@@ -161,6 +152,9 @@ private:
                              void (TForm1::*handler)());
     static void SetHint(QToolButton* button, const QString& hint, TCommand command);
     bool SchedulerLockHeld();
+    // Puts a table just read from the file in place of the one shown; the cell editor
+    // closes first, and the table is unmodified.
+    void ShowReadTable(tarvimo::TScheduleTable fresh);
     void TakeOverSchedule();
     // False when the user chose not to save over another program's version.
     bool SaveSchedule(TSaveAsk ask);
@@ -200,6 +194,7 @@ private:
     tarvimo::TSchedulerTick tick_;
     bool waitedForLock_ = false;  // another process held the lock since the window last had it
     TScheduleModel* model_ = nullptr;
+    std::unique_ptr<TTableEdits> edits_;
     QLabel* statusLabels_[2] = {nullptr, nullptr};
     QString clockText_;
     QLabel* columnLimit_ = nullptr;  // only while columns are not shown

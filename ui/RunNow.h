@@ -1,0 +1,15 @@
+#pragma once
+// A row's program started at once, outside its schedule (the toolbar's run, the row
+// menu's "Jetzt ausführen"): by the "Programm" caption, as the tick finds it, so a moved
+// column is never started as a program. A program that cannot be started is said in an
+// error box over `parent`.
+
+class QWidget;
+
+namespace tarvimo {
+class TLauncher;
+class TScheduleTable;
+}  // namespace tarvimo
+
+// Nothing for a row outside the data rows or one without a program.
+void RunRowNow(const tarvimo::TScheduleTable& table, tarvimo::TLauncher& launcher, int row, QWidget* parent);
