@@ -238,9 +238,10 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
          [this](tarvimo::TScheduleTable fresh) { ShowReadTable(std::move(fresh)); }},
         this);
     RowActions = new TRowActions(*this, *StringGrid1, *edits_, launcher_, journal_->Path());
-    connect(FailureNotice, &TFailureNotice::historyRequested, RowActions,
+    connect(failureNotice_, &TFailureNotice::historyRequested, RowActions,
             [this] { RunHandler([this] { RowActions->ShowAllHistory(0); }); });
-    ProgramDrop = new TProgramDrop(*this, *StringGrid1, *edits_, *StatusBar1);
+    // Rows made from dropped files.
+    new TProgramDrop(*this, *StringGrid1, *edits_, *StatusBar1);
     FormCreate();
     PlaceWindow();
     const tarvimo::TSchedulerLock& lock = session_.SchedulerLock();
@@ -286,9 +287,9 @@ void TForm1::ConnectJournal() {
     desktopLauncher_.SetJournal(journal_, &clock_);
     desktopLauncher_.SetDocumentQuestion(WindowHasApplicationFor);
     LaunchHistory = new TLaunchHistory(journal_, clock_, this);
-    FailureNotice = new TFailureNotice([this] { return Systray1->TrayIcon(); }, this);
-    connect(LaunchHistory, &TLaunchHistory::launchFailed, FailureNotice, &TFailureNotice::Add);
-    connect(FailureNotice, &TFailureNotice::windowRequested, this, [this](const QString& token) {
+    failureNotice_ = new TFailureNotice([this] { return Systray1->TrayIcon(); }, this);
+    connect(LaunchHistory, &TLaunchHistory::launchFailed, failureNotice_, &TFailureNotice::Add);
+    connect(failureNotice_, &TFailureNotice::windowRequested, this, [this](const QString& token) {
         BringToFront(*this, *Systray1, {token, {}});
     });
     connect(LaunchHistory, &TLaunchHistory::journalFailed, this, [this](const QString& reason) {

@@ -29,7 +29,6 @@ class TLaunchHistory;
 class QStatusBar;
 class QTimer;
 class QToolButton;
-class TProgramDrop;
 class TRowActions;
 class TOKHelpBottomDlg;
 class TScheduleModel;
@@ -75,52 +74,28 @@ public:
     TLaunchHistory* LaunchHistory = nullptr;
     // Reads the file again when another program changed it.
     TScheduleFollower* ScheduleFollower = nullptr;
-    TFailureNotice* FailureNotice = nullptr;
-    // The row's context menu, the history window, and rows made from dropped files.
+    // The row's context menu and the history window.
     TRowActions* RowActions = nullptr;
-    TProgramDrop* ProgramDrop = nullptr;
     std::int32_t& HoldOffTicks() { return tick_.HoldOffTicks; }
     const std::string& ScheduleFileName() const { return session_.FileName(); }
     tarvimo::TScheduleSession& Session() { return session_; }
-    const tarvimo::TClock& Clock() const { return clock_; }
+    // The lock that keeps a second scheduler (tarvimo-cli run) off this schedule file.
+    const tarvimo::TSchedulerLock& SchedulerLock() const { return session_.SchedulerLock(); }
     // Panel 0 holds the clock of the last full tick also while the window does not show it.
     QString StatusText(int panel) const;
 
     // The program's own close (the quit command, SIGTERM): runs the close query and
     // closes unless the save failed. True when the window closed.
     bool RequestClose();
-    // The end of the desktop session: the close query with its prompt, then the close.
-    void SessionEnd();
     // The end of a session that allows no question: a changed table is saved all the
     // same, and what the file held before (another program's version or the window's
     // own) is kept as a backup; said on standard error and in the status bar.
     void SessionEndUnattended();
 
-    // Handlers.
-    void FormCreate();
-    void FormActivate();
-    void FormCloseQuery(bool& canClose);
-    // Runs FormCloseQuery; false when it or its save refuses the closing.
-    bool CloseQueryAllows();
+    // Handlers driven from outside the window's own widgets as well.
     void Timer1Timer();
-    void StringGrid1GetEditMask(int col, int row, QString& value);
-    void StringGrid1SetEditText(int col, int row, const QString& value);
-    void StringGrid1CellValidate(int col, int row, QString& value, bool& valid);
-    void StringGrid1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int col, int row);
-    void StringGrid1GetCellFormat(int col, int row, bool& defaultDrawing);
-    void StringGrid1DrawCell(int col, int row, const QRect& rect, QPainter& canvas);
     void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void SpeedButton4Click();
-    void SpeedButton5Click();
     void SpeedButton6Click();
-    void SpeedButton7Click();
-    // The cycle dialog for one cell: prefilled from it, written back on OK only.
-    void EditCycleCell(int col, int row);
-
-    // The lock that keeps a second scheduler (tarvimo-cli run) off this schedule file.
-    const tarvimo::TSchedulerLock& SchedulerLock() const { return session_.SchedulerLock(); }
 
 signals:
     // A press of any button on a data cell of the column captioned "Zyklus".
@@ -136,6 +111,28 @@ protected:
 
 private:
     class TStatusPanels;
+
+    // Handlers.
+    void FormCreate();
+    void FormActivate();
+    void FormCloseQuery(bool& canClose);
+    void StringGrid1GetEditMask(int col, int row, QString& value);
+    void StringGrid1SetEditText(int col, int row, const QString& value);
+    void StringGrid1CellValidate(int col, int row, QString& value, bool& valid);
+    void StringGrid1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int col, int row);
+    void StringGrid1GetCellFormat(int col, int row, bool& defaultDrawing);
+    void StringGrid1DrawCell(int col, int row, const QRect& rect, QPainter& canvas);
+    void Button2Click();
+    void Button3Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void SpeedButton7Click();
+    // The cycle dialog for one cell: prefilled from it, written back on OK only.
+    void EditCycleCell(int col, int row);
+    // Runs FormCloseQuery; false when it or its save refuses the closing.
+    bool CloseQueryAllows();
+    // The end of the desktop session: the close query with its prompt, then the close.
+    void SessionEnd();
 
     // TCellPainter: the grid's drawing questions go to the handlers.
     void GetCellFormat(int col, int row, bool& defaultDrawing) override {
@@ -195,6 +192,7 @@ private:
     bool waitedForLock_ = false;  // another process held the lock since the window last had it
     TScheduleModel* model_ = nullptr;
     std::unique_ptr<TTableEdits> edits_;
+    TFailureNotice* failureNotice_ = nullptr;
     QLabel* statusLabels_[2] = {nullptr, nullptr};
     QString clockText_;
     QLabel* columnLimit_ = nullptr;  // only while columns are not shown
