@@ -144,77 +144,17 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
     // Only one scheduler may tick a schedule file. The window starts even when another
     // process (tarvimo-cli run) holds it, and then waits its turn: see SchedulerLockHeld.
     session_.HoldSchedulerLock();
-    auto* client = new QWidget(this);
-    auto* layout = new QVBoxLayout(client);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    // The toolbar strip in the raised panel look of the platform.
-    Panel1 = new TToolbarPanel(client);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedHeight(33);
-    layout->addWidget(Panel1);
-
-    StringGrid1 = new TSortGrid(client);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->setFont(cellFont);
-    StringGrid1->setAccessibleName(QStringLiteral("Zeitplan"));
-    layout->addWidget(StringGrid1, 1);
-    setCentralWidget(client);
-
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setFixedHeight(19);
-    // No name of its own: a status bar's role says what it is, and without a name a screen
-    // reader reads its current message as the name (the refused close's note, a reload).
-    statusLabels_[0] = new QLabel(StatusBar1);
-    statusLabels_[0]->setObjectName(QStringLiteral("StatusPanel0"));
-    statusLabels_[0]->setFixedWidth(120);
-    statusLabels_[0]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    statusLabels_[1] = new QLabel(StatusBar1);
-    statusLabels_[1]->setObjectName(QStringLiteral("StatusPanel1"));
-    statusLabels_[1]->setAlignment(Qt::AlignCenter);
-    StatusBar1->addWidget(statusLabels_[0]);
-    StatusBar1->addWidget(statusLabels_[1], 1);
-    setStatusBar(StatusBar1);
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
-    new TTickPlacement(Timer1, clock_);  // first: places the next tick before this one runs
-    connect(Timer1, &QTimer::timeout, this, [this] { RunHandler([this] { Timer1Timer(); }); });
-    Timer1->start();
+    CreateClient(cellFont);
+    CreateStatusBar();
+    CreateTimer();
     CreateSpeedButtons();
     CreateShortcuts();
 
     Systray1 = new TSystray(this);
     Systray1->Attach(this);
     HTMLhelpRouter1 = std::make_unique<THTMLhelpRouter>();
-
-    connect(StringGrid1, &TSortGrid::OnGetEditMask, this, [this](int col, int row, QString& value) {
-        RunHandler([&] { StringGrid1GetEditMask(col, row, value); });
-    });
-    connect(StringGrid1, &TSortGrid::OnSetEditText, this, [this](int col, int row, const QString& value) {
-        RunHandler([&] { StringGrid1SetEditText(col, row, value); });
-    });
-    connect(StringGrid1, &TSortGrid::OnCellValidate, this,
-            [this](int col, int row, QString& value, bool& valid) {
-                RunHandler([&] { StringGrid1CellValidate(col, row, value, valid); });
-            });
-    connect(StringGrid1, &TSortGrid::OnMouseDown, this,
-            [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int col, int row) {
-                RunHandler([&] { StringGrid1MouseDown(button, shift, col, row); });
-            });
-    StringGrid1->SetCellPainter(this);
-
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
-        if (!manager.allowsInteraction()) {
-            RunHandler([this] { SessionEndUnattended(); });
-            return;
-        }
-        SessionEnd();
-        manager.release();
-        if (isVisible() && !queryDone_) manager.cancel();
-    });
+    ConnectGrid();
+    ConnectSessionEnd();
 
     move(353, 120);
     resize(536, 438);
@@ -232,6 +172,97 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
     StringGrid1->SetGridModel(model_);
     ShowColumnLimit();
     ConnectJournal();
+    CreateHelpers();
+    FormCreate();
+    PlaceWindow();
+    const tarvimo::TSchedulerLock& lock = session_.SchedulerLock();
+    waitedForLock_ = !lock.Held() && lock.HeldElsewhere();
+    if (!lock.Held()) status_->SetStatusText(1, waitedForLock_ ? kSchedulerElsewhere : kNothingLockable);
+}
+
+// The toolbar strip above the grid.
+void TForm1::CreateClient(const QFont& cellFont) {
+    auto* client = new QWidget(this);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The toolbar strip in the raised panel look of the platform.
+    Panel1 = new TToolbarPanel(client);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(33);
+    layout->addWidget(Panel1);
+
+    StringGrid1 = new TSortGrid(client);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setFont(cellFont);
+    StringGrid1->setAccessibleName(QStringLiteral("Zeitplan"));
+    layout->addWidget(StringGrid1, 1);
+    setCentralWidget(client);
+}
+
+// Timer1 ticks once a second, on the second.
+void TForm1::CreateTimer() {
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    new TTickPlacement(Timer1, clock_);  // first: places the next tick before this one runs
+    connect(Timer1, &QTimer::timeout, this, [this] { RunHandler([this] { Timer1Timer(); }); });
+    Timer1->start();
+}
+
+// Panel 0 the clock, panel 1 the tick's messages; notes about the file as messages.
+void TForm1::CreateStatusBar() {
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setFixedHeight(19);
+    // No name of its own: a status bar's role says what it is, and without a name a screen
+    // reader reads its current message as the name (the refused close's note, a reload).
+    statusLabels_[0] = new QLabel(StatusBar1);
+    statusLabels_[0]->setObjectName(QStringLiteral("StatusPanel0"));
+    statusLabels_[0]->setFixedWidth(120);
+    statusLabels_[0]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    statusLabels_[1] = new QLabel(StatusBar1);
+    statusLabels_[1]->setObjectName(QStringLiteral("StatusPanel1"));
+    statusLabels_[1]->setAlignment(Qt::AlignCenter);
+    StatusBar1->addWidget(statusLabels_[0]);
+    StatusBar1->addWidget(statusLabels_[1], 1);
+    setStatusBar(StatusBar1);
+}
+
+// The grid's events go to the handlers.
+void TForm1::ConnectGrid() {
+    connect(StringGrid1, &TSortGrid::OnGetEditMask, this, [this](int col, int row, QString& value) {
+        RunHandler([&] { StringGrid1GetEditMask(col, row, value); });
+    });
+    connect(StringGrid1, &TSortGrid::OnSetEditText, this, [this](int col, int row, const QString& value) {
+        RunHandler([&] { StringGrid1SetEditText(col, row, value); });
+    });
+    connect(StringGrid1, &TSortGrid::OnCellValidate, this,
+            [this](int col, int row, QString& value, bool& valid) {
+                RunHandler([&] { StringGrid1CellValidate(col, row, value, valid); });
+            });
+    connect(StringGrid1, &TSortGrid::OnMouseDown, this,
+            [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int col, int row) {
+                RunHandler([&] { StringGrid1MouseDown(button, shift, col, row); });
+            });
+    StringGrid1->SetCellPainter(this);
+}
+
+// The desktop session's end runs the close query, or the unattended save.
+void TForm1::ConnectSessionEnd() {
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (!manager.allowsInteraction()) {
+            RunHandler([this] { SessionEndUnattended(); });
+            return;
+        }
+        SessionEnd();
+        manager.release();
+        if (isVisible() && !queryDone_) manager.cancel();
+    });
+}
+
+// What works on the grid besides the handlers, once the table is loaded.
+void TForm1::CreateHelpers() {
     edits_ = std::make_unique<TTableEdits>(*StringGrid1, *model_);
     ScheduleFollower = new TScheduleFollower(
         {*this, *Timer1, *StringGrid1, *StatusBar1, session_, table_, clock_, [this] { return ticking_; },
@@ -242,11 +273,6 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
             [this] { RunHandler([this] { RowActions->ShowAllHistory(0); }); });
     // Rows made from dropped files.
     new TProgramDrop(*this, *StringGrid1, *edits_, *StatusBar1);
-    FormCreate();
-    PlaceWindow();
-    const tarvimo::TSchedulerLock& lock = session_.SchedulerLock();
-    waitedForLock_ = !lock.Held() && lock.HeldElsewhere();
-    if (!lock.Held()) status_->SetStatusText(1, waitedForLock_ ? kSchedulerElsewhere : kNothingLockable);
 }
 
 // Every widget exists by now: the window only waits for the file itself. Every cell is
@@ -674,6 +700,12 @@ bool TForm1::SaveSchedule(TSaveAsk ask) {
                                                                : tarvimo::TSaveCheck::KeepOtherAsBackup);
     StringGrid1->TableSaved();
     ScheduleFollower->TakeBaseline();
+    ShowSaveNote(ask, saved);
+    return true;
+}
+
+// Which backup the save left, if any; a save nobody saw also on standard error.
+void TForm1::ShowSaveNote(TSaveAsk ask, const tarvimo::TSaved& saved) {
     const QString backup = PathText(saved.backup);
     if (ask == TSaveAsk::Unattended) {
         // The status bar goes with the session: the note goes to its log as well.
@@ -696,7 +728,6 @@ bool TForm1::SaveSchedule(TSaveAsk ask) {
         StatusBar1->showMessage(QStringLiteral("Die alte Datei bleibt als \"%1\" erhalten").arg(backup),
                                 kFileNoticeMs);
     }
-    return true;
 }
 
 void TForm1::Button2Click() {

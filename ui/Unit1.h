@@ -143,6 +143,13 @@ private:
     }
 
     void RemoveSystemMenuCommand(quint16 command);
+    void CreateClient(const QFont& cellFont);
+    void CreateStatusBar();
+    void CreateTimer();
+    void ConnectGrid();
+    void ConnectSessionEnd();
+    // The table's edits, the file's follower, the row's commands and the drop.
+    void CreateHelpers();
     void CreateSpeedButtons();
     void CreateShortcuts();
     QToolButton* SpeedButton(int number, int x, const QString& hint, TCommand command,
@@ -155,6 +162,7 @@ private:
     void TakeOverSchedule();
     // False when the user chose not to save over another program's version.
     bool SaveSchedule(TSaveAsk ask);
+    void ShowSaveNote(TSaveAsk ask, const tarvimo::TSaved& saved);
     bool CaptionIs(int col, std::string_view caption) const;
     // The toolbar's pictures and ilImages for the palette as it is.
     void ShowPictures();
