@@ -109,7 +109,7 @@ public:
         form_.statusLabels_[panel]->setText(TScheduleModel::BytesToText(text));
     }
     void TickOutcome(const tarvimo::TTickOutcome& outcome) override {
-        if (form_.ScheduleFollower) form_.ScheduleFollower->NoteTickOutcome(outcome);
+        form_.document_.TakeTickOutcome(outcome, form_.clock_.CurrentMilliseconds());
     }
 
 private:
@@ -125,13 +125,12 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget
 TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const tarvimo::TClock& clock,
                tarvimo::TLauncher& launcher, QWidget* parent)
     : QMainWindow(parent),
-      session_(std::move(scheduleFileName)),
+      document_(std::move(scheduleFileName)),
       legacyFileName_(std::move(legacyFileName)),
-      table_(tarvimo::kScheduleColumnCount, 2),
       clock_(clock),
       launcher_(launcher),
       status_(std::make_unique<TStatusPanels>(*this)),
-      tick_(table_, clock_, launcher_, *status_) {
+      tick_(document_.Table(), clock_, launcher_, *status_) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tarvimo"));
     QFont cellFont = font();
@@ -143,7 +142,7 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
 
     // Only one scheduler may tick a schedule file. The window starts even when another
     // process (tarvimo-cli run) holds it, and then waits its turn: see SchedulerLockHeld.
-    session_.HoldSchedulerLock();
+    document_.HoldSchedulerLock();
     CreateClient(cellFont);
     CreateStatusBar();
     CreateTimer();
@@ -166,7 +165,7 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
         this, &TForm1::cycleCellPressed, this,
         [this](int col, int row) { RunHandler([&] { EditCycleCell(col, row); }); }, Qt::QueuedConnection);
 
-    model_ = new TScheduleModel(table_, this);
+    model_ = new TScheduleModel(document_, this);
     model_->SetMeasureFont(cellFont);
     LoadSchedule();
     StringGrid1->SetGridModel(model_);
@@ -175,7 +174,7 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
     CreateHelpers();
     FormCreate();
     PlaceWindow();
-    const tarvimo::TSchedulerLock& lock = session_.SchedulerLock();
+    const tarvimo::TSchedulerLock& lock = document_.SchedulerLock();
     waitedForLock_ = !lock.Held() && lock.HeldElsewhere();
     if (!lock.Held()) status_->SetStatusText(1, waitedForLock_ ? kSchedulerElsewhere : kNothingLockable);
 }
@@ -263,11 +262,10 @@ void TForm1::ConnectSessionEnd() {
 
 // What works on the grid besides the handlers, once the table is loaded.
 void TForm1::CreateHelpers() {
-    edits_ = std::make_unique<TTableEdits>(*StringGrid1, *model_);
-    ScheduleFollower = new TScheduleFollower(
-        {*this, *Timer1, *StringGrid1, *StatusBar1, session_, table_, clock_, [this] { return ticking_; },
-         [this](tarvimo::TScheduleTable fresh) { ShowReadTable(std::move(fresh)); }},
-        this);
+    edits_ = std::make_unique<TTableEdits>(*StringGrid1, *model_, document_);
+    ScheduleFollower = new TScheduleFollower({*this, *Timer1, *StringGrid1, *StatusBar1, document_, clock_,
+                                              [this] { return ticking_; }, [this] { ShowTableRead(); }},
+                                             this);
     RowActions = new TRowActions(*this, *StringGrid1, *edits_, launcher_, journal_->Path());
     connect(failureNotice_, &TFailureNotice::historyRequested, RowActions,
             [this] { RunHandler([this] { RowActions->ShowAllHistory(0); }); });
@@ -279,27 +277,19 @@ void TForm1::CreateHelpers() {
 // measured once, when the table is complete.
 void TForm1::LoadSchedule() {
     model_->BeginBulkChange();
-    table_.WriteCaptions();
-    QString recovered;
-    // The old bytes of a save killed half way go back before anything reads the file.
-    try {
-        if (session_.RecoverInterruptedSave().outcome == tarvimo::TRecovery::Restored)
-            recovered = QStringLiteral(
-                            "Unterbrochenes Speichern r\u00fcckg\u00e4ngig gemacht: \"%1\" wiederhergestellt")
-                            .arg(PathText(session_.FileName()));
-    } catch (const tarvimo::TFileError& error) {
-        recovered = QString::fromUtf8(error.what());
-    }
-    try {
-        session_.Load(table_);
-    } catch (...) {
-        // No schedule yet, or none that can be read, leaves the captions and one empty row.
-    }
-    if (FileExists(legacyFileName_)) tarvimo::ImportLegacySchedule(table_, legacyFileName_);
+    // The old bytes of a save killed half way go back before anything reads the file. No
+    // schedule yet, or none that can be read, leaves the captions and one empty row.
+    const tarvimo::TOpened opened = document_.Open();
+    QString recovered = QString::fromUtf8(opened.recoveryError);
+    if (opened.recovery.outcome == tarvimo::TRecovery::Restored)
+        recovered =
+            QStringLiteral("Unterbrochenes Speichern r\u00fcckg\u00e4ngig gemacht: \"%1\" wiederhergestellt")
+                .arg(PathText(document_.FileName()));
+    if (FileExists(legacyFileName_)) tarvimo::ImportLegacySchedule(document_.Table(), legacyFileName_);
     model_->EndBulkChange();
     if (!recovered.isEmpty()) StatusBar1->showMessage(recovered, kFileNoticeMs);
     // Told once, as soon as the window runs: the table lacks the rest of the file.
-    if (const QString stop = ReadStopMessage(session_); !stop.isEmpty()) {
+    if (const QString stop = ReadStopMessage(document_.Session()); !stop.isEmpty()) {
         QTimer::singleShot(0, this, [this, stop] {
             TMessageBoxes::Error(this, QStringLiteral("Zeitplan unvollst\u00e4ndig gelesen"), stop);
         });
@@ -309,7 +299,7 @@ void TForm1::LoadSchedule() {
 // Every launch goes into the schedule's journal; the window keeps each row's last one for
 // the tool tips of its marker and program cells and gives notice of failures.
 void TForm1::ConnectJournal() {
-    journal_ = std::make_shared<tarvimo::TLaunchJournal>(tarvimo::JournalPathFor(session_.Path()));
+    journal_ = std::make_shared<tarvimo::TLaunchJournal>(tarvimo::JournalPathFor(document_.Session().Path()));
     desktopLauncher_.SetJournal(journal_, &clock_);
     desktopLauncher_.SetDocumentQuestion(WindowHasApplicationFor);
     LaunchHistory = new TLaunchHistory(journal_, clock_, this);
@@ -325,8 +315,8 @@ void TForm1::ConnectJournal() {
     });
     LaunchHistory->LoadEarlier();
     model_->ToolTipFor = [this](int col, int row) {
-        if (col != tarvimo::scMarker && col != tarvimo::ResolveColumns(table_).program) return QString();
-        return LaunchHistory->ToolTip(table_, row);
+        if (col != tarvimo::scMarker && col != tarvimo::ResolveColumns(Table()).program) return QString();
+        return LaunchHistory->ToolTip(Table(), row);
     };
 }
 
@@ -486,7 +476,7 @@ void TForm1::FitColumnWidths() {
     std::vector<int> wanted, least;
     for (int col = 1; col < shown; ++col) {
         wanted.push_back(WantedColumnWidth(col));
-        least.push_back(model_->TextWidth(table_.GetCell(col, 0)) + 10);
+        least.push_back(model_->TextWidth(Table().GetCell(col, 0)) + 10);
     }
     const std::vector<int> widths = FitColumnWidthsInto(wanted, least, StringGrid1->ColumnRoom(width()));
     for (int col = 1; col < shown; ++col)
@@ -498,7 +488,7 @@ void TForm1::FitColumnWidths() {
 // flags are set, which would move a window placed before by its frame; the columns are
 // fitted again to the width it has now.
 void TForm1::PlaceWindow() {
-    const std::string settings = tarvimo::WindowSettingsPathFor(session_.FileName());
+    const std::string settings = tarvimo::WindowSettingsPathFor(document_.FileName());
     connect(this, &TForm1::formClosed, this, [this, settings] { SaveWindowGeometry(*this, settings); });
     if (!RestoreWindowGeometry(*this, settings)) {
         int wanted = 0;
@@ -516,7 +506,7 @@ void TForm1::FormActivate() {
 
 void TForm1::FormCloseQuery(bool& canClose) {
     canClose = true;
-    if (!table_.Modified()) return;
+    if (!document_.Modified()) return;
     const auto answer = TMessageBoxes::Question(nullptr, QStringLiteral("Best\u00e4tigung"),
                                                 QStringLiteral("Einstellungen speichern?"),
                                                 TMessageBoxes::TIcon::Question, true);
@@ -527,9 +517,7 @@ void TForm1::FormCloseQuery(bool& canClose) {
     if (!SaveSchedule(TSaveAsk::Close)) {
         canClose = false;
         Systray1->Restore();
-        return;
     }
-    table_.SetModified(false);
 }
 
 bool TForm1::RequestClose() {
@@ -555,9 +543,7 @@ void TForm1::SessionEnd() {
 }
 
 void TForm1::SessionEndUnattended() {
-    if (!table_.Modified()) return;
-    SaveSchedule(TSaveAsk::Unattended);
-    table_.SetModified(false);
+    if (document_.Modified()) SaveSchedule(TSaveAsk::Unattended);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -609,10 +595,10 @@ void TForm1::Timer1Timer() {
 // lock can be had at all, another scheduler could not be kept off either: the window
 // does not tick then, and says so.
 bool TForm1::SchedulerLockHeld() {
-    const tarvimo::TSchedulerLock& lock = session_.SchedulerLock();
+    const tarvimo::TSchedulerLock& lock = document_.SchedulerLock();
     const bool wasHeld = lock.Held();
     // While held, the lock follows the file to a new one a save by rename made.
-    if (session_.HoldSchedulerLock()) {
+    if (document_.HoldSchedulerLock()) {
         if (!wasHeld && waitedForLock_) TakeOverSchedule();
         waitedForLock_ = false;
         return true;
@@ -628,33 +614,29 @@ bool TForm1::SchedulerLockHeld() {
 // table with unsaved changes of the user is kept as it is: nothing the user did is
 // thrown away, and their save would replace the file anyway.
 void TForm1::TakeOverSchedule() {
-    if (table_.Modified()) return;
-    tarvimo::TScheduleTable fresh(table_.ColCount(), 2);
-    try {
-        session_.Load(fresh);
-    } catch (const tarvimo::TFileError&) {
-        return;
-    }
-    ShowReadTable(std::move(fresh));
-}
-
-void TForm1::ShowReadTable(tarvimo::TScheduleTable fresh) {
+    if (document_.Modified()) return;
     StringGrid1->HideEditor();
     model_->BeginBulkChange();
-    table_.ReplaceAll(std::move(fresh));
-    table_.SetModified(false);
+    try {
+        document_.Load();
+    } catch (const tarvimo::TFileError&) {
+        // The table stays as it was.
+    }
     model_->EndBulkChange();
+    ShowTableRead();
+}
+
+void TForm1::ShowTableRead() {
     ShowColumnLimit();
     // Fitted to the texts read, as at the start.
     FitColumnWidths();
     StringGrid1->TakeBaseline();
-    if (ScheduleFollower) ScheduleFollower->TakeBaseline();
 }
 
 // A file with more columns than the grid shows (no schedule, but a file someone may
 // still want back) says so; the save writes every column all the same.
 void TForm1::ShowColumnLimit() {
-    const bool limited = model_->ShownColCount() < table_.ColCount();
+    const bool limited = model_->ShownColCount() < Table().ColCount();
     if (limited && !columnLimit_) {
         columnLimit_ = new QLabel(StatusBar1);
         columnLimit_->setObjectName(QStringLiteral("StatusColumnLimit"));
@@ -664,12 +646,12 @@ void TForm1::ShowColumnLimit() {
     columnLimit_->setVisible(limited);
     columnLimit_->setText(QStringLiteral("Angezeigt: %1 von %2 Spalten, gespeichert werden alle")
                               .arg(model_->ShownColCount())
-                              .arg(table_.ColCount()));
+                              .arg(Table().ColCount()));
 }
 
 void TForm1::Button1Click() {
     // A failed save throws into the application's error report; Modified stays.
-    if (SaveSchedule(TSaveAsk::Save)) table_.SetModified(false);
+    SaveSchedule(TSaveAsk::Save);
 }
 
 // The user asked for this table to be the schedule: it replaces the file also when
@@ -679,7 +661,7 @@ void TForm1::Button1Click() {
 bool TForm1::SaveSchedule(TSaveAsk ask) {
     if (!ScheduleFollower->MaySave(ask)) {
         StatusBar1->showMessage(QStringLiteral("Nicht gespeichert: \"%1\" wurde au\u00dferhalb ge\u00e4ndert")
-                                    .arg(PathText(session_.FileName())),
+                                    .arg(PathText(document_.FileName())),
                                 kFileNoticeMs);
         return false;
     }
@@ -687,19 +669,10 @@ bool TForm1::SaveSchedule(TSaveAsk ask) {
     // application is looked up) finds the row marked "*". That mark is no state of the
     // file: kept there, the row would never run again. The tick takes it off in the table
     // once the launch returns.
-    tarvimo::TScheduleTable withoutRunMarks;
-    if (ticking_) {
-        withoutRunMarks = table_;
-        for (int row = 1; row < withoutRunMarks.RowCount(); ++row)
-            if (withoutRunMarks.GetCell(tarvimo::scMarker, row) == tarvimo::kMarkerRunning)
-                withoutRunMarks.SetCell(tarvimo::scMarker, row, {});
-    }
-    const tarvimo::TSaved saved =
-        session_.Save(ticking_ ? withoutRunMarks : table_, ask == TSaveAsk::Unattended
-                                                               ? tarvimo::TSaveCheck::KeepOldAsBackup
-                                                               : tarvimo::TSaveCheck::KeepOtherAsBackup);
+    const tarvimo::TSaved saved = document_.Save(
+        ask == TSaveAsk::Unattended ? tarvimo::TSavePolicy::Unattended : tarvimo::TSavePolicy::User,
+        ticking_);
     StringGrid1->TableSaved();
-    ScheduleFollower->TakeBaseline();
     ShowSaveNote(ask, saved);
     return true;
 }
@@ -712,11 +685,11 @@ void TForm1::ShowSaveNote(TSaveAsk ask, const tarvimo::TSaved& saved) {
         const QString note =
             saved.backup.empty()
                 ? QStringLiteral("Zeitplan \"%1\" beim Ende der Sitzung ohne R\u00fcckfrage gespeichert")
-                      .arg(PathText(session_.FileName()))
+                      .arg(PathText(document_.FileName()))
                 : QStringLiteral(
                       "Zeitplan \"%1\" beim Ende der Sitzung ohne R\u00fcckfrage gespeichert; die Datei, wie "
                       "sie vorher war, bleibt als \"%2\" erhalten")
-                      .arg(PathText(session_.FileName()), backup);
+                      .arg(PathText(document_.FileName()), backup);
         std::fprintf(stderr, "Tarvimo: %s\n", note.toLocal8Bit().constData());
         StatusBar1->showMessage(note, kFileNoticeMs);
     } else if (saved.keptOther) {
@@ -731,7 +704,7 @@ void TForm1::ShowSaveNote(TSaveAsk ask, const tarvimo::TSaved& saved) {
 }
 
 void TForm1::Button2Click() {
-    RunRowNow(table_, launcher_, StringGrid1->Row(), this);
+    RunRowNow(Table(), launcher_, StringGrid1->Row(), this);
 }
 
 void TForm1::Button3Click() {
@@ -765,15 +738,15 @@ void TForm1::EditCycleCell(int col, int row) {
     // Queued after the press: the cell is looked at again as it is now. A second press
     // queued before the dialog opened (a double-click) finds it open and is dropped.
     if (OKHelpBottomDlg == nullptr || OKHelpBottomDlg->isVisible() || col < 1 || row < 1 ||
-        row >= table_.RowCount() || !CaptionIs(col, tarvimo::kCaptionCycle))
+        row >= Table().RowCount() || !CaptionIs(col, tarvimo::kCaptionCycle))
         return;
     StringGrid1->HideEditor();
-    if (const std::optional<std::string> cycle = OKHelpBottomDlg->EditCycle(table_.GetCell(col, row)))
+    if (const std::optional<std::string> cycle = OKHelpBottomDlg->EditCycle(Table().GetCell(col, row)))
         edits_->SetCycle(col, row, *cycle);
 }
 
 bool TForm1::CaptionIs(int col, std::string_view caption) const {
-    return table_.GetCell(col, 0) == caption;
+    return document_.Table().GetCell(col, 0) == caption;
 }
 
 void TForm1::StringGrid1GetEditMask(int col, int, QString& value) {

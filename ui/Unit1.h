@@ -15,8 +15,8 @@
 #include "core/DesktopLauncher.h"
 #include "core/ScheduleTable.h"
 #include "core/SchedulerTick.h"
+#include "document/ScheduleDocument.h"
 #include "journal/LaunchJournal.h"
-#include "storage/ScheduleSession.h"
 #include "ui/CloseRule.h"
 #include "ui/HTMLhelpRouter.h"
 #include "ui/ScheduleFollower.h"
@@ -66,7 +66,8 @@ public:
     // The cycle dialog, created once right after the window and kept for the run.
     TOKHelpBottomDlg* OKHelpBottomDlg = nullptr;
 
-    tarvimo::TScheduleTable& Table() { return table_; }
+    tarvimo::TScheduleTable& Table() { return document_.Table(); }
+    const tarvimo::TScheduleTable& Table() const { return document_.Table(); }
     TScheduleModel* Model() const { return model_; }
     tarvimo::TLauncher& Launcher() { return launcher_; }
     // The launch journal of this schedule, and what the window keeps of it.
@@ -77,10 +78,10 @@ public:
     // The row's context menu and the history window.
     TRowActions* RowActions = nullptr;
     std::int32_t& HoldOffTicks() { return tick_.HoldOffTicks; }
-    const std::string& ScheduleFileName() const { return session_.FileName(); }
-    tarvimo::TScheduleSession& Session() { return session_; }
+    const std::string& ScheduleFileName() const { return document_.FileName(); }
+    tarvimo::TScheduleSession& Session() { return document_.Session(); }
     // The lock that keeps a second scheduler (tarvimo-cli run) off this schedule file.
-    const tarvimo::TSchedulerLock& SchedulerLock() const { return session_.SchedulerLock(); }
+    const tarvimo::TSchedulerLock& SchedulerLock() const { return document_.SchedulerLock(); }
     // Panel 0 holds the clock of the last full tick also while the window does not show it.
     QString StatusText(int panel) const;
 
@@ -156,9 +157,9 @@ private:
                              void (TForm1::*handler)());
     static void SetHint(QToolButton* button, const QString& hint, TCommand command);
     bool SchedulerLockHeld();
-    // Puts a table just read from the file in place of the one shown; the cell editor
-    // closes first, and the table is unmodified.
-    void ShowReadTable(tarvimo::TScheduleTable fresh);
+    // The document read the file again: the column limit, the widths and the grid's
+    // baseline follow the table read.
+    void ShowTableRead();
     void TakeOverSchedule();
     // False when the user chose not to save over another program's version.
     bool SaveSchedule(TSaveAsk ask);
@@ -183,10 +184,10 @@ private:
     // The journal cannot be written: said once in panel 1 where no tick message stands.
     void ShowJournalReport();
 
-    // The schedule file: its reads and saves, and the scheduler lock.
-    tarvimo::TScheduleSession session_;
+    // The open schedule: the table, its file's reads and saves, the scheduler lock, and
+    // the policy for outside changes.
+    tarvimo::TScheduleDocument document_;
     std::string legacyFileName_;
-    tarvimo::TScheduleTable table_;
     tarvimo::TSystemClock systemClock_;
     // Also asked whether a program text names something that can be run.
     tarvimo::TDesktopLauncher desktopLauncher_;
