@@ -67,12 +67,12 @@ int TProgramDrop::Drop(const QMimeData& data) {
     }
     if (added > 0) statusBar_.showMessage(QStringLiteral("%1 Zeile(n) hinzugef\u00fcgt").arg(added), kNoteMs);
     if (!refused.isEmpty()) {
-        TMessageBoxes::Error(
-            &window_, QStringLiteral("Nicht hinzugef\u00fcgt"),
-            QStringLiteral("Diese Pfade lassen sich nicht in die Zeitplandatei schreiben, "
-                           "da sie Tabulatoren, Zeilenumbr\u00fcche oder Zeichen au\u00dferhalb "
-                           "von Windows-1252 enthalten:\n") +
-                refused.join(u'\n'));
+        TMessageBoxes::Error(&window_, QStringLiteral("Nicht hinzugef\u00fcgt"),
+                             QStringLiteral("Diese Pfade lassen sich nicht in die Zeitplandatei schreiben, "
+                                            "da sie Steuerzeichen (etwa Tabulatoren oder "
+                                            "Zeilenumbr\u00fcche) oder Zeichen au\u00dferhalb "
+                                            "von Windows-1252 enthalten:\n") +
+                                 refused.join(u'\n'));
     }
     return added;
 }

@@ -175,9 +175,10 @@ void TRowActions::SetProgram(int row, const QString& path) {
     if (!StorableProgram(path)) {
         TMessageBoxes::Error(
             &window_, QStringLiteral("Programm w\u00e4hlen"),
-            QStringLiteral("Der Pfad \u201e%1\u201c l\u00e4sst sich nicht in die Zeitplandatei "
-                           "schreiben, da er Tabulatoren, Zeilenumbr\u00fcche oder Zeichen "
-                           "au\u00dferhalb von Windows-1252 enth\u00e4lt.")
+            QStringLiteral(
+                "Der Pfad \u201e%1\u201c l\u00e4sst sich nicht in die Zeitplandatei "
+                "schreiben, da er Steuerzeichen (etwa Tabulatoren oder Zeilenumbr\u00fcche) oder Zeichen "
+                "au\u00dferhalb von Windows-1252 enth\u00e4lt.")
                 .arg(path));
         return;
     }
