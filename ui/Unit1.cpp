@@ -621,6 +621,8 @@ void TForm1::TakeOverSchedule() {
         document_.Load();
     } catch (const tarvimo::TFileError&) {
         // The table stays as it was.
+        model_->EndBulkChange();
+        return;
     }
     model_->EndBulkChange();
     ShowTableRead();

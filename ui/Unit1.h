@@ -1,13 +1,12 @@
 #pragma once
-// The main window: owns the schedule table and everything that shows or drives it, and
-// holds the program's handlers under their names. The rules live in core and storage;
-// each handler here only connects them to the window.
+// The main window: owns the schedule's document and everything that shows or drives it,
+// and holds the program's handlers under their names. The rules live in core, storage and
+// the document; each handler here only connects them to the window.
 
 #include <QList>
 #include <QMainWindow>
 #include <QPixmap>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
