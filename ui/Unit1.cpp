@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QPainter>
 #include <QScreen>
 #include <QSessionManager>
@@ -41,6 +40,7 @@
 #include "ui/RunNow.h"
 #include "ui/ScheduleFollower.h"
 #include "ui/ScheduleModel.h"
+#include "ui/StatusPanels.h"
 #include "ui/Systray.h"
 #include "ui/TableEdits.h"
 #include "ui/TickPlacement.h"
@@ -95,27 +95,6 @@ QString ReadStopMessage(const tarvimo::TScheduleSession& session) {
 
 }  // namespace
 
-// The two status slots of the tick, shown in the status bar's panels.
-class TForm1::TStatusPanels final : public tarvimo::TStatusSink {
-public:
-    explicit TStatusPanels(TForm1& form) : form_(form) {}
-    void SetStatusText(int panel, std::string_view text) override {
-        if (panel < 0 || panel > 1 || !form_.statusLabels_[panel]) return;
-        if (panel == 0) {
-            form_.clockText_ = TScheduleModel::BytesToText(text);
-            form_.ShowClock();
-            return;
-        }
-        form_.statusLabels_[panel]->setText(TScheduleModel::BytesToText(text));
-    }
-    void TickOutcome(const tarvimo::TTickOutcome& outcome) override {
-        form_.document_.TakeTickOutcome(outcome, form_.clock_.CurrentMilliseconds());
-    }
-
-private:
-    TForm1& form_;
-};
-
 TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget* parent)
     : TForm1(std::move(scheduleFileName), std::move(legacyFileName), systemClock_, desktopLauncher_, parent) {
 }
@@ -129,7 +108,11 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
       legacyFileName_(std::move(legacyFileName)),
       clock_(clock),
       launcher_(launcher),
-      status_(std::make_unique<TStatusPanels>(*this)),
+      status_(std::make_unique<TStatusPanels>(*this,
+                                              [this](const tarvimo::TTickOutcome& outcome) {
+                                                  document_.TakeTickOutcome(outcome,
+                                                                            clock_.CurrentMilliseconds());
+                                              })),
       tick_(document_.Table(), clock_, launcher_, *status_) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tarvimo"));
@@ -169,7 +152,7 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
     model_->SetMeasureFont(cellFont);
     LoadSchedule();
     StringGrid1->SetGridModel(model_);
-    ShowColumnLimit();
+    status_->ShowColumnLimit(model_->ShownColCount(), Table().ColCount());
     ConnectJournal();
     CreateHelpers();
     FormCreate();
@@ -216,15 +199,7 @@ void TForm1::CreateStatusBar() {
     StatusBar1->setFixedHeight(19);
     // No name of its own: a status bar's role says what it is, and without a name a screen
     // reader reads its current message as the name (the refused close's note, a reload).
-    statusLabels_[0] = new QLabel(StatusBar1);
-    statusLabels_[0]->setObjectName(QStringLiteral("StatusPanel0"));
-    statusLabels_[0]->setFixedWidth(120);
-    statusLabels_[0]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    statusLabels_[1] = new QLabel(StatusBar1);
-    statusLabels_[1]->setObjectName(QStringLiteral("StatusPanel1"));
-    statusLabels_[1]->setAlignment(Qt::AlignCenter);
-    StatusBar1->addWidget(statusLabels_[0]);
-    StatusBar1->addWidget(statusLabels_[1], 1);
+    status_->CreatePanels(*StatusBar1);
     setStatusBar(StatusBar1);
 }
 
@@ -309,28 +284,13 @@ void TForm1::ConnectJournal() {
         BringToFront(*this, *Systray1, {token, {}});
     });
     connect(LaunchHistory, &TLaunchHistory::journalFailed, this, [this](const QString& reason) {
-        journalReport_ = QStringLiteral("Startprotokoll kann nicht geschrieben werden: ") + reason;
-        journalReportShown_ = false;
-        ShowJournalReport();
+        status_->SetJournalReport(QStringLiteral("Startprotokoll kann nicht geschrieben werden: ") + reason);
     });
     LaunchHistory->LoadEarlier();
     model_->ToolTipFor = [this](int col, int row) {
         if (col != tarvimo::scMarker && col != tarvimo::ResolveColumns(Table()).program) return QString();
         return LaunchHistory->ToolTip(Table(), row);
     };
-}
-
-void TForm1::ShowJournalReport() {
-    if (journalReport_.isEmpty()) return;
-    const QString standing = StatusText(1);
-    if (standing.isEmpty()) {
-        // The tick empties the panel every second; the report stands until a tick
-        // message takes its place.
-        statusLabels_[1]->setText(journalReport_);
-        journalReportShown_ = true;
-    } else if (journalReportShown_ && standing != journalReport_) {
-        journalReport_.clear();
-    }
 }
 
 QToolButton* TForm1::SpeedButton(int number, int x, const QString& hint, TCommand command,
@@ -404,30 +364,17 @@ TForm1::~TForm1() {
 }
 
 QString TForm1::StatusText(int panel) const {
-    if (panel == 0) return clockText_;
-    return panel == 1 && statusLabels_[panel] ? statusLabels_[panel]->text() : QString();
-}
-
-// Nobody sees the clock of a window in the tray or minimised: redrawn every second, it
-// would wake the window system for nothing. It catches up the moment the window shows.
-// Its size fixed in both directions once laid out, a new text asks the status bar for no
-// new layout, after which the bar would redraw all of its width rather than the clock.
-void TForm1::ShowClock() {
-    if (!isVisible() || isMinimized()) return;
-    QLabel* clock = statusLabels_[0];
-    if (clock->height() > 0 && clock->minimumHeight() != clock->maximumHeight())
-        clock->setFixedHeight(clock->height());
-    clock->setText(clockText_);
+    return status_->Text(panel);
 }
 
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    ShowClock();
+    status_->ShowClock();
 }
 
 void TForm1::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) ShowClock();
+    if (event->type() == QEvent::WindowStateChange) status_->ShowClock();
 }
 
 // The window keeps its minimise and maximise buttons but offers no close of its own;
@@ -585,7 +532,7 @@ void TForm1::Timer1Timer() {
     } tickEnd{ticking_};
     tick_.Tick();
     model_->FlushChanges();
-    ShowJournalReport();
+    status_->ShowJournalReport();
 }
 
 // While another process ticks this schedule file the window does not: it would start
@@ -629,26 +576,10 @@ void TForm1::TakeOverSchedule() {
 }
 
 void TForm1::ShowTableRead() {
-    ShowColumnLimit();
+    status_->ShowColumnLimit(model_->ShownColCount(), Table().ColCount());
     // Fitted to the texts read, as at the start.
     FitColumnWidths();
     StringGrid1->TakeBaseline();
-}
-
-// A file with more columns than the grid shows (no schedule, but a file someone may
-// still want back) says so; the save writes every column all the same.
-void TForm1::ShowColumnLimit() {
-    const bool limited = model_->ShownColCount() < Table().ColCount();
-    if (limited && !columnLimit_) {
-        columnLimit_ = new QLabel(StatusBar1);
-        columnLimit_->setObjectName(QStringLiteral("StatusColumnLimit"));
-        StatusBar1->addPermanentWidget(columnLimit_);
-    }
-    if (!columnLimit_) return;
-    columnLimit_->setVisible(limited);
-    columnLimit_->setText(QStringLiteral("Angezeigt: %1 von %2 Spalten, gespeichert werden alle")
-                              .arg(model_->ShownColCount())
-                              .arg(Table().ColCount()));
 }
 
 void TForm1::Button1Click() {

@@ -22,7 +22,6 @@
 #include "ui/grid/CellPainter.h"
 
 enum class TCommand;
-class QLabel;
 class TFailureNotice;
 class TLaunchHistory;
 class QStatusBar;
@@ -32,6 +31,7 @@ class TRowActions;
 class TOKHelpBottomDlg;
 class TScheduleModel;
 class TSortGrid;
+class TStatusPanels;
 class TSystray;
 class TTableEdits;
 
@@ -110,8 +110,6 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    class TStatusPanels;
-
     // Handlers.
     void FormCreate();
     void FormActivate();
@@ -166,7 +164,6 @@ private:
     bool CaptionIs(int col, std::string_view caption) const;
     // The toolbar's pictures and ilImages for the palette as it is.
     void ShowPictures();
-    void ShowColumnLimit();
     // A column's widest text and 10 pixels more: its width wherever there is room.
     int WantedColumnWidth(int col) const;
     // Every shown column as wide as its widest text, the marker column 18 pixels; the
@@ -178,10 +175,6 @@ private:
     // file into the table; the notes about the file go to the status bar.
     void LoadSchedule();
     void ConnectJournal();
-    // Panel 0 shows the clock text while the window can be seen.
-    void ShowClock();
-    // The journal cannot be written: said once in panel 1 where no tick message stands.
-    void ShowJournalReport();
 
     // The open schedule: the table, its file's reads and saves, the scheduler lock, and
     // the policy for outside changes.
@@ -191,8 +184,6 @@ private:
     // Also asked whether a program text names something that can be run.
     tarvimo::TDesktopLauncher desktopLauncher_;
     std::shared_ptr<tarvimo::TLaunchJournal> journal_;
-    QString journalReport_;
-    bool journalReportShown_ = false;
     const tarvimo::TClock& clock_;
     tarvimo::TLauncher& launcher_;
     std::unique_ptr<TStatusPanels> status_;
@@ -201,9 +192,6 @@ private:
     TScheduleModel* model_ = nullptr;
     std::unique_ptr<TTableEdits> edits_;
     TFailureNotice* failureNotice_ = nullptr;
-    QLabel* statusLabels_[2] = {nullptr, nullptr};
-    QString clockText_;
-    QLabel* columnLimit_ = nullptr;  // only while columns are not shown
     TCloseRule closeRule_;
     bool activated_ = false;
     bool ticking_ = false;
