@@ -106,9 +106,7 @@ bool TScheduleDocument::SwitchRow(int row) {
 }
 
 TCellVerdict TScheduleDocument::SetCell(int col, int row, std::string_view bytes) {
-    if (!DataRow(row) || col < 0 || col >= table_.ColCount())
-        throw std::out_of_range("no cell " + std::to_string(col) + ", " + std::to_string(row) +
-                                " in the schedule's data rows");
+    RequireCell(col, row);
     const TCellVerdict verdict = CheckCellContent(bytes);
     if (!verdict.Fits()) return verdict;
     table_.SetCell(col, row, bytes);
@@ -118,6 +116,8 @@ TCellVerdict TScheduleDocument::SetCell(int col, int row, std::string_view bytes
 
 TCellVerdict TScheduleDocument::SetProgram(int row, std::string_view program, std::string_view parameters) {
     const TColumnMap columns = ResolveColumns(table_);
+    RequireCell(columns.program, row);
+    RequireCell(columns.parameters, row);
     if (const TCellVerdict verdict = CheckCellContent(program); !verdict.Fits()) return verdict;
     if (const TCellVerdict verdict = CheckCellContent(parameters); !verdict.Fits()) return verdict;
     SetCell(columns.program, row, program);
@@ -126,6 +126,12 @@ TCellVerdict TScheduleDocument::SetProgram(int row, std::string_view program, st
 
 TCellVerdict TScheduleDocument::SetCycle(int row, std::string_view cycle) {
     return SetCell(ResolveColumns(table_).cycle, row, cycle);
+}
+
+void TScheduleDocument::RequireCell(int col, int row) const {
+    if (!DataRow(row) || col < 0 || col >= table_.ColCount())
+        throw std::out_of_range("no cell " + std::to_string(col) + ", " + std::to_string(row) +
+                                " in the schedule's data rows");
 }
 
 bool TScheduleDocument::MoveRow(int from, int to) {
@@ -187,7 +193,6 @@ TPoll TScheduleDocument::Poll(std::chrono::steady_clock::time_point now, std::in
     undecidedVersion_.reset();
     undecided_ = TScheduleTable();
     TPoll result;
-    if (!readWanted_ && !session_.ChangedOnDisk()) return result;
     // The version the user chose to keep their changes over is not read again.
     if (kept_ && !readWanted_ && kept_->SameStamp(TFileVersion::Stat(session_.Path()))) return result;
 

@@ -43,7 +43,7 @@ struct TOpened {
     std::string recoveryError;
     // The read, when the file could be read (it may have stopped short: report.stop).
     std::optional<TLoadReport> report;
-    // Why it could not, when not: the table holds the captions alone.
+    // Why it could not, when not: the table holds the captions and one empty row.
     std::string loadError;
 };
 
@@ -126,7 +126,8 @@ public:
     // refuses writes nothing and the verdict says why. A cell outside the data rows is the
     // caller's mistake: std::out_of_range.
     TCellVerdict SetCell(int col, int row, std::string_view bytes);
-    // The same for the columns found by caption: the program and its parameters, the cycle.
+    // The same for the columns found by caption: the program and its parameters (both
+    // written, or neither), the cycle.
     TCellVerdict SetProgram(int row, std::string_view program, std::string_view parameters);
     TCellVerdict SetCycle(int row, std::string_view cycle);
     // Moves a data row (the rows between shift by one); false when either is no data row.
@@ -172,8 +173,8 @@ public:
     const TSchedulerLock& SchedulerLock() const { return session_.SchedulerLock(); }
 
     // The version in hand is kept as a table (to tell a scheduler's moves from an edit)
-    // only while this document does not hold the scheduler lock: then no other scheduler
-    // ticks the file, and a large table is not copied with every read and save.
+    // only while this document does not hold the scheduler lock. While it does, no other
+    // scheduler ticks the file, and a large table is not copied with every read and save.
     bool KeepsVersionInHand() const { return baselineKept_; }
 
 private:
@@ -185,7 +186,8 @@ private:
     // nothing when it is any other change.
     std::optional<int> TakeMoves(TScheduleTable& fresh, const TReload& read);
     bool DataRow(int row) const { return row >= 1 && row < table_.RowCount(); }
-    TCellVerdict WriteCell(int col, int row, std::string_view bytes);
+    // Throws std::out_of_range for a cell outside the data rows.
+    void RequireCell(int col, int row) const;
 
     TScheduleSession session_;
     TScheduleTable table_;

@@ -193,6 +193,19 @@ TEST(ScheduleDocument, ASaveMeetsOnlyVersionsNobodyDecidedOn) {
     EXPECT_EQ(file.Cell(scParameters, 2), "");
 }
 
+// Agreed to while the table could not be replaced (a cell editor was open): the next look
+// reads the file, whatever the table holds, and drops the changes.
+TEST(ScheduleDocument, AWishToReadAgainIsKeptForTheNextLook) {
+    TOpenFile file(Two("17.12.2026 08:00"));
+    ASSERT_TRUE(file.document.SetCell(scParameters, 2, "mein").Fits());
+    file.document.ReadAgainAtNextPoll();
+    EXPECT_EQ(file.document.Poll(kT0, 0).outcome, TPollOutcome::ReadAgain);
+    EXPECT_EQ(file.Cell(scParameters, 2), "");
+    EXPECT_FALSE(file.document.Modified());
+    EXPECT_FALSE(file.document.ReadAgainWanted());
+    EXPECT_EQ(file.document.Poll(kT0, 0).outcome, TPollOutcome::Unchanged);
+}
+
 // A version still being written waits until it has stood still for the settle time; one
 // that never does is said to keep changing.
 TEST(ScheduleDocument, AChangingFileIsTakenOnceItSettles) {
