@@ -24,12 +24,6 @@ TSaveCheck CheckFor(TSavePolicy policy) {
     return TSaveCheck::VersionRead;
 }
 
-bool HasRunMark(const TScheduleTable& table) {
-    for (int row = 1; row < table.RowCount(); ++row)
-        if (table.GetCell(scMarker, row) == kMarkerRunning) return true;
-    return false;
-}
-
 // A copy to compare with, which tells nobody of its changes.
 void Unobserved(TScheduleTable& table) {
     table.SetCellObserver({});
@@ -152,17 +146,8 @@ bool TScheduleDocument::Revert() {
     return true;
 }
 
-TSaved TScheduleDocument::Save(TSavePolicy policy, bool withoutRunMarks) {
-    TSaved saved;
-    if (withoutRunMarks && HasRunMark(table_)) {
-        TScheduleTable unmarked(table_);
-        Unobserved(unmarked);
-        for (int row = 1; row < unmarked.RowCount(); ++row)
-            if (unmarked.GetCell(scMarker, row) == kMarkerRunning) unmarked.SetCell(scMarker, row, {});
-        saved = session_.Save(unmarked, CheckFor(policy));
-    } else {
-        saved = session_.Save(table_, CheckFor(policy));
-    }
+TSaved TScheduleDocument::Save(TSavePolicy policy) {
+    const TSaved saved = session_.Save(table_, CheckFor(policy));
     table_.SetModified(false);
     TakeBaseline();
     return saved;

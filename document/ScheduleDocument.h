@@ -138,10 +138,9 @@ public:
 
     // --- Saving
     // Writes the table over the file under the policy; on return the table is the file's
-    // version in hand (Modified clear). `withoutRunMarks`: the "*" a launch in progress
-    // puts on its row is no state of the file, and is not written. Throws TFileChanged
-    // (OverVersionRead) or TFileError, with nothing changed.
-    TSaved Save(TSavePolicy policy, bool withoutRunMarks = false);
+    // version in hand (Modified clear). Throws TFileChanged (OverVersionRead) or
+    // TFileError, with nothing changed.
+    TSaved Save(TSavePolicy policy);
     // A user's save now would go over a version of the file nobody decided on (it came
     // while nobody could be asked). Another scheduler's moves, when that is all it is, are
     // taken over first (not when `mayTakeMoves` is false: a cell editor is open, say).

@@ -1,6 +1,6 @@
 #pragma once
 // The application object: the error box captioned with the title "Tarvimo" (shown for an
-// error that escapes a handler of the window, see TForm1::RunHandler); SIGTERM arrives as an
+// error that escapes a handler of the window, see ui/RunHandler.h); SIGTERM arrives as an
 // ordinary event on the user-interface thread once the event loop runs, and ends the
 // program at once before that: nothing can be unsaved while the window still starts, and
 // a large schedule file may keep it starting for a while.

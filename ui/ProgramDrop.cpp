@@ -7,8 +7,8 @@
 
 #include "ui/MessageBoxes.h"
 #include "ui/ProgramRows.h"
-#include "ui/Unit1.h"
-#include "ui/ScheduleModel.h"
+#include "ui/RunHandler.h"
+#include "ui/TableEdits.h"
 #include "ui/grid/SortGrid.h"
 
 namespace {
@@ -17,9 +17,10 @@ constexpr int kNoteMs = 5000;
 
 }  // namespace
 
-TProgramDrop::TProgramDrop(TForm1& form) : QObject(&form), form_(form) {
-    form_.StringGrid1->viewport()->setAcceptDrops(true);
-    form_.StringGrid1->viewport()->installEventFilter(this);
+TProgramDrop::TProgramDrop(QWidget& window, TSortGrid& grid, TTableEdits& edits, QStatusBar& statusBar)
+    : QObject(&window), window_(window), grid_(grid), edits_(edits), statusBar_(statusBar) {
+    grid_.viewport()->setAcceptDrops(true);
+    grid_.viewport()->installEventFilter(this);
 }
 
 bool TProgramDrop::eventFilter(QObject* watched, QEvent* event) {
@@ -34,49 +35,44 @@ bool TProgramDrop::eventFilter(QObject* watched, QEvent* event) {
     // The dropped files stay where they are: the rows only name them.
     drop->setDropAction(Qt::CopyAction);
     drop->accept();
-    if (type == QEvent::Drop) TForm1::RunHandler([&] { Drop(*drop->mimeData()); });
+    if (type == QEvent::Drop) RunHandler([&] { Drop(*drop->mimeData()); });
     return true;
 }
 
 int TProgramDrop::Drop(const QMimeData& data) {
-    TSortGrid* grid = form_.StringGrid1;
-    TScheduleModel* model = form_.Model();
     QStringList refused;
     int added = 0;
-    grid->HideEditor();
+    grid_.HideEditor();
     for (const QUrl& url : DroppedUrls(data)) {
         const std::optional<TProgramRow> row = ProgramRowFor(url);
         if (!row) {
             refused << url.toDisplayString(QUrl::PreferLocalFile);
             continue;
         }
-        form_.SpeedButton6Click();
-        const int at = grid->Row();
+        edits_.AddRowBelowCurrent();
+        const int at = grid_.Row();
         if (at < 1) break;
-        const tarvimo::TColumnMap columns = tarvimo::ResolveColumns(form_.Table());
+        const tarvimo::TColumnMap columns = tarvimo::ResolveColumns(edits_.Table());
         const std::pair<int, QString> cells[] = {
             {columns.program, row->program},
             {columns.description, row->description},
             {columns.parameters, row->parameters},
         };
         for (const auto& [col, text] : cells) {
-            if (text.isEmpty()) continue;
-            model->SetCellText(col, at, text);
-            form_.StringGrid1SetEditText(col, at, text);  // the column widens as for typing
+            if (!text.isEmpty()) edits_.PutText(col, at, text);
         }
         // The rows were made by the user, not typed: nothing in them waits for a check.
-        grid->TakeBaseline();
+        grid_.TakeBaseline();
         ++added;
     }
-    if (added > 0)
-        form_.StatusBar1->showMessage(QStringLiteral("%1 Zeile(n) hinzugef\u00fcgt").arg(added), kNoteMs);
+    if (added > 0) statusBar_.showMessage(QStringLiteral("%1 Zeile(n) hinzugef\u00fcgt").arg(added), kNoteMs);
     if (!refused.isEmpty()) {
-        TMessageBoxes::Error(
-            &form_, QStringLiteral("Nicht hinzugef\u00fcgt"),
-            QStringLiteral("Diese Pfade lassen sich nicht in die Zeitplandatei schreiben, "
-                           "da sie Tabulatoren, Zeilenumbr\u00fcche oder Zeichen au\u00dferhalb "
-                           "von Windows-1252 enthalten:\n") +
-                refused.join(u'\n'));
+        TMessageBoxes::Error(&window_, QStringLiteral("Nicht hinzugef\u00fcgt"),
+                             QStringLiteral("Diese Pfade lassen sich nicht in die Zeitplandatei schreiben, "
+                                            "da sie Steuerzeichen (etwa Tabulatoren oder "
+                                            "Zeilenumbr\u00fcche) oder Zeichen au\u00dferhalb "
+                                            "von Windows-1252 enthalten:\n") +
+                                 refused.join(u'\n'));
     }
     return added;
 }

@@ -7,12 +7,17 @@
 #include <QObject>
 
 class QMimeData;
-class TForm1;
+class QStatusBar;
+class QWidget;
+class TSortGrid;
+class TTableEdits;
 
 class TProgramDrop final : public QObject {
     Q_OBJECT
 public:
-    explicit TProgramDrop(TForm1& form);
+    // Drops onto `grid` in `window` (the error box's parent) become rows through `edits`;
+    // how many were added is said in `statusBar`.
+    TProgramDrop(QWidget& window, TSortGrid& grid, TTableEdits& edits, QStatusBar& statusBar);
 
     // The rows for what `data` carries; returns how many were added.
     int Drop(const QMimeData& data);
@@ -21,5 +26,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TForm1& form_;
+    QWidget& window_;
+    TSortGrid& grid_;
+    TTableEdits& edits_;
+    QStatusBar& statusBar_;
 };

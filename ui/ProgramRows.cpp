@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 
+#include "core/CellContent.h"
 #include "core/Cp1252.h"
 #include "core/DesktopLauncher.h"
 #include "storage/DesktopEntry.h"
@@ -24,14 +25,14 @@ std::optional<TProgramRow> Checked(TProgramRow row) {
 
 bool StorableProgram(const QString& text) {
     for (const char32_t c : text.toUcs4())
-        if (c == U'\t' || c == U'\r' || c == U'\n' || tarvimo::CodePointToCp1252(c) < 0) return false;
+        if (tarvimo::IsCellControl(c) || tarvimo::CodePointToCp1252(c) < 0) return false;
     return true;
 }
 
 QString CellText(const QString& text) {
     QString cell = text;
     for (QChar& c : cell)
-        if (c == u'\t' || c == u'\r' || c == u'\n') c = u' ';
+        if (tarvimo::IsCellControl(c.unicode())) c = u' ';
     return cell;
 }
 

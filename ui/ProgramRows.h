@@ -1,8 +1,8 @@
 #pragma once
 // Rows made from a program named outside the grid: a file or URL dropped onto it, or a
-// file chosen in a dialog. A cell keeps Windows-1252 bytes and never a tab, CR or LF (the
-// schedule file's separators), so a program text that cannot be kept exactly is refused:
-// a changed path would start something else, or nothing.
+// file chosen in a dialog. A cell keeps Windows-1252 bytes and never a control character
+// (the cell rule, core/CellContent.h), so a program text that cannot be kept exactly is
+// refused: a changed path would start something else, or nothing.
 
 #include <QList>
 #include <QString>
@@ -18,7 +18,7 @@ struct TProgramRow {
 // Whether the text can stand in a "Programm" cell as it is.
 bool StorableProgram(const QString& text);
 
-// A free text for a cell: separators become blanks.
+// A free text for a cell: control characters become blanks.
 QString CellText(const QString& text);
 
 // The row for a dropped or chosen item: the local path or the URL as the program, the

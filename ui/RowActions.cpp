@@ -11,17 +11,25 @@
 
 #include "core/Cp1252.h"
 #include "ui/CommandKeys.h"
-#include "ui/FailureNotice.h"
 #include "ui/HistoryDialog.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ProgramRows.h"
-#include "ui/Unit1.h"
+#include "ui/RunHandler.h"
+#include "ui/RunNow.h"
 #include "ui/ScheduleModel.h"
+#include "ui/TableEdits.h"
 #include "ui/grid/SortGrid.h"
 
-TRowActions::TRowActions(TForm1& form) : QObject(&form), form_(form) {
-    form_.StringGrid1->installEventFilter(this);
-    form_.StringGrid1->viewport()->installEventFilter(this);
+TRowActions::TRowActions(QWidget& window, TSortGrid& grid, TTableEdits& edits, tarvimo::TLauncher& launcher,
+                         std::string journalPath)
+    : QObject(&window),
+      window_(window),
+      grid_(grid),
+      edits_(edits),
+      launcher_(launcher),
+      journalPath_(std::move(journalPath)) {
+    grid_.installEventFilter(this);
+    grid_.viewport()->installEventFilter(this);
     // The row menu's commands on the current row; its run is the toolbar's key.
     const std::pair<TCommand, void (TRowActions::*)(int)> keys[] = {
         {TCommand::History, &TRowActions::ShowAllHistory},
@@ -31,21 +39,18 @@ TRowActions::TRowActions(TForm1& form) : QObject(&form), form_(form) {
     };
     for (const auto& [command, run] : keys) {
         for (const QKeySequence& key : CommandKeys(command)) {
-            auto* shortcut = new QShortcut(key, &form_);
+            auto* shortcut = new QShortcut(key, &window_);
             connect(shortcut, &QShortcut::activated, this, [this, command, run] {
-                const int row = form_.StringGrid1->Row();
-                const bool onRow = row >= 1 && row < form_.Table().RowCount();
-                if (onRow || command == TCommand::History) TForm1::RunHandler([&] { (this->*run)(row); });
+                const int row = grid_.Row();
+                const bool onRow = row >= 1 && row < edits_.Table().RowCount();
+                if (onRow || command == TCommand::History) RunHandler([&] { (this->*run)(row); });
             });
         }
     }
-    if (form_.FailureNotice)
-        connect(form_.FailureNotice, &TFailureNotice::historyRequested, this,
-                [this] { TForm1::RunHandler([this] { ShowHistory(0, false); }); });
 }
 
 bool TRowActions::eventFilter(QObject* watched, QEvent* event) {
-    TSortGrid* grid = form_.StringGrid1;
+    TSortGrid* grid = &grid_;
     if (event->type() == QEvent::KeyPress && watched == grid) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool menuKey = key->key() == Qt::Key_Menu ||
@@ -66,30 +71,31 @@ bool TRowActions::eventFilter(QObject* watched, QEvent* event) {
     if (!cell.isValid()) return true;
     const int col = grid->GridModel()->GridCol(cell), row = grid->GridModel()->GridRow(cell);
     // A press in the "Zyklus" column opens the cycle dialog, with every button.
-    if (form_.Table().GetCell(col, 0) == tarvimo::kCaptionCycle) return true;
-    TForm1::RunHandler([&] { OpenMenu(col, row, request->globalPos()); });
+    if (edits_.Table().GetCell(col, 0) == tarvimo::kCaptionCycle) return true;
+    RunHandler([&] { OpenMenu(col, row, request->globalPos()); });
     return true;
 }
 
 void TRowActions::OpenMenuOnCurrentCell() {
-    TSortGrid* grid = form_.StringGrid1;
+    TSortGrid* grid = &grid_;
     const int col = grid->Col(), row = grid->Row();
     if (col < 0 || row < 1) return;
     const QRect cell = grid->CellRect(col, row);
     const QPoint at = cell.isEmpty() ? QPoint(0, 0) : cell.bottomLeft();
-    TForm1::RunHandler([&] { OpenMenu(col, row, grid->viewport()->mapToGlobal(at)); });
+    RunHandler([&] { OpenMenu(col, row, grid->viewport()->mapToGlobal(at)); });
 }
 
 void TRowActions::OpenMenu(int col, int row, const QPoint& globalPos) {
-    TSortGrid* grid = form_.StringGrid1;
+    TSortGrid* grid = &grid_;
     grid->HideEditor();
     // The menu's commands act on the current row, as the toolbar's do.
     if (grid->Col() != col || grid->Row() != row) grid->SetCurrentCell(col, row);
     if (grid->Row() != row) return;  // a check of the cell left kept the old one
 
-    const tarvimo::TColumnMap columns = tarvimo::ResolveColumns(form_.Table());
-    const bool hasProgram = !tarvimo::IsBlankText(form_.Table().GetCell(columns.program, row));
-    const bool off = form_.Table().GetCell(0, row) == tarvimo::kMarkerOff;
+    const tarvimo::TScheduleTable& table = edits_.Table();
+    const tarvimo::TColumnMap columns = tarvimo::ResolveColumns(table);
+    const bool hasProgram = !tarvimo::IsBlankText(table.GetCell(columns.program, row));
+    const bool off = table.GetCell(0, row) == tarvimo::kMarkerOff;
 
     auto* menu = new QMenu(grid);
     menu->setObjectName(QStringLiteral("RowMenu"));
@@ -103,14 +109,14 @@ void TRowActions::OpenMenu(int col, int row, const QPoint& globalPos) {
         connect(
             action, &QAction::triggered, this,
             [this, row, command] {
-                if (row < form_.Table().RowCount()) TForm1::RunHandler([&] { command(row); });
+                if (row < edits_.Table().RowCount()) RunHandler([&] { command(row); });
             },
             Qt::QueuedConnection);
         return action;
     };
     add(QStringLiteral("&Jetzt ausf\u00fchren"), TCommand::RunNow, [this](int at) {
-        if (form_.StringGrid1->Row() != at) form_.StringGrid1->SetCurrentCell(form_.StringGrid1->Col(), at);
-        if (form_.StringGrid1->Row() == at) form_.Button2Click();
+        if (grid_.Row() != at) grid_.SetCurrentCell(grid_.Col(), at);
+        if (grid_.Row() == at) RunRowNow(edits_.Table(), launcher_, at, &window_);
     })->setEnabled(hasProgram);
     add(QStringLiteral("&Verlauf\u2026"), TCommand::RowHistory, [this](int at) { ShowRowHistory(at); });
     add(off ? QStringLiteral("&Einschalten") : QStringLiteral("&Ausschalten"), TCommand::RowSwitch,
@@ -123,16 +129,13 @@ void TRowActions::OpenMenu(int col, int row, const QPoint& globalPos) {
 // As a press does, the editor closes first, keeping its text: an Escape meant for it
 // would otherwise take back the switch's change mark along with the text.
 void TRowActions::SwitchRow(int row) {
-    form_.StringGrid1->HideEditor();
-    form_.StringGrid1MouseDown(Qt::RightButton, Qt::NoModifier, 0, row);
+    grid_.HideEditor();
+    edits_.SwitchRow(row);
 }
 
 void TRowActions::ShowHistory(int row, bool rowOnly) {
-    if (!history_) {
-        const std::string path = form_.Journal() ? form_.Journal()->Path() : std::string();
-        history_ = new THistoryDialog(path, &form_);
-    }
-    const tarvimo::TScheduleTable& table = form_.Table();
+    if (!history_) history_ = new THistoryDialog(journalPath_, &window_);
+    const tarvimo::TScheduleTable& table = edits_.Table();
     const tarvimo::TColumnMap columns = tarvimo::ResolveColumns(table);
     std::optional<THistoryRow> key;
     QString name;
@@ -151,10 +154,10 @@ void TRowActions::ShowHistory(int row, bool rowOnly) {
 }
 
 void TRowActions::ChooseProgram(int row) {
-    const tarvimo::TColumnMap columns = tarvimo::ResolveColumns(form_.Table());
-    const QString current = TScheduleModel::BytesToText(form_.Table().GetCell(columns.program, row));
+    const tarvimo::TColumnMap columns = tarvimo::ResolveColumns(edits_.Table());
+    const QString current = TScheduleModel::BytesToText(edits_.Table().GetCell(columns.program, row));
     const QFileInfo standing(current);
-    auto* dialog = new QFileDialog(&form_, QStringLiteral("Programm w\u00e4hlen"),
+    auto* dialog = new QFileDialog(&window_, QStringLiteral("Programm w\u00e4hlen"),
                                    standing.isAbsolute() ? standing.absolutePath() : QDir::homePath());
     dialog->setObjectName(QStringLiteral("ProgramFileDialog"));
     dialog->setFileMode(QFileDialog::ExistingFile);
@@ -162,35 +165,30 @@ void TRowActions::ChooseProgram(int row) {
     // Queued: the path goes in once the dialog has closed and the grid has its focus back.
     connect(
         dialog, &QFileDialog::fileSelected, this,
-        [this, row](const QString& path) { TForm1::RunHandler([&] { SetProgram(row, path); }); },
+        [this, row](const QString& path) { RunHandler([&] { SetProgram(row, path); }); },
         Qt::QueuedConnection);
     dialog->open();
 }
 
 void TRowActions::SetProgram(int row, const QString& path) {
-    if (path.isEmpty() || row < 1 || row >= form_.Table().RowCount()) return;
+    if (path.isEmpty() || row < 1 || row >= edits_.Table().RowCount()) return;
     if (!StorableProgram(path)) {
         TMessageBoxes::Error(
-            &form_, QStringLiteral("Programm w\u00e4hlen"),
-            QStringLiteral("Der Pfad \u201e%1\u201c l\u00e4sst sich nicht in die Zeitplandatei "
-                           "schreiben, da er Tabulatoren, Zeilenumbr\u00fcche oder Zeichen "
-                           "au\u00dferhalb von Windows-1252 enth\u00e4lt.")
+            &window_, QStringLiteral("Programm w\u00e4hlen"),
+            QStringLiteral(
+                "Der Pfad \u201e%1\u201c l\u00e4sst sich nicht in die Zeitplandatei "
+                "schreiben, da er Steuerzeichen (etwa Tabulatoren oder Zeilenumbr\u00fcche) oder Zeichen "
+                "au\u00dferhalb von Windows-1252 enth\u00e4lt.")
                 .arg(path));
         return;
     }
-    TSortGrid* grid = form_.StringGrid1;
-    TScheduleModel* model = form_.Model();
-    const int col = tarvimo::ResolveColumns(form_.Table()).program;
-    grid->HideEditor();
+    const int col = tarvimo::ResolveColumns(edits_.Table()).program;
+    grid_.HideEditor();
     // What was typed elsewhere is judged first, in its own cell.
-    grid->ValidateCell();
-    grid->SetCurrentCell(col, row);
-    grid->TakeBaseline();
-    if (path != model->CellText(col, row)) {
-        model->SetModified(true);
-        model->SetCellText(col, row, path);
-    }
-    form_.StringGrid1SetEditText(col, row, path);
+    grid_.ValidateCell();
+    grid_.SetCurrentCell(col, row);
+    grid_.TakeBaseline();
+    edits_.PutText(col, row, path);
     // As when leaving the cell: a program that cannot run is asked about.
-    grid->ValidateCell();
+    grid_.ValidateCell();
 }

@@ -8,15 +8,26 @@
 
 #include <QObject>
 #include <QPoint>
+#include <string>
 
 class QMenu;
-class TForm1;
+class QWidget;
 class THistoryDialog;
+class TSortGrid;
+class TTableEdits;
+
+namespace tarvimo {
+class TLauncher;
+}
 
 class TRowActions final : public QObject {
     Q_OBJECT
 public:
-    explicit TRowActions(TForm1& form);
+    // On `grid` in `window`, which takes the commands' keys and is the parent of their
+    // dialogs; the row's edits are `edits`', its run `launcher`'s, its history the journal
+    // at `journalPath`'s (empty: none).
+    TRowActions(QWidget& window, TSortGrid& grid, TTableEdits& edits, tarvimo::TLauncher& launcher,
+                std::string journalPath);
 
     // The menu for a data cell, made current first, at a global position.
     void OpenMenu(int col, int row, const QPoint& globalPos);
@@ -42,6 +53,10 @@ private:
     void OpenMenuOnCurrentCell();
     void SetProgram(int row, const QString& path);
 
-    TForm1& form_;
+    QWidget& window_;
+    TSortGrid& grid_;
+    TTableEdits& edits_;
+    tarvimo::TLauncher& launcher_;
+    std::string journalPath_;
     THistoryDialog* history_ = nullptr;
 };

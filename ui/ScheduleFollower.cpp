@@ -5,14 +5,16 @@
 #include <QFileSystemWatcher>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWidget>
 #include <chrono>
+#include <cstdint>
 
-#include "core/NextRunMoves.h"
+#include "core/Clock.h"
+#include "document/ScheduleDocument.h"
 #include "storage/BackupNames.h"
-#include "storage/FileError.h"
 #include "storage/FileText.h"
 #include "ui/MessageBoxes.h"
-#include "ui/Unit1.h"
+#include "ui/RunHandler.h"
 #include "ui/grid/SortGrid.h"
 
 namespace {
@@ -27,18 +29,17 @@ QString FileText(const std::string& path) {
 }  // namespace
 
 // Connected after the tick's own handler: a second's look follows its tick.
-TScheduleFollower::TScheduleFollower(TForm1& form)
-    : QObject(&form), form_(form), watcher_(new QFileSystemWatcher(this)) {
-    connect(form_.Timer1, &QTimer::timeout, this, [this] { TForm1::RunHandler([this] { Check(); }); });
-    const auto changed = [this] { TForm1::RunHandler([this] { Look(); }); };
+TScheduleFollower::TScheduleFollower(TFollowedWindow window, QObject* parent)
+    : QObject(parent), window_(std::move(window)), watcher_(new QFileSystemWatcher(this)) {
+    connect(&window_.tick, &QTimer::timeout, this, [this] { RunHandler([this] { Check(); }); });
+    const auto changed = [this] { RunHandler([this] { Look(); }); };
     connect(watcher_, &QFileSystemWatcher::fileChanged, this, changed);
     connect(watcher_, &QFileSystemWatcher::directoryChanged, this, changed);
-    TakeBaseline();
     TickSwitched();
 }
 
 void TScheduleFollower::TickSwitched() {
-    if (form_.Timer1->isActive()) {
+    if (window_.tick.isActive()) {
         const QStringList watched = watcher_->files() + watcher_->directories();
         if (!watched.isEmpty()) watcher_->removePaths(watched);
         return;
@@ -50,7 +51,7 @@ void TScheduleFollower::TickSwitched() {
 // The folder tells of a file made anew (a save by rename replaces it); the file itself of
 // writes in place. A file replaced or removed drops out of the watch and comes back here.
 void TScheduleFollower::Watch() {
-    const QFileInfo file(QString::fromStdString(form_.Session().Path()));
+    const QFileInfo file(QString::fromStdString(window_.document.Session().Path()));
     const QString folder = file.absolutePath();
     if (!watcher_->directories().contains(folder) && QFileInfo(folder).isDir()) watcher_->addPath(folder);
     const QString path = file.absoluteFilePath();
@@ -58,158 +59,102 @@ void TScheduleFollower::Watch() {
 }
 
 void TScheduleFollower::Look() {
-    if (form_.Timer1->isActive()) return;  // the tick looks
+    if (window_.tick.isActive()) return;  // the tick looks
     Watch();
     Check();
     if (!waiting_ || lookQueued_) return;
     lookQueued_ = true;
     QTimer::singleShot(1000, this, [this] {
         lookQueued_ = false;
-        TForm1::RunHandler([this] { Look(); });
+        RunHandler([this] { Look(); });
     });
-}
-
-void TScheduleFollower::NoteTickOutcome(const tarvimo::TTickOutcome& outcome) {
-    launchedRuns_.Record(outcome, form_.Clock().CurrentMilliseconds());
 }
 
 // A reload under an open editor or box would pull the table from under what the user is
 // doing. The next second looks again.
 bool TScheduleFollower::Busy() const {
-    return asking_ || form_.StringGrid1->EditorMode() || QApplication::activeModalWidget();
-}
-
-// Next runs moved by another program come from another scheduler, which ticks only while
-// the window does not. While the window holds the scheduler lock no copy is kept: a large
-// table takes a while to copy, and every outside change is asked about.
-void TScheduleFollower::TakeBaseline() {
-    kept_.reset();
-    keptTable_ = tarvimo::TScheduleTable();
-    if (form_.SchedulerLock().Held()) {
-        baseline_ = tarvimo::TScheduleTable();
-        return;
-    }
-    baseline_ = form_.Table();
+    return asking_ || window_.grid.EditorMode() || QApplication::activeModalWidget();
 }
 
 void TScheduleFollower::Check() {
     waiting_ = true;
     if (Busy()) return;
-    tarvimo::TScheduleSession& session = form_.Session();
-    if (!session.ChangedOnDisk()) {
-        readWanted_ = false;
-        waiting_ = false;
-        return;
-    }
-    // The version the user chose to keep their changes over is not read again.
-    if (kept_ && !readWanted_ && kept_->SameStamp(tarvimo::TFileVersion::Stat(session.Path()))) {
-        waiting_ = false;
-        return;
-    }
-
-    tarvimo::TScheduleTable fresh;
-    tarvimo::TReload read;
-    try {
-        read = session.ReadChanged(fresh, std::chrono::steady_clock::now(), readWanted_);
-    } catch (const tarvimo::TFileError& error) {
-        // Gone, or caught half way by a writer: the table shown stays, and a save makes
-        // the file anew.
-        Note(QStringLiteral("Zeitplandatei \"%1\" kann nicht gelesen werden: %2")
-                 .arg(FileText(session.FileName()), QString::fromUtf8(tarvimo::ValidUtf8(error.what()))));
-        waiting_ = false;
-        return;
-    }
-    switch (read.outcome) {
-        case tarvimo::TReloadOutcome::Unchanged:
+    tarvimo::TScheduleDocument& document = window_.document;
+    const tarvimo::TPoll poll =
+        document.Poll(std::chrono::steady_clock::now(), window_.clock.CurrentMilliseconds());
+    const QString file = FileText(document.FileName());
+    switch (poll.outcome) {
+        case tarvimo::TPollOutcome::Unchanged:
+        case tarvimo::TPollOutcome::MovesTaken:
             waiting_ = false;
             return;
-        case tarvimo::TReloadOutcome::Unsettled:
-            if (read.keepsChanging)
+        case tarvimo::TPollOutcome::ReadAgain:
+            Shown();
+            waiting_ = false;
+            return;
+        case tarvimo::TPollOutcome::Unsettled:
+            if (poll.keepsChanging)
                 Note(
                     QStringLiteral(
                         "Zeitplandatei \"%1\" \u00e4ndert sich laufend: nicht \u00fcbernommen, bis "
                         "sie %2 Sekunden unver\u00e4ndert bleibt")
-                        .arg(FileText(session.FileName()))
-                        .arg(std::chrono::duration_cast<std::chrono::seconds>(session.SettleTime()).count()));
+                        .arg(file)
+                        .arg(std::chrono::duration_cast<std::chrono::seconds>(document.Session().SettleTime())
+                                 .count()));
             return;
-        case tarvimo::TReloadOutcome::Short:
+        case tarvimo::TPollOutcome::Short:
             Note(QStringLiteral(
                      "Zeitplandatei \"%1\" au\u00dferhalb ge\u00e4ndert, aber nicht vollst\u00e4ndig "
                      "lesbar: nicht \u00fcbernommen")
-                     .arg(FileText(session.FileName())));
+                     .arg(file));
             waiting_ = false;
             return;
-        case tarvimo::TReloadOutcome::Taken:
+        case tarvimo::TPollOutcome::Unreadable:
+            // Gone, or caught half way by a writer: the table shown stays, and a save makes
+            // the file anew.
+            Note(QStringLiteral("Zeitplandatei \"%1\" kann nicht gelesen werden: %2")
+                     .arg(file, QString::fromUtf8(tarvimo::ValidUtf8(poll.error))));
+            waiting_ = false;
+            return;
+        case tarvimo::TPollOutcome::NeedsDecision:
             break;
-    }
-
-    if (!form_.Table().Modified() || readWanted_) {
-        Show(std::move(fresh), read);
-        waiting_ = false;
-        return;
-    }
-    if (TakeMoves(fresh, read)) {
-        waiting_ = false;
-        return;
     }
     // Asked where the user sees the table the question is about: not from the tray. A
     // save meanwhile asks for itself (MaySave).
-    if (!form_.isVisible() || form_.isMinimized()) return;
-    if (Ask()) {
-        Show(std::move(fresh), read);
-    } else {
-        // The next save keeps this version as the backup (the window always saves so).
-        kept_ = read.report.version;
-        keptTable_ = std::move(fresh);
-    }
+    if (!window_.widget.isVisible() || window_.widget.isMinimized()) return;
+    Decide();
     // Agreed to, but an editor or a box opened meanwhile: read once they close.
-    waiting_ = readWanted_;
+    waiting_ = document.ReadAgainWanted();
 }
 
-// Another scheduler's progress: its moves join the user's changes, nothing is asked.
-bool TScheduleFollower::TakeMoves(tarvimo::TScheduleTable& fresh, const tarvimo::TReload& read) {
-    if (const auto moves = tarvimo::NextRunMovesBetween(baseline_, fresh)) {
-        form_.Session().Take(read);
-        tarvimo::ApplyNextRunMoves(baseline_, *moves, form_.Table());
-        baseline_ = std::move(fresh);
-        return true;
+void TScheduleFollower::Decide() {
+    asking_ = true;
+    const auto answer = TMessageBoxes::Question(
+        &window_.widget, QStringLiteral("Best\u00e4tigung"),
+        QStringLiteral(
+            "Die Datei wurde au\u00dferhalb ge\u00e4ndert. Neu laden und eigene \u00c4nderungen verwerfen?"),
+        TMessageBoxes::TIcon::Question, true);
+    asking_ = false;
+    tarvimo::TScheduleDocument& document = window_.document;
+    const std::int64_t nowMs = window_.clock.CurrentMilliseconds();
+    if (answer == QMessageBox::Yes && !Busy()) {
+        document.Decide(tarvimo::TDecision::ReadAgain, nowMs);
+        Shown();
+        return;
     }
-    // The scheduler ticks the version the user kept their changes over: that choice holds
-    // for it too. It stays the version the next save keeps as the backup, now with the
-    // moves, which the user's table takes as well, or the window would start those rows
-    // again.
-    if (!kept_) return false;
-    const auto moves = tarvimo::NextRunMovesBetween(keptTable_, fresh);
-    if (!moves) return false;
-    tarvimo::ApplyNextRunMoves(keptTable_, *moves, form_.Table());
-    kept_ = read.report.version;
-    keptTable_ = std::move(fresh);
-    return true;
+    // Kept over, so a save meanwhile is not asked about; agreed to while the box let the
+    // user open an editor, it is read the next second.
+    document.Decide(tarvimo::TDecision::KeepMine, nowMs);
+    if (answer == QMessageBox::Yes) document.ReadAgainAtNextPoll();
 }
 
 bool TScheduleFollower::MaySave(TSaveAsk ask) {
-    tarvimo::TScheduleSession& session = form_.Session();
-    // The user chose their table over this version already (or nothing changed, or the
-    // file was removed, which leaves nothing to lose).
-    const auto answered = [&] {
-        const tarvimo::TFileVersion onDisk = tarvimo::TFileVersion::Stat(session.Path());
-        return !session.ChangedOnDisk() || !onDisk.exists || (kept_ && kept_->SameStamp(onDisk));
-    };
-    if (answered()) return true;
+    tarvimo::TScheduleDocument& document = window_.document;
     // What the follower would do with it the next second, as far as it takes no question.
-    if (!Busy()) {
-        tarvimo::TScheduleTable fresh;
-        tarvimo::TReload read;
-        try {
-            read = session.ReadChanged(fresh, std::chrono::steady_clock::now());
-        } catch (const tarvimo::TFileError&) {
-            // Caught half way by a writer, perhaps: asked about as it is.
-        }
-        if (read.outcome == tarvimo::TReloadOutcome::Taken && TakeMoves(fresh, read) && answered())
-            return true;
-    }
+    if (!document.SaveMeetsUndecided(std::chrono::steady_clock::now(), !Busy())) return true;
     if (ask == TSaveAsk::Unattended) return true;
 
+    tarvimo::TScheduleSession& session = document.Session();
     asking_ = true;
     const QString text =
         QStringLiteral(
@@ -220,38 +165,19 @@ bool TScheduleFollower::MaySave(TSaveAsk ask) {
             .arg(FileText(session.FileName()), FileText(tarvimo::NextBackupPath(session.Path())),
                  ask == TSaveAsk::Close ? QStringLiteral(", Tarvimo bleibt offen.") : QStringLiteral("."));
     // From the tray the box stands on its own, in the middle of the screen.
-    QWidget* parent = form_.isVisible() && !form_.isMinimized() ? &form_ : nullptr;
+    QWidget* parent = window_.widget.isVisible() && !window_.widget.isMinimized() ? &window_.widget : nullptr;
     const auto answer = TMessageBoxes::Question(parent, QStringLiteral("Best\u00e4tigung"), text,
                                                 TMessageBoxes::TIcon::Question, true);
     asking_ = false;
     return answer == QMessageBox::Yes;
 }
 
-bool TScheduleFollower::Ask() {
-    asking_ = true;
-    const auto answer = TMessageBoxes::Question(
-        &form_, QStringLiteral("Best\u00e4tigung"),
-        QStringLiteral(
-            "Die Datei wurde au\u00dferhalb ge\u00e4ndert. Neu laden und eigene \u00c4nderungen verwerfen?"),
-        TMessageBoxes::TIcon::Question, true);
-    asking_ = false;
-    if (answer != QMessageBox::Yes) return false;
-    // The box may have let the user open an editor meanwhile: read the next second.
-    readWanted_ = true;
-    return !Busy();
-}
-
-void TScheduleFollower::Show(tarvimo::TScheduleTable fresh, const tarvimo::TReload& read) {
-    tarvimo::TScheduleSession& session = form_.Session();
-    session.Take(read);
-    launchedRuns_.CarryOver(fresh, form_.Clock().CurrentMilliseconds());
-    form_.ShowReadTable(std::move(fresh));
-    readWanted_ = false;
-    kept_.reset();
+void TScheduleFollower::Shown() {
+    window_.tableRead();
     lastNote_.clear();
-    form_.StatusBar1->showMessage(
+    window_.statusBar.showMessage(
         QStringLiteral("Zeitplan neu gelesen: \"%1\" wurde au\u00dferhalb ge\u00e4ndert")
-            .arg(FileText(session.FileName())),
+            .arg(FileText(window_.document.FileName())),
         kNoteMs);
 }
 
@@ -259,5 +185,5 @@ void TScheduleFollower::Show(tarvimo::TScheduleTable fresh, const tarvimo::TRelo
 void TScheduleFollower::Note(const QString& text) {
     if (text == lastNote_) return;
     lastNote_ = text;
-    form_.StatusBar1->showMessage(text, kNoteMs);
+    window_.statusBar.showMessage(text, kNoteMs);
 }

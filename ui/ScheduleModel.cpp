@@ -7,6 +7,7 @@
 
 #include "core/Cp1252.h"
 #include "core/DateTime.h"
+#include "document/ScheduleDocument.h"
 #include "ui/CellTextValidator.h"
 #include "ui/GridSort.h"
 
@@ -30,6 +31,21 @@ TScheduleModel::TScheduleModel(tarvimo::TScheduleTable& table, QObject* parent)
     widths_.Rebuild();
     table_.SetCellObserver([this](int col, int row) { OnCellChanged(col, row); });
     table_.SetStructureObserver([this] { OnStructureChanged(); });
+}
+
+TScheduleModel::TScheduleModel(tarvimo::TScheduleDocument& document, QObject* parent)
+    : TScheduleModel(document.Table(), parent) {
+    document_ = &document;
+}
+
+// The grid takes back its own mark when an edit is cancelled (Escape): that is no change
+// of the user's, and no verb.
+void TScheduleModel::SetModified(bool modified) {
+    if (modified && document_) {
+        document_->MarkModified();
+        return;
+    }
+    table_.SetModified(modified);
 }
 
 TScheduleModel::~TScheduleModel() {
@@ -282,12 +298,12 @@ void TScheduleModel::InsertGridRow(int index) {
     index = std::clamp(index, 1, GridRowCount());
     FlushChanges();
     if (FixedRows() == 0) {  // the caption row becomes fixed: everything moves
-        table_.InsertRow(index);
+        InsertTableRow(index);
         return;
     }
     beginInsertRows(QModelIndex(), index - FixedRows(), index - FixedRows());
     ownStructure_ = true;
-    table_.InsertRow(index);
+    InsertTableRow(index);
     ownStructure_ = false;
     widths_.RowInserted(index);
     endInsertRows();
@@ -297,15 +313,30 @@ void TScheduleModel::DeleteGridRow(int index) {
     if (index < 0 || index >= GridRowCount() || GridRowCount() <= 1) return;
     FlushChanges();
     if (index < FixedRows() || GridRowCount() == 2) {  // the fixed row changes: start afresh
-        table_.DeleteRow(index);
+        DeleteTableRow(index);
         return;
     }
     beginRemoveRows(QModelIndex(), index - FixedRows(), index - FixedRows());
     ownStructure_ = true;
-    table_.DeleteRow(index);
+    DeleteTableRow(index);
     ownStructure_ = false;
     widths_.RowDeleted(index);
     endRemoveRows();
+}
+
+void TScheduleModel::InsertTableRow(int index) {
+    if (document_)
+        document_->AddRowAfter(index - 1);
+    else
+        table_.InsertRow(index);
+}
+
+void TScheduleModel::DeleteTableRow(int index) {
+    // The document empties its last data row instead: that is the caller's to ask for.
+    if (document_ && index >= 1 && table_.RowCount() > 2)
+        document_->RemoveRow(index);
+    else
+        table_.DeleteRow(index);
 }
 
 int TScheduleModel::rowCount(const QModelIndex& parent) const {

@@ -16,10 +16,17 @@
 #include "ui/grid/ColumnWidths.h"
 #include "ui/grid/GridModel.h"
 
+namespace tarvimo {
+class TScheduleDocument;
+}
+
 class TScheduleModel final : public TGridModel {
     Q_OBJECT
 public:
     explicit TScheduleModel(tarvimo::TScheduleTable& table, QObject* parent = nullptr);
+    // Over a document's table: the rows the grid adds and removes, and the changes it
+    // marks, are the document's verbs.
+    explicit TScheduleModel(tarvimo::TScheduleDocument& document, QObject* parent = nullptr);
     ~TScheduleModel() override;
 
     tarvimo::TScheduleTable& Table() { return table_; }
@@ -71,7 +78,7 @@ public:
         const override;
     void SetCellText(int col, int row, const QString& text) override;
     bool Modified() const override { return table_.Modified(); }
-    void SetModified(bool modified) override { table_.SetModified(modified); }
+    void SetModified(bool modified) override;
     void MoveGridRow(int from, int to) override;
     void MoveGridColumn(int from, int to) override;
     void ReorderGridRows(int first, const std::vector<int>& newOrder) override;
@@ -99,11 +106,15 @@ private:
     QVariant ToolTip(int col, int row) const;
     void OnCellChanged(int col, int row);
     void OnStructureChanged();
+    // The grid's row commands: the document's verbs when there is one.
+    void InsertTableRow(int index);
+    void DeleteTableRow(int index);
     void AnnounceCell(int col, int row);
     // Moves the persistent indexes (current cell, editors) along with their cells.
     void RemapPersistent(const std::vector<int>& newRowOf, const std::vector<int>& newColOf);
 
     tarvimo::TScheduleTable& table_;
+    tarvimo::TScheduleDocument* document_ = nullptr;
     TColumnTextWidths widths_;
     QPixmap offPicture_;
     QPixmap runningPicture_;

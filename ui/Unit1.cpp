@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QPainter>
 #include <QScreen>
 #include <QSessionManager>
@@ -29,7 +28,6 @@
 #include "storage/LegacyImport.h"
 #include "storage/ProgramPlaces.h"
 #include "storage/ScheduleFile.h"
-#include "ui/Application.h"
 #include "ui/BringToFront.h"
 #include "ui/CommandKeys.h"
 #include "ui/DocumentApplications.h"
@@ -38,9 +36,13 @@
 #include "ui/MessageBoxes.h"
 #include "ui/ProgramDrop.h"
 #include "ui/RowActions.h"
+#include "ui/RunHandler.h"
+#include "ui/RunNow.h"
 #include "ui/ScheduleFollower.h"
 #include "ui/ScheduleModel.h"
+#include "ui/StatusPanels.h"
 #include "ui/Systray.h"
+#include "ui/TableEdits.h"
 #include "ui/TickPlacement.h"
 #include "ui/ToolbarPanel.h"
 #include "ui/ToolbarPictures.h"
@@ -100,27 +102,6 @@ QString ReadStopMessage(const tarvimo::TScheduleSession& session) {
 
 }  // namespace
 
-// The two status slots of the tick, shown in the status bar's panels.
-class TForm1::TStatusPanels final : public tarvimo::TStatusSink {
-public:
-    explicit TStatusPanels(TForm1& form) : form_(form) {}
-    void SetStatusText(int panel, std::string_view text) override {
-        if (panel < 0 || panel > 1 || !form_.statusLabels_[panel]) return;
-        if (panel == 0) {
-            form_.clockText_ = TScheduleModel::BytesToText(text);
-            form_.ShowClock();
-            return;
-        }
-        form_.statusLabels_[panel]->setText(TScheduleModel::BytesToText(text));
-    }
-    void TickOutcome(const tarvimo::TTickOutcome& outcome) override {
-        if (form_.ScheduleFollower) form_.ScheduleFollower->NoteTickOutcome(outcome);
-    }
-
-private:
-    TForm1& form_;
-};
-
 TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget* parent)
     : TForm1(std::move(scheduleFileName), std::move(legacyFileName), systemClock_, windowLauncher_, parent) {}
 
@@ -129,14 +110,17 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, QWidget
 TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const tarvimo::TClock& clock,
                tarvimo::TLauncher& launcher, QWidget* parent)
     : QMainWindow(parent),
-      session_(std::move(scheduleFileName)),
+      document_(std::move(scheduleFileName)),
       legacyFileName_(std::move(legacyFileName)),
-      table_(tarvimo::kScheduleColumnCount, 2),
       windowLauncher_(desktopLauncher_, DocumentApplications()),
       clock_(clock),
       launcher_(launcher),
-      status_(std::make_unique<TStatusPanels>(*this)),
-      tick_(table_, clock_, launcher_, *status_) {
+      status_(std::make_unique<TStatusPanels>(*this,
+                                              [this](const tarvimo::TTickOutcome& outcome) {
+                                                  document_.TakeTickOutcome(outcome,
+                                                                            clock_.CurrentMilliseconds());
+                                              })),
+      tick_(document_.Table(), clock_, launcher_, *status_) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tarvimo"));
     QFont cellFont = font();
@@ -148,7 +132,45 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
 
     // Only one scheduler may tick a schedule file. The window starts even when another
     // process (tarvimo-cli run) holds it, and then waits its turn: see SchedulerLockHeld.
-    session_.HoldSchedulerLock();
+    document_.HoldSchedulerLock();
+    CreateClient(cellFont);
+    CreateStatusBar();
+    CreateTimer();
+    CreateSpeedButtons();
+    CreateShortcuts();
+
+    Systray1 = new TSystray(this);
+    Systray1->Attach(this);
+    HTMLhelpRouter1 = std::make_unique<THTMLhelpRouter>();
+    ConnectGrid();
+    ConnectSessionEnd();
+
+    move(353, 120);
+    resize(536, 438);
+
+    // Queued: the grid finishes its own handling of the press before the modal dialog
+    // runs its event loop.
+    connect(
+        this, &TForm1::cycleCellPressed, this,
+        [this](int col, int row) { RunHandler([&] { EditCycleCell(col, row); }); }, Qt::QueuedConnection);
+
+    model_ = new TScheduleModel(document_, this);
+    model_->SetMeasureFont(cellFont);
+    LoadSchedule();
+    StringGrid1->SetGridModel(model_);
+    status_->ShowColumnLimit(model_->ShownColCount(), Table().ColCount());
+    ConnectJournal();
+    AskAheadForDocuments();
+    CreateHelpers();
+    FormCreate();
+    PlaceWindow();
+    const tarvimo::TSchedulerLock& lock = document_.SchedulerLock();
+    waitedForLock_ = !lock.Held() && lock.HeldElsewhere();
+    if (!lock.Held()) status_->SetStatusText(1, waitedForLock_ ? kSchedulerElsewhere : kNothingLockable);
+}
+
+// The toolbar strip above the grid.
+void TForm1::CreateClient(const QFont& cellFont) {
     auto* client = new QWidget(this);
     auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -165,36 +187,31 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
     StringGrid1->setAccessibleName(QStringLiteral("Zeitplan"));
     layout->addWidget(StringGrid1, 1);
     setCentralWidget(client);
+}
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setFixedHeight(19);
-    // No name of its own: a status bar's role says what it is, and without a name a screen
-    // reader reads its current message as the name (the refused close's note, a reload).
-    statusLabels_[0] = new QLabel(StatusBar1);
-    statusLabels_[0]->setObjectName(QStringLiteral("StatusPanel0"));
-    statusLabels_[0]->setFixedWidth(120);
-    statusLabels_[0]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    statusLabels_[1] = new QLabel(StatusBar1);
-    statusLabels_[1]->setObjectName(QStringLiteral("StatusPanel1"));
-    statusLabels_[1]->setAlignment(Qt::AlignCenter);
-    StatusBar1->addWidget(statusLabels_[0]);
-    StatusBar1->addWidget(statusLabels_[1], 1);
-    setStatusBar(StatusBar1);
-
+// Timer1 ticks once a second, on the second.
+void TForm1::CreateTimer() {
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
     new TTickPlacement(Timer1, clock_);  // first: places the next tick before this one runs
     connect(Timer1, &QTimer::timeout, this, [this] { RunHandler([this] { Timer1Timer(); }); });
     Timer1->start();
-    CreateSpeedButtons();
-    CreateShortcuts();
+}
 
-    Systray1 = new TSystray(this);
-    Systray1->Attach(this);
-    HTMLhelpRouter1 = std::make_unique<THTMLhelpRouter>();
+// Panel 0 the clock, panel 1 the tick's messages; notes about the file as messages.
+void TForm1::CreateStatusBar() {
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setFixedHeight(19);
+    // No name of its own: a status bar's role says what it is, and without a name a screen
+    // reader reads its current message as the name (the refused close's note, a reload).
+    status_->CreatePanels(*StatusBar1);
+    setStatusBar(StatusBar1);
+}
 
+// The grid's events go to the handlers.
+void TForm1::ConnectGrid() {
     connect(StringGrid1, &TSortGrid::OnGetEditMask, this, [this](int col, int row, QString& value) {
         RunHandler([&] { StringGrid1GetEditMask(col, row, value); });
     });
@@ -210,7 +227,10 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
                 RunHandler([&] { StringGrid1MouseDown(button, shift, col, row); });
             });
     StringGrid1->SetCellPainter(this);
+}
 
+// The desktop session's end runs the close query, or the unattended save.
+void TForm1::ConnectSessionEnd() {
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
         if (!manager.allowsInteraction()) {
             RunHandler([this] { SessionEndUnattended(); });
@@ -220,58 +240,37 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
         manager.release();
         if (isVisible() && !queryDone_) manager.cancel();
     });
+}
 
-    move(353, 120);
-    resize(536, 438);
-
-    // Queued: the grid finishes its own handling of the press before the modal dialog
-    // runs its event loop.
-    connect(
-        this, &TForm1::cycleCellPressed, this,
-        [this](int col, int row) { RunHandler([&] { EditCycleCell(col, row); }); }, Qt::QueuedConnection);
-
-    model_ = new TScheduleModel(table_, this);
-    model_->SetMeasureFont(cellFont);
-    LoadSchedule();
-    StringGrid1->SetGridModel(model_);
-    ShowColumnLimit();
-    ConnectJournal();
-    AskAheadForDocuments();
-    ScheduleFollower = new TScheduleFollower(*this);
-    RowActions = new TRowActions(*this);
-    ProgramDrop = new TProgramDrop(*this);
-    FormCreate();
-    PlaceWindow();
-    const tarvimo::TSchedulerLock& lock = session_.SchedulerLock();
-    waitedForLock_ = !lock.Held() && lock.HeldElsewhere();
-    if (!lock.Held()) status_->SetStatusText(1, waitedForLock_ ? kSchedulerElsewhere : kNothingLockable);
+// What works on the grid besides the handlers, once the table is loaded.
+void TForm1::CreateHelpers() {
+    edits_ = std::make_unique<TTableEdits>(*StringGrid1, *model_, document_);
+    ScheduleFollower = new TScheduleFollower(
+        {*this, *Timer1, *StringGrid1, *StatusBar1, document_, clock_, [this] { ShowTableRead(); }}, this);
+    RowActions = new TRowActions(*this, *StringGrid1, *edits_, launcher_, journal_->Path());
+    connect(failureNotice_, &TFailureNotice::historyRequested, RowActions,
+            [this] { RunHandler([this] { RowActions->ShowAllHistory(0); }); });
+    // Rows made from dropped files.
+    new TProgramDrop(*this, *StringGrid1, *edits_, *StatusBar1);
 }
 
 // Every widget exists by now: the window only waits for the file itself. Every cell is
 // measured once, when the table is complete.
 void TForm1::LoadSchedule() {
     model_->BeginBulkChange();
-    table_.WriteCaptions();
-    QString recovered;
-    // The old bytes of a save killed half way go back before anything reads the file.
-    try {
-        if (session_.RecoverInterruptedSave().outcome == tarvimo::TRecovery::Restored)
-            recovered = QStringLiteral(
-                            "Unterbrochenes Speichern r\u00fcckg\u00e4ngig gemacht: \"%1\" wiederhergestellt")
-                            .arg(PathText(session_.FileName()));
-    } catch (const tarvimo::TFileError& error) {
-        recovered = QString::fromUtf8(error.what());
-    }
-    try {
-        session_.Load(table_);
-    } catch (...) {
-        // No schedule yet, or none that can be read, leaves the captions and one empty row.
-    }
-    if (FileExists(legacyFileName_)) tarvimo::ImportLegacySchedule(table_, legacyFileName_);
+    // The old bytes of a save killed half way go back before anything reads the file. No
+    // schedule yet, or none that can be read, leaves the captions and one empty row.
+    const tarvimo::TOpened opened = document_.Open();
+    QString recovered = QString::fromUtf8(opened.recoveryError);
+    if (opened.recovery.outcome == tarvimo::TRecovery::Restored)
+        recovered =
+            QStringLiteral("Unterbrochenes Speichern r\u00fcckg\u00e4ngig gemacht: \"%1\" wiederhergestellt")
+                .arg(PathText(document_.FileName()));
+    if (FileExists(legacyFileName_)) tarvimo::ImportLegacySchedule(document_.Table(), legacyFileName_);
     model_->EndBulkChange();
     if (!recovered.isEmpty()) StatusBar1->showMessage(recovered, kFileNoticeMs);
     // Told once, as soon as the window runs: the table lacks the rest of the file.
-    if (const QString stop = ReadStopMessage(session_); !stop.isEmpty()) {
+    if (const QString stop = ReadStopMessage(document_.Session()); !stop.isEmpty()) {
         QTimer::singleShot(0, this, [this, stop] {
             TMessageBoxes::Error(this, QStringLiteral("Zeitplan unvollst\u00e4ndig gelesen"), stop);
         });
@@ -281,46 +280,31 @@ void TForm1::LoadSchedule() {
 // Every launch goes into the schedule's journal; the window keeps each row's last one for
 // the tool tips of its marker and program cells and gives notice of failures.
 void TForm1::ConnectJournal() {
-    journal_ = std::make_shared<tarvimo::TLaunchJournal>(tarvimo::JournalPathFor(session_.Path()));
+    journal_ = std::make_shared<tarvimo::TLaunchJournal>(tarvimo::JournalPathFor(document_.Session().Path()));
     desktopLauncher_.SetJournal(journal_, &clock_);
     desktopLauncher_.SetDocumentQuestion(WindowHasApplicationFor);
     if (auto* window = dynamic_cast<TWindowLauncher*>(&launcher_)) {
         connect(window, &TWindowLauncher::waitedLaunchFailed, this,
                 [this](int row, bool runAtOnce, const QString& program) {
-                    if (runAtOnce) return ShowRunAtOnceFailure(program);
+                    if (runAtOnce) return ShowRunAtOnceFailure(this, program);
                     // As the tick words a launch that failed at once.
                     status_->SetStatusText(1, tarvimo::LaunchFailedMessage(row));
                 });
     }
     LaunchHistory = new TLaunchHistory(journal_, clock_, this);
-    FailureNotice = new TFailureNotice([this] { return Systray1->TrayIcon(); }, this);
-    connect(LaunchHistory, &TLaunchHistory::launchFailed, FailureNotice, &TFailureNotice::Add);
-    connect(FailureNotice, &TFailureNotice::windowRequested, this, [this](const QString& token) {
+    failureNotice_ = new TFailureNotice([this] { return Systray1->TrayIcon(); }, this);
+    connect(LaunchHistory, &TLaunchHistory::launchFailed, failureNotice_, &TFailureNotice::Add);
+    connect(failureNotice_, &TFailureNotice::windowRequested, this, [this](const QString& token) {
         BringToFront(*this, *Systray1, {token, {}});
     });
     connect(LaunchHistory, &TLaunchHistory::journalFailed, this, [this](const QString& reason) {
-        journalReport_ = QStringLiteral("Startprotokoll kann nicht geschrieben werden: ") + reason;
-        journalReportShown_ = false;
-        ShowJournalReport();
+        status_->SetJournalReport(QStringLiteral("Startprotokoll kann nicht geschrieben werden: ") + reason);
     });
     LaunchHistory->LoadEarlier();
     model_->ToolTipFor = [this](int col, int row) {
-        if (col != tarvimo::scMarker && col != tarvimo::ResolveColumns(table_).program) return QString();
-        return LaunchHistory->ToolTip(table_, row);
+        if (col != tarvimo::scMarker && col != tarvimo::ResolveColumns(Table()).program) return QString();
+        return LaunchHistory->ToolTip(Table(), row);
     };
-}
-
-void TForm1::ShowJournalReport() {
-    if (journalReport_.isEmpty()) return;
-    const QString standing = StatusText(1);
-    if (standing.isEmpty()) {
-        // The tick empties the panel every second; the report stands until a tick
-        // message takes its place.
-        statusLabels_[1]->setText(journalReport_);
-        journalReportShown_ = true;
-    } else if (journalReportShown_ && standing != journalReport_) {
-        journalReport_.clear();
-    }
 }
 
 QToolButton* TForm1::SpeedButton(int number, int x, const QString& hint, TCommand command,
@@ -393,41 +377,18 @@ TForm1::~TForm1() {
     delete model_;
 }
 
-void TForm1::RunHandler(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        TApplication::ShowException(error);
-    } catch (...) {
-        TApplication::ShowError(QStringLiteral("Unbekannter Fehler"));
-    }
-}
-
 QString TForm1::StatusText(int panel) const {
-    if (panel == 0) return clockText_;
-    return panel == 1 && statusLabels_[panel] ? statusLabels_[panel]->text() : QString();
-}
-
-// Nobody sees the clock of a window in the tray or minimised: redrawn every second, it
-// would wake the window system for nothing. It catches up the moment the window shows.
-// Its size fixed in both directions once laid out, a new text asks the status bar for no
-// new layout, after which the bar would redraw all of its width rather than the clock.
-void TForm1::ShowClock() {
-    if (!isVisible() || isMinimized()) return;
-    QLabel* clock = statusLabels_[0];
-    if (clock->height() > 0 && clock->minimumHeight() != clock->maximumHeight())
-        clock->setFixedHeight(clock->height());
-    clock->setText(clockText_);
+    return status_->Text(panel);
 }
 
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    ShowClock();
+    status_->ShowClock();
 }
 
 void TForm1::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) ShowClock();
+    if (event->type() == QEvent::WindowStateChange) status_->ShowClock();
 }
 
 // The window keeps its minimise and maximise buttons but offers no close of its own;
@@ -476,7 +437,7 @@ void TForm1::FitColumnWidths() {
     std::vector<int> wanted, least;
     for (int col = 1; col < shown; ++col) {
         wanted.push_back(WantedColumnWidth(col));
-        least.push_back(model_->TextWidth(table_.GetCell(col, 0)) + 10);
+        least.push_back(model_->TextWidth(Table().GetCell(col, 0)) + 10);
     }
     const std::vector<int> widths = FitColumnWidthsInto(wanted, least, StringGrid1->ColumnRoom(width()));
     for (int col = 1; col < shown; ++col)
@@ -488,7 +449,7 @@ void TForm1::FitColumnWidths() {
 // flags are set, which would move a window placed before by its frame; the columns are
 // fitted again to the width it has now.
 void TForm1::PlaceWindow() {
-    const std::string settings = tarvimo::WindowSettingsPathFor(session_.FileName());
+    const std::string settings = tarvimo::WindowSettingsPathFor(document_.FileName());
     connect(this, &TForm1::formClosed, this, [this, settings] { SaveWindowGeometry(*this, settings); });
     if (!RestoreWindowGeometry(*this, settings)) {
         int wanted = 0;
@@ -506,7 +467,7 @@ void TForm1::FormActivate() {
 
 void TForm1::FormCloseQuery(bool& canClose) {
     canClose = true;
-    if (!table_.Modified()) return;
+    if (!document_.Modified()) return;
     const auto answer = TMessageBoxes::Question(nullptr, QStringLiteral("Best\u00e4tigung"),
                                                 QStringLiteral("Einstellungen speichern?"),
                                                 TMessageBoxes::TIcon::Question, true);
@@ -517,9 +478,7 @@ void TForm1::FormCloseQuery(bool& canClose) {
     if (!SaveSchedule(TSaveAsk::Close)) {
         canClose = false;
         Systray1->Restore();
-        return;
     }
-    table_.SetModified(false);
 }
 
 bool TForm1::RequestClose() {
@@ -545,9 +504,7 @@ void TForm1::SessionEnd() {
 }
 
 void TForm1::SessionEndUnattended() {
-    if (!table_.Modified()) return;
-    SaveSchedule(TSaveAsk::Unattended);
-    table_.SetModified(false);
+    if (document_.Modified()) SaveSchedule(TSaveAsk::Unattended);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -585,16 +542,16 @@ bool TForm1::event(QEvent* event) {
 // MIME data changed (which dropped every answer).
 void TForm1::AskAheadForDocuments() {
     TDocumentApplications& applications = DocumentApplications();
-    AskForDocuments(applications, table_);
+    AskForDocuments(applications, Table());
     connect(&applications, &TDocumentApplications::desktopChanged, this,
-            [this] { AskForDocuments(DocumentApplications(), table_); });
+            [this] { AskForDocuments(DocumentApplications(), Table()); });
     connect(model_, &QAbstractItemModel::modelReset, this,
-            [this] { AskForDocuments(DocumentApplications(), table_); });
+            [this] { AskForDocuments(DocumentApplications(), Table()); });
     connect(model_, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
-                const int program = tarvimo::ResolveColumns(table_).program;
+                const int program = tarvimo::ResolveColumns(Table()).program;
                 if (program < model_->GridCol(topLeft) || program > model_->GridCol(bottomRight)) return;
-                AskForDocuments(DocumentApplications(), table_, model_->GridRow(topLeft),
+                AskForDocuments(DocumentApplications(), Table(), model_->GridRow(topLeft),
                                 model_->GridRow(bottomRight));
             });
 }
@@ -603,7 +560,7 @@ void TForm1::Timer1Timer() {
     if (!SchedulerLockHeld()) return;
     tick_.Tick();
     model_->FlushChanges();
-    ShowJournalReport();
+    status_->ShowJournalReport();
 }
 
 // While another process ticks this schedule file the window does not: it would start
@@ -613,10 +570,10 @@ void TForm1::Timer1Timer() {
 // lock can be had at all, another scheduler could not be kept off either: the window
 // does not tick then, and says so.
 bool TForm1::SchedulerLockHeld() {
-    const tarvimo::TSchedulerLock& lock = session_.SchedulerLock();
+    const tarvimo::TSchedulerLock& lock = document_.SchedulerLock();
     const bool wasHeld = lock.Held();
     // While held, the lock follows the file to a new one a save by rename made.
-    if (session_.HoldSchedulerLock()) {
+    if (document_.HoldSchedulerLock()) {
         if (!wasHeld && waitedForLock_) TakeOverSchedule();
         waitedForLock_ = false;
         return true;
@@ -632,48 +589,30 @@ bool TForm1::SchedulerLockHeld() {
 // table with unsaved changes of the user is kept as it is: nothing the user did is
 // thrown away, and their save would replace the file anyway.
 void TForm1::TakeOverSchedule() {
-    if (table_.Modified()) return;
-    tarvimo::TScheduleTable fresh(table_.ColCount(), 2);
-    try {
-        session_.Load(fresh);
-    } catch (const tarvimo::TFileError&) {
-        return;
-    }
-    ShowReadTable(std::move(fresh));
-}
-
-void TForm1::ShowReadTable(tarvimo::TScheduleTable fresh) {
+    if (document_.Modified()) return;
     StringGrid1->HideEditor();
     model_->BeginBulkChange();
-    table_.ReplaceAll(std::move(fresh));
-    table_.SetModified(false);
+    try {
+        document_.Load();
+    } catch (const tarvimo::TFileError&) {
+        // The table stays as it was.
+        model_->EndBulkChange();
+        return;
+    }
     model_->EndBulkChange();
-    ShowColumnLimit();
+    ShowTableRead();
+}
+
+void TForm1::ShowTableRead() {
+    status_->ShowColumnLimit(model_->ShownColCount(), Table().ColCount());
     // Fitted to the texts read, as at the start.
     FitColumnWidths();
     StringGrid1->TakeBaseline();
-    if (ScheduleFollower) ScheduleFollower->TakeBaseline();
-}
-
-// A file with more columns than the grid shows (no schedule, but a file someone may
-// still want back) says so; the save writes every column all the same.
-void TForm1::ShowColumnLimit() {
-    const bool limited = model_->ShownColCount() < table_.ColCount();
-    if (limited && !columnLimit_) {
-        columnLimit_ = new QLabel(StatusBar1);
-        columnLimit_->setObjectName(QStringLiteral("StatusColumnLimit"));
-        StatusBar1->addPermanentWidget(columnLimit_);
-    }
-    if (!columnLimit_) return;
-    columnLimit_->setVisible(limited);
-    columnLimit_->setText(QStringLiteral("Angezeigt: %1 von %2 Spalten, gespeichert werden alle")
-                              .arg(model_->ShownColCount())
-                              .arg(table_.ColCount()));
 }
 
 void TForm1::Button1Click() {
     // A failed save throws into the application's error report; Modified stays.
-    if (SaveSchedule(TSaveAsk::Save)) table_.SetModified(false);
+    SaveSchedule(TSaveAsk::Save);
 }
 
 // The user asked for this table to be the schedule: it replaces the file also when
@@ -683,26 +622,30 @@ void TForm1::Button1Click() {
 bool TForm1::SaveSchedule(TSaveAsk ask) {
     if (!ScheduleFollower->MaySave(ask)) {
         StatusBar1->showMessage(QStringLiteral("Nicht gespeichert: \"%1\" wurde au\u00dferhalb ge\u00e4ndert")
-                                    .arg(PathText(session_.FileName())),
+                                    .arg(PathText(document_.FileName())),
                                 kFileNoticeMs);
         return false;
     }
-    const tarvimo::TSaved saved =
-        session_.Save(table_, ask == TSaveAsk::Unattended ? tarvimo::TSaveCheck::KeepOldAsBackup
-                                                          : tarvimo::TSaveCheck::KeepOtherAsBackup);
+    const tarvimo::TSaved saved = document_.Save(
+        ask == TSaveAsk::Unattended ? tarvimo::TSavePolicy::Unattended : tarvimo::TSavePolicy::User);
     StringGrid1->TableSaved();
-    ScheduleFollower->TakeBaseline();
+    ShowSaveNote(ask, saved);
+    return true;
+}
+
+// Which backup the save left, if any; a save nobody saw also on standard error.
+void TForm1::ShowSaveNote(TSaveAsk ask, const tarvimo::TSaved& saved) {
     const QString backup = PathText(saved.backup);
     if (ask == TSaveAsk::Unattended) {
         // The status bar goes with the session: the note goes to its log as well.
         const QString note =
             saved.backup.empty()
                 ? QStringLiteral("Zeitplan \"%1\" beim Ende der Sitzung ohne R\u00fcckfrage gespeichert")
-                      .arg(PathText(session_.FileName()))
+                      .arg(PathText(document_.FileName()))
                 : QStringLiteral(
                       "Zeitplan \"%1\" beim Ende der Sitzung ohne R\u00fcckfrage gespeichert; die Datei, wie "
                       "sie vorher war, bleibt als \"%2\" erhalten")
-                      .arg(PathText(session_.FileName()), backup);
+                      .arg(PathText(document_.FileName()), backup);
         std::fprintf(stderr, "Tarvimo: %s\n", note.toLocal8Bit().constData());
         StatusBar1->showMessage(note, kFileNoticeMs);
     } else if (saved.keptOther) {
@@ -714,24 +657,10 @@ bool TForm1::SaveSchedule(TSaveAsk ask) {
         StatusBar1->showMessage(QStringLiteral("Die alte Datei bleibt als \"%1\" erhalten").arg(backup),
                                 kFileNoticeMs);
     }
-    return true;
 }
 
 void TForm1::Button2Click() {
-    const int row = StringGrid1->Row();
-    if (row < 0) return;
-    // By caption, as the tick does: a moved column is never started as a program.
-    const tarvimo::TColumnMap columns = tarvimo::ResolveColumns(table_);
-    const std::string program(table_.GetCell(columns.program, row));
-    if (tarvimo::IsBlankText(program)) return;
-    const std::string description = table_.GetCell(columns.description, row);
-    if (!launcher_.LaunchRow({row, 0, description, true}, program, {}))
-        ShowRunAtOnceFailure(TScheduleModel::BytesToText(program));
-}
-
-void TForm1::ShowRunAtOnceFailure(const QString& program) {
-    TMessageBoxes::Error(this, QStringLiteral("Fehler beim \u00d6ffnen"),
-                         program + QStringLiteral(" konnte nicht ausgef\u00fchrt werden!"));
+    RunRowNow(Table(), launcher_, StringGrid1->Row(), this);
 }
 
 void TForm1::Button3Click() {
@@ -739,20 +668,7 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::SpeedButton4Click() {
-    const int row = StringGrid1->Row(), col = StringGrid1->Col();
-    const int rowCount = table_.RowCount();
-    if (row < 1 || rowCount < 2) return;
-    if (rowCount > 2) {
-        StringGrid1->DeleteRow(row);
-        StringGrid1->SetCurrentCell(col, table_.RowCount() - 1);
-    } else {
-        // The last data row stays, emptied (its marker too): the table keeps one row.
-        StringGrid1->HideEditor();
-        for (int c = 0; c < table_.ColCount(); ++c) model_->SetCellText(c, row, QString());
-        StringGrid1->TakeBaseline();
-    }
-    // A removed row is a change the user makes: it is offered for saving.
-    table_.SetModified(true);
+    edits_->RemoveCurrentRow();
 }
 
 void TForm1::SpeedButton5Click() {
@@ -767,13 +683,7 @@ void TForm1::SpeedButton5Click() {
 }
 
 void TForm1::SpeedButton6Click() {
-    const int row = StringGrid1->Row(), col = StringGrid1->Col();
-    if (row < 0) return;
-    StringGrid1->InsertRow(row + 1);
-    StringGrid1->SetCurrentCell(col, row + 1);
-    StringGrid1->scrollTo(StringGrid1->currentIndex());
-    // An added row is a change the user makes: it is offered for saving.
-    table_.SetModified(true);
+    edits_->AddRowBelowCurrent();
 }
 
 void TForm1::SpeedButton7Click() {
@@ -784,15 +694,11 @@ void TForm1::EditCycleCell(int col, int row) {
     // Queued after the press: the cell is looked at again as it is now. A second press
     // queued before the dialog opened (a double-click) finds it open and is dropped.
     if ((OKHelpBottomDlg != nullptr && OKHelpBottomDlg->isVisible()) || col < 1 || row < 1 ||
-        row >= table_.RowCount() || !CaptionIs(col, tarvimo::kCaptionCycle))
+        row >= Table().RowCount() || !CaptionIs(col, tarvimo::kCaptionCycle))
         return;
     StringGrid1->HideEditor();
-    const std::optional<std::string> cycle = CycleDialog().EditCycle(table_.GetCell(col, row));
-    if (!cycle || *cycle == table_.GetCell(col, row)) return;
-    model_->SetCellText(col, row, TScheduleModel::BytesToText(*cycle));
-    StringGrid1->TakeBaseline();
-    // A cycle set through the dialog is a change the user makes: it is offered for saving.
-    table_.SetModified(true);
+    if (const std::optional<std::string> cycle = CycleDialog().EditCycle(Table().GetCell(col, row)))
+        edits_->SetCycle(col, row, *cycle);
 }
 
 TOKHelpBottomDlg& TForm1::CycleDialog() {
@@ -801,7 +707,7 @@ TOKHelpBottomDlg& TForm1::CycleDialog() {
 }
 
 bool TForm1::CaptionIs(int col, std::string_view caption) const {
-    return table_.GetCell(col, 0) == caption;
+    return document_.Table().GetCell(col, 0) == caption;
 }
 
 void TForm1::StringGrid1GetEditMask(int col, int, QString& value) {
@@ -810,7 +716,7 @@ void TForm1::StringGrid1GetEditMask(int col, int, QString& value) {
 }
 
 void TForm1::StringGrid1SetEditText(int col, int, const QString&) {
-    StringGrid1->SetColWidth(col, model_->ColumnTextWidth(col) + 5);
+    edits_->WidenColumn(col);
 }
 
 void TForm1::StringGrid1CellValidate(int col, int row, QString& value, bool& valid) {
@@ -829,7 +735,7 @@ void TForm1::StringGrid1CellValidate(int col, int row, QString& value, bool& val
         const bool baseModified = StringGrid1->BaseModified();
         DocumentApplications().WhenAnswered(*document, this, [=, this](bool) {
             RunHandler([&] {
-                if (table_.RowCount() <= row || table_.GetCell(col, row) != bytes || ProgramRuns(bytes))
+                if (Table().RowCount() <= row || Table().GetCell(col, row) != bytes || ProgramRuns(bytes))
                     return;
                 if (AskToKeepProgram()) return;
                 model_->SetCellText(col, row, baseText);
@@ -856,10 +762,7 @@ bool TForm1::AskToKeepProgram() {
 void TForm1::StringGrid1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int col, int row) {
     if (col < 0 || row < 0) return;
     if (col == 0) {
-        const bool off = table_.GetCell(0, row) == tarvimo::kMarkerOff;
-        model_->SetCellText(0, row, off ? QString() : QStringLiteral("#"));
-        // Switching a row off or on is a change the user makes: it is offered for saving.
-        table_.SetModified(true);
+        edits_->SwitchRow(row);
         return;
     }
     if (row >= 1 && CaptionIs(col, tarvimo::kCaptionCycle)) emit cycleCellPressed(col, row);

@@ -1,13 +1,12 @@
 #pragma once
-// The main window: owns the schedule table and everything that shows or drives it, and
-// holds the program's handlers under their names. The rules live in core and storage;
-// each handler here only connects them to the window.
+// The main window: owns the schedule's document and everything that shows or drives it,
+// and holds the program's handlers under their names. The rules live in core, storage and
+// the document; each handler here only connects them to the window.
 
 #include <QList>
 #include <QMainWindow>
 #include <QPixmap>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,8 +14,8 @@
 #include "core/DesktopLauncher.h"
 #include "core/ScheduleTable.h"
 #include "core/SchedulerTick.h"
+#include "document/ScheduleDocument.h"
 #include "journal/LaunchJournal.h"
-#include "storage/ScheduleSession.h"
 #include "ui/CloseRule.h"
 #include "ui/HTMLhelpRouter.h"
 #include "ui/ScheduleFollower.h"
@@ -24,18 +23,18 @@
 #include "ui/grid/CellPainter.h"
 
 enum class TCommand;
-class QLabel;
 class TFailureNotice;
 class TLaunchHistory;
 class QStatusBar;
 class QTimer;
 class QToolButton;
-class TProgramDrop;
 class TRowActions;
 class TOKHelpBottomDlg;
 class TScheduleModel;
 class TSortGrid;
+class TStatusPanels;
 class TSystray;
+class TTableEdits;
 
 class TForm1 : public QMainWindow, private TCellPainter {
     Q_OBJECT
@@ -69,7 +68,8 @@ public:
     TOKHelpBottomDlg* OKHelpBottomDlg = nullptr;
     TOKHelpBottomDlg& CycleDialog();
 
-    tarvimo::TScheduleTable& Table() { return table_; }
+    tarvimo::TScheduleTable& Table() { return document_.Table(); }
+    const tarvimo::TScheduleTable& Table() const { return document_.Table(); }
     TScheduleModel* Model() const { return model_; }
     tarvimo::TLauncher& Launcher() { return launcher_; }
     // The launch journal of this schedule, and what the window keeps of it.
@@ -77,60 +77,28 @@ public:
     TLaunchHistory* LaunchHistory = nullptr;
     // Reads the file again when another program changed it.
     TScheduleFollower* ScheduleFollower = nullptr;
-    TFailureNotice* FailureNotice = nullptr;
-    // The row's context menu, the history window, and rows made from dropped files.
+    // The row's context menu and the history window.
     TRowActions* RowActions = nullptr;
-    TProgramDrop* ProgramDrop = nullptr;
     std::int32_t& HoldOffTicks() { return tick_.HoldOffTicks; }
-    const std::string& ScheduleFileName() const { return session_.FileName(); }
-    tarvimo::TScheduleSession& Session() { return session_; }
-    const tarvimo::TClock& Clock() const { return clock_; }
-    // Puts a table just read from the file in place of the one shown; the cell editor
-    // closes first, and the table is unmodified.
-    void ShowReadTable(tarvimo::TScheduleTable fresh);
+    const std::string& ScheduleFileName() const { return document_.FileName(); }
+    tarvimo::TScheduleSession& Session() { return document_.Session(); }
+    // The lock that keeps a second scheduler (tarvimo-cli run) off this schedule file.
+    const tarvimo::TSchedulerLock& SchedulerLock() const { return document_.SchedulerLock(); }
     // Panel 0 holds the clock of the last full tick also while the window does not show it.
     QString StatusText(int panel) const;
 
     // The program's own close (the quit command, SIGTERM): runs the close query and
     // closes unless the save failed. True when the window closed.
     bool RequestClose();
-    // The end of the desktop session: the close query with its prompt, then the close.
-    void SessionEnd();
     // The end of a session that allows no question: a changed table is saved all the
     // same, and what the file held before (another program's version or the window's
     // own) is kept as a backup; said on standard error and in the status bar.
     void SessionEndUnattended();
 
-    // Runs a handler; an error escaping it is shown in the application's error box and
-    // the program goes on. The one place that catches: every handler the window connects
-    // runs through it.
-    static void RunHandler(const std::function<void()>& handler);
-
-    // Handlers.
-    void FormCreate();
-    void FormActivate();
-    void FormCloseQuery(bool& canClose);
-    // Runs FormCloseQuery; false when it or its save refuses the closing.
-    bool CloseQueryAllows();
+    // Handlers driven from outside the window's own widgets as well.
     void Timer1Timer();
-    void StringGrid1GetEditMask(int col, int row, QString& value);
-    void StringGrid1SetEditText(int col, int row, const QString& value);
-    void StringGrid1CellValidate(int col, int row, QString& value, bool& valid);
-    void StringGrid1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int col, int row);
-    void StringGrid1GetCellFormat(int col, int row, bool& defaultDrawing);
-    void StringGrid1DrawCell(int col, int row, const QRect& rect, QPainter& canvas);
     void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void SpeedButton4Click();
-    void SpeedButton5Click();
     void SpeedButton6Click();
-    void SpeedButton7Click();
-    // The cycle dialog for one cell: prefilled from it, written back on OK only.
-    void EditCycleCell(int col, int row);
-
-    // The lock that keeps a second scheduler (tarvimo-cli run) off this schedule file.
-    const tarvimo::TSchedulerLock& SchedulerLock() const { return session_.SchedulerLock(); }
 
 signals:
     // A press of any button on a data cell of the column captioned "Zyklus".
@@ -145,7 +113,27 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    class TStatusPanels;
+    // Handlers.
+    void FormCreate();
+    void FormActivate();
+    void FormCloseQuery(bool& canClose);
+    void StringGrid1GetEditMask(int col, int row, QString& value);
+    void StringGrid1SetEditText(int col, int row, const QString& value);
+    void StringGrid1CellValidate(int col, int row, QString& value, bool& valid);
+    void StringGrid1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int col, int row);
+    void StringGrid1GetCellFormat(int col, int row, bool& defaultDrawing);
+    void StringGrid1DrawCell(int col, int row, const QRect& rect, QPainter& canvas);
+    void Button2Click();
+    void Button3Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void SpeedButton7Click();
+    // The cycle dialog for one cell: prefilled from it, written back on OK only.
+    void EditCycleCell(int col, int row);
+    // Runs FormCloseQuery; false when it or its save refuses the closing.
+    bool CloseQueryAllows();
+    // The end of the desktop session: the close query with its prompt, then the close.
+    void SessionEnd();
 
     // TCellPainter: the grid's drawing questions go to the handlers.
     void GetCellFormat(int col, int row, bool& defaultDrawing) override {
@@ -156,19 +144,29 @@ private:
     }
 
     void RemoveSystemMenuCommand(quint16 command);
+    void CreateClient(const QFont& cellFont);
+    void CreateStatusBar();
+    void CreateTimer();
+    void ConnectGrid();
+    void ConnectSessionEnd();
+    // The table's edits, the file's follower, the row's commands and the drop.
+    void CreateHelpers();
     void CreateSpeedButtons();
     void CreateShortcuts();
     QToolButton* SpeedButton(int number, int x, const QString& hint, TCommand command,
                              void (TForm1::*handler)());
     static void SetHint(QToolButton* button, const QString& hint, TCommand command);
     bool SchedulerLockHeld();
+    // The document read the file again: the column limit, the widths and the grid's
+    // baseline follow the table read.
+    void ShowTableRead();
     void TakeOverSchedule();
     // False when the user chose not to save over another program's version.
     bool SaveSchedule(TSaveAsk ask);
+    void ShowSaveNote(TSaveAsk ask, const tarvimo::TSaved& saved);
     bool CaptionIs(int col, std::string_view caption) const;
     // The toolbar's pictures and ilImages for the palette as it is.
     void ShowPictures();
-    void ShowColumnLimit();
     // A column's widest text and 10 pixels more: its width wherever there is room.
     int WantedColumnWidth(int col) const;
     // Every shown column as wide as its widest text, the marker column 18 pixels; the
@@ -180,39 +178,30 @@ private:
     // file into the table; the notes about the file go to the status bar.
     void LoadSchedule();
     void ConnectJournal();
-    // Panel 0 shows the clock text while the window can be seen.
-    void ShowClock();
-    // The journal cannot be written: said once in panel 1 where no tick message stands.
-    void ShowJournalReport();
     // Keeps the answers for the table's documents asked before their rows are due.
     void AskAheadForDocuments();
-    // The run-at-once command's box for a program that did not start.
-    void ShowRunAtOnceFailure(const QString& program);
     // Whether a program cell's text can run, for its check; and the check's question.
     bool ProgramRuns(const std::string& program);
     bool AskToKeepProgram();
 
-    // The schedule file: its reads and saves, and the scheduler lock.
-    tarvimo::TScheduleSession session_;
+    // The open schedule: the table, its file's reads and saves, the scheduler lock, and
+    // the policy for outside changes.
+    tarvimo::TScheduleDocument document_;
     std::string legacyFileName_;
-    tarvimo::TScheduleTable table_;
     tarvimo::TSystemClock systemClock_;
     // Also asked whether a program text names something that can be run.
     tarvimo::TDesktopLauncher desktopLauncher_;
     // The desktop launcher as the window launches: documents asked about beforehand.
     TWindowLauncher windowLauncher_;
     std::shared_ptr<tarvimo::TLaunchJournal> journal_;
-    QString journalReport_;
-    bool journalReportShown_ = false;
     const tarvimo::TClock& clock_;
     tarvimo::TLauncher& launcher_;
     std::unique_ptr<TStatusPanels> status_;
     tarvimo::TSchedulerTick tick_;
     bool waitedForLock_ = false;  // another process held the lock since the window last had it
     TScheduleModel* model_ = nullptr;
-    QLabel* statusLabels_[2] = {nullptr, nullptr};
-    QString clockText_;
-    QLabel* columnLimit_ = nullptr;  // only while columns are not shown
+    std::unique_ptr<TTableEdits> edits_;
+    TFailureNotice* failureNotice_ = nullptr;
     TCloseRule closeRule_;
     bool activated_ = false;
     bool queryDone_ = false;

@@ -386,14 +386,6 @@ TEST(ScheduleDocument, SavesKeepWhatTheirPolicySays) {
         EXPECT_EQ(ReadBytes(file.path + ".1.bak"), ours);
         EXPECT_EQ(ReadBytes(file.path + ".bak"), "older");
     }
-    {
-        SCOPED_TRACE("a launch's run mark is no state of the file");
-        TOpenFile file(ours);
-        file.document.Table().SetCell(scMarker, 2, kMarkerRunning);
-        file.document.Save(TSavePolicy::OverVersionRead, true);
-        EXPECT_EQ(ReadBytes(file.path), ours);
-        EXPECT_EQ(file.Cell(scMarker, 2), "*") << "the tick takes it off itself";
-    }
 }
 
 // While this document holds the scheduler lock no other scheduler ticks the file: no copy

@@ -30,6 +30,7 @@ private slots:
     void twoFilesBecomeTwoRowsBelowTheCurrentOne();
     void aDesktopEntryGivesItsProgramAndName();
     void aPathACellCannotKeepIsRefused();
+    void aControlCharacterIsRefusedAndNoEmptyRowLeft();
 
 private:
     // Enter and drop, as a drag from a file manager arrives; true when the drop was taken.
@@ -105,6 +106,20 @@ void ProgramDropTest::aPathACellCannotKeepIsRefused() {
     QCOMPARE(boxes[0].caption, QStringLiteral("Nicht hinzugef\u00fcgt"));
     QVERIFY(boxes[0].text.contains(QStringLiteral("\u65e5\u672c.sh")));
     QVERIFY(boxes[0].text.contains(QStringLiteral("Zeilen.sh")));
+}
+
+// An escape or another control character is as foreign to a cell as a line break: the
+// item is named, and no row stands there without its program.
+void ProgramDropTest::aControlCharacterIsRefusedAndNoEmptyRowLeft() {
+    Open(kRows);
+    Select(1, 1);
+    const QString escaped = dir_->filePath(QStringLiteral("farbig\x1b[31m.sh"));
+    QVERIFY(Drop({QUrl::fromLocalFile(escaped)}));
+    QCOMPARE(Column(*form_, 2), (QStringList{QStringLiteral("/bin/true"), QStringLiteral("/bin/echo")}));
+    QVERIFY(!form_->Table().Modified());
+    const QList<TMessageBoxes::TShownBox> boxes = TMessageBoxes::TakeLog();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(boxes[0].text.contains(QStringLiteral("farbig")));
 }
 
 QTEST_MAIN(ProgramDropTest)
