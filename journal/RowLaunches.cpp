@@ -1,0 +1,39 @@
+#include "journal/RowLaunches.h"
+
+#include "core/Cp1252.h"
+#include "core/ScheduleRow.h"
+
+namespace tarvimo {
+
+bool TRowLaunches::Holds(const TLaunchEvent& event) const {
+    if (event.program != program || event.description != description) return false;
+    const bool atOnce = event.trigger == TLaunchTrigger::Button;
+    if (!atOnce && event.parameters != parameters) return false;
+    if (event.row == row) return true;
+    for (const TEqualRow& other : equalRows) {
+        if (other.row == event.row && (atOnce || other.sameParameters)) return false;
+    }
+    return true;
+}
+
+std::optional<TRowLaunches> RowLaunchesOf(const TScheduleTable& table, const TColumnMap& columns, int row) {
+    if (row < 1 || row >= table.RowCount()) return std::nullopt;
+    const auto cells = table.ReadCells();
+    const TScheduleRow value = ReadScheduleRow(cells, columns, row, TMarkerReading::Ignored);
+    TRowLaunches launches{Cp1252ToUtf8(value.program),
+                          Cp1252ToUtf8(value.description),
+                          Cp1252ToUtf8(value.LaunchParameters()),
+                          row,
+                          {}};
+    // Windows-1252 to UTF-8 is one to one, so equal cells are equal texts in the journal.
+    for (int other = 1; other < table.RowCount(); ++other) {
+        if (other == row || cells.Cell(columns.program, other) != value.program ||
+            cells.Cell(columns.description, other) != value.description)
+            continue;
+        launches.equalRows.push_back(
+            {other, TrimText(cells.Cell(columns.parameters, other)) == value.LaunchParameters()});
+    }
+    return launches;
+}
+
+}  // namespace tarvimo
