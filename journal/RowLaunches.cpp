@@ -1,5 +1,7 @@
 #include "journal/RowLaunches.h"
 
+#include <algorithm>
+
 #include "core/Cp1252.h"
 #include "core/ScheduleRow.h"
 
@@ -7,13 +9,17 @@ namespace tarvimo {
 
 bool TRowLaunches::Holds(const TLaunchEvent& event) const {
     if (event.program != program || event.description != description) return false;
-    const bool atOnce = event.trigger == TLaunchTrigger::Button;
-    if (!atOnce && event.parameters != parameters) return false;
+    const bool mine = event.parameters == parameters;
+    const auto others = [&](auto&& test) { return std::any_of(equalRows.begin(), equalRows.end(), test); };
+    // A run at once hands no parameters over, so they tell nothing about it.
+    const bool byParameters =
+        event.trigger != TLaunchTrigger::Button &&
+        (mine || others([&](const TEqualRow& other) { return other.parameters == event.parameters; }));
+    if (byParameters && !mine) return false;
     if (event.row == row) return true;
-    for (const TEqualRow& other : equalRows) {
-        if (other.row == event.row && (atOnce || other.sameParameters)) return false;
-    }
-    return true;
+    return !others([&](const TEqualRow& other) {
+        return other.row == event.row && (!byParameters || other.parameters == event.parameters);
+    });
 }
 
 std::optional<TRowLaunches> RowLaunchesOf(const TScheduleTable& table, const TColumnMap& columns, int row) {
@@ -30,8 +36,7 @@ std::optional<TRowLaunches> RowLaunchesOf(const TScheduleTable& table, const TCo
         if (other == row || cells.Cell(columns.program, other) != value.program ||
             cells.Cell(columns.description, other) != value.description)
             continue;
-        launches.equalRows.push_back(
-            {other, TrimText(cells.Cell(columns.parameters, other)) == value.LaunchParameters()});
+        launches.equalRows.push_back({other, Cp1252ToUtf8(TrimText(cells.Cell(columns.parameters, other)))});
     }
     return launches;
 }
