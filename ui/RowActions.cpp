@@ -15,8 +15,8 @@
 #include "ui/HistoryDialog.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ProgramRows.h"
-#include "ui/ScheduleModel.h"
 #include "ui/Unit1.h"
+#include "ui/ScheduleModel.h"
 #include "ui/grid/SortGrid.h"
 
 TRowActions::TRowActions(TForm1& form) : QObject(&form), form_(form) {
