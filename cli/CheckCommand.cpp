@@ -16,6 +16,7 @@
 #include "core/Cycle.h"
 #include "core/DesktopLauncher.h"
 #include "core/RowPlan.h"
+#include "core/ScheduleRow.h"
 
 namespace tarvimo::cli {
 
@@ -45,17 +46,19 @@ int RunCheckCommand(const TCliOptions& options) {
     // Every row that will not run, worded as the tick words its reports, and every program
     // that cannot start, as the window asks when a program cell is left (each text once).
     const TColumnMap columns = ResolveColumns(table);
+    const auto cells = table.ReadCells();
     std::map<std::string, std::optional<std::string>> programProblems;
     for (int row = 1; row < table.RowCount(); ++row) {
-        const TRowPlan plan = PlanRow(table, columns, row);
+        const TScheduleRow value = ReadScheduleRow(cells, columns, row);
+        const TRowPlan plan = PlanRow(value);
         if (plan == rpSwitchedOff) continue;
         if (plan != rpRuns && !(plan == rpNoProgram && RowIsBlank(table, row, 1)))  // empty: an unused line
-            findings.push_back({row, RowPlanMessage(plan, row, table.GetCell(columns.nextRun, row))});
+            findings.push_back({row, RowPlanMessage(plan, row, value.nextRunText)});
         if (plan == rpNoProgram) continue;
-        if (plan == rpRuns && CycleUnitNotRecognised(table.GetCell(columns.cycle, row)))
+        if (plan == rpRuns && CycleUnitNotRecognised(value.cycleText))
             findings.push_back(
                 {row, "Zyklus in Zeile " + std::to_string(row) + ": " + std::string(kUnitNotRecognisedText)});
-        const std::string program = table.GetCell(columns.program, row);
+        const std::string program(value.program);
         auto [known, fresh] = programProblems.try_emplace(program);
         if (fresh) known->second = WhyProgramCannotStart(program);
         if (known->second) findings.push_back({row, LaunchFailedMessage(row) + ": " + *known->second});

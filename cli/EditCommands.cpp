@@ -11,6 +11,8 @@
 #include "core/Cp1252.h"
 #include "core/Cycle.h"
 #include "core/DateTime.h"
+#include "core/RowPlan.h"
+#include "core/ScheduleRow.h"
 #include "core/UpcomingRuns.h"
 
 namespace tarvimo::cli {
@@ -37,38 +39,34 @@ void WriteGivenCells(const TCliOptions& options, TScheduleTable& table, int row)
     write(options.parameters, columns.parameters, "--params");
 }
 
-// A next run or a cycle that was given must leave a row the scheduler can run.
+// A next run or a cycle that was given must leave a row the scheduler can run. The row is
+// read as switched on, so a row added with --off is checked too; each cell given is asked
+// its own tests, whatever the others hold.
 void CheckTiming(const TCliOptions& options, const TScheduleTable& table, int row) {
-    const TColumnMap columns = ResolveColumns(table);
-    if (options.program && IsBlankText(table.GetCell(columns.program, row)))
-        throw TUsageError("--program is empty");
+    const auto cells = table.ReadCells();
+    const TScheduleRow value = ReadScheduleRow(cells, ResolveColumns(table), row, TMarkerReading::Ignored);
+    if (options.program && value.plan == rpNoProgram) throw TUsageError("--program is empty");
     if (!options.nextRun && !options.cycle) return;
-    const std::string nextRun = table.GetCell(columns.nextRun, row);
-    const auto value = ParseDateTimeMilliseconds(nextRun);
-    if (options.nextRun && (!value || *value <= 0))
+    const TRowPlan nextRun = ReadNextRun(value.nextRunText).plan;
+    if (options.nextRun && nextRun != rpRuns)
         throw TUsageError("--at \"" + *options.nextRun +
                           "\" is no date and time (\"DD.MM.YYYY hh:mm[:ss]\")");
-    const std::string cycle = table.GetCell(columns.cycle, row);
     if (options.cycle) {
-        if (IsBlankText(cycle)) throw TUsageError("--cycle is empty");
-        if (CycleMinutes(cycle) <= 0)
-            throw TUsageError(
-                "--cycle \"" + *options.cycle +
-                "\" is no cycle: a count from 1 on, then Minuten, Stunden, Tage, Wochen or Monate");
-        bool anyDay = false;
-        for (int weekday = 1; weekday <= 7; ++weekday) anyDay = anyDay || CycleAllowsWeekday(cycle, weekday);
-        if (!anyDay) {
-            throw TUsageError("--cycle \"" + *options.cycle +
-                              "\" names no weekday (Montag ... Sonntag): the row would never run");
+        switch (CyclePlan(value.cycleText)) {
+            case rpNoCycle:
+                throw TUsageError("--cycle is empty");
+            case rpInvalidCycle:
+                throw TUsageError(
+                    "--cycle \"" + *options.cycle +
+                    "\" is no cycle: a count from 1 on, then Minuten, Stunden, Tage, Wochen or Monate");
+            case rpNoWeekday:
+                throw TUsageError("--cycle \"" + *options.cycle +
+                                  "\" names no weekday (Montag ... Sonntag): the row would never run");
+            default:
+                break;
         }
     }
-    // The weekday test looks at the switched-on row, so a row added with --off is checked too.
-    TScheduleTable one(table.ColCount(), 2);
-    for (int col = 1; col < table.ColCount(); ++col) {
-        one.SetCell(col, 0, table.GetCell(col, 0));
-        one.SetCell(col, 1, table.GetCell(col, row));
-    }
-    if (value && *value > 0 && PlanRow(one, columns, 1) == rpNeverOnAllowedDay)
+    if (nextRun == rpRuns && PlanRow(value) == rpNeverOnAllowedDay)
         throw TUsageError(
             "from its next run, the cycle never lands on one of its weekdays: the row would never run");
 }

@@ -1,40 +1,15 @@
 #include "cli/ExportRow.h"
 
 #include "core/Cp1252.h"
-#include "core/Cycle.h"
 #include "core/DateTime.h"
 #include "core/DesktopLauncher.h"
+#include "core/RowPlan.h"
+#include "core/ScheduleRow.h"
 #include "core/UpcomingRuns.h"
 
 namespace tarvimo::cli {
 
 namespace {
-
-std::string PlanReason(TRowPlan plan) {
-    switch (plan) {
-        case rpSwitchedOff:
-            return "switched off";
-        case rpNoProgram:
-            return "no program";
-        case rpNoNextRun:
-            return "no next run";
-        case rpInvalidDate:
-            return "its next run is no date";
-        case rpNotPositive:
-            return "no next run";
-        case rpNoCycle:
-            return "no cycle";
-        case rpInvalidCycle:
-            return "its cycle is invalid";
-        case rpNoWeekday:
-            return "its cycle names no weekday, so it never runs";
-        case rpNeverOnAllowedDay:
-            return "its cycle never lands on one of its weekdays";
-        case rpRuns:
-            break;
-    }
-    return {};
-}
 
 bool HasControlCharacter(const std::string& word) {
     for (unsigned char c : word) {
@@ -75,26 +50,19 @@ std::string ShellCommandLine(const std::vector<std::string>& words) {
 TExportRow PrepareExportRow(const TScheduleTable& table, int row, std::int64_t nowMs, bool named) {
     TExportRow result;
     result.row = row;
-    const TColumnMap columns = ResolveColumns(table);
-    result.description = Cp1252ToUtf8(table.GetCell(columns.description, row));
-
+    const auto cells = table.ReadCells();
     // A switched-off row the user names is exported with the times it has when switched on.
-    TScheduleTable one(table.ColCount(), 2);
-    for (int col = 0; col < table.ColCount(); ++col) {
-        one.SetCell(col, 0, table.GetCell(col, 0));
-        one.SetCell(col, 1, table.GetCell(col, row));
-    }
-    const std::string marker = one.GetCell(scMarker, 1);
-    if (named && (marker == kMarkerOff || marker == kMarkerRunning)) one.SetCell(scMarker, 1, "");
-    const TRowPlan plan = PlanRow(one, columns, 1);
+    const TScheduleRow value = ReadScheduleRow(cells, ResolveColumns(table), row,
+                                               named ? TMarkerReading::Ignored : TMarkerReading::Heeded);
+    result.description = Cp1252ToUtf8(value.description);
+    const TRowPlan plan = PlanRow(value);
     if (plan != rpRuns) {
-        result.reason = PlanReason(plan);
+        result.reason = RowPlanEnglishReason(plan);
         return result;
     }
 
-    const std::string program = one.GetCell(columns.program, 1);
-    result.words.push_back(Cp1252ToUtf8(program));
-    for (const std::string& word : SplitCommandLine(TrimText(one.GetCell(columns.parameters, 1)))) {
+    result.words.push_back(Cp1252ToUtf8(value.program));
+    for (const std::string& word : SplitCommandLine(value.LaunchParameters())) {
         result.words.push_back(Cp1252ToUtf8(word));
     }
     for (const std::string& word : result.words) {
@@ -105,10 +73,11 @@ TExportRow PrepareExportRow(const TScheduleTable& table, int row, std::int64_t n
     }
 
     TRowTiming timing;
-    const std::string cycle = one.GetCell(columns.cycle, 1);
-    timing.nextRunMs = *ParseDateTimeMilliseconds(one.GetCell(columns.nextRun, 1));
-    timing.cycleMinutes = CycleMinutes(cycle);
-    for (int day = 0; day < 7; ++day) timing.days[day] = CycleAllowsWeekday(cycle, (day + 1) % 7 + 1);
+    const TRowCycle cycle = value.Cycle();
+    timing.nextRunMs = value.nextRunMs;
+    timing.cycleMinutes = cycle.minutes;
+    // days[] runs Monday first; the mask's bit 0 is Sunday.
+    for (int day = 0; day < 7; ++day) timing.days[day] = (cycle.weekdays >> ((day + 1) % 7)) & 1u;
     timing.nowMs = nowMs;
     // The tick makes a run in the minute that begins at its next run, and writes the next
     // run back without its seconds: a rule fires at the run's whole minute. A run in this
@@ -119,7 +88,7 @@ TExportRow PrepareExportRow(const TScheduleTable& table, int row, std::int64_t n
     };
     const std::int64_t thisMinute = minuteOf(nowMs);
     timing.firstRunMs = 0;
-    for (const TUpcomingRun& run : UpcomingRuns(one, FromMilliseconds(nowMs), 3)) {
+    for (const TUpcomingRun& run : UpcomingRuns(value, FromMilliseconds(nowMs), 3)) {
         const std::int64_t minute = minuteOf(ToMilliseconds(run.when));
         if (minute > thisMinute) {
             timing.firstRunMs = minute;

@@ -11,6 +11,8 @@
 #include "cli/ScheduleSource.h"
 #include "core/Cp1252.h"
 #include "core/DateTime.h"
+#include "core/RowPlan.h"
+#include "core/ScheduleRow.h"
 #include "core/UpcomingRuns.h"
 
 namespace tarvimo::cli {
@@ -64,7 +66,7 @@ int RunListCommand(const TCliOptions& options) {
             json.Null();
         json.Key("cycle").String(text(columns.cycle, row));
         json.Key("parameters").String(text(columns.parameters, row));
-        json.Key("runs").Bool(PlanRow(table, columns, row) == rpRuns);
+        json.Key("runs").Bool(PlanRow(ReadScheduleRow(cells, columns, row)) == rpRuns);
         json.EndObject();
         if (json.Text().size() >= kJsonChunkBytes) json.WriteOut(stdout);
     }

@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "core/LocalZone.h"
-#include "core/RowPlan.h"
-#include "core/ScheduleTable.h"
+#include "core/ScheduleRow.h"
 
 namespace tarvimo {
 
@@ -19,13 +18,13 @@ std::optional<std::int64_t> NextTickWork(const TScheduleTable& table, const TCol
     std::optional<std::int64_t> earliest;
     const auto cells = table.ReadCells();
     for (int row = 1; row < table.RowCount(); ++row) {
-        const TRowReading reading = ReadRowPlan(cells, columns, row);
-        if (reading.plan != rpRuns) continue;
+        const TScheduleRow value = ReadScheduleRow(cells, columns, row);
+        if (value.plan != rpRuns) continue;
         // A next run in the past is launched or rolled forward, a text not in canonical form
         // rewritten; a next run to come is due, or rolled past a weekday it may not run on,
         // at its own time and not before.
-        if (!reading.canonical || reading.nextRunMs <= nowMs) return nowMs;
-        if (!earliest || reading.nextRunMs < *earliest) earliest = reading.nextRunMs;
+        if (!value.canonical || value.nextRunMs <= nowMs) return nowMs;
+        if (!earliest || value.nextRunMs < *earliest) earliest = value.nextRunMs;
     }
     return earliest;
 }

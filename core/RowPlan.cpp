@@ -5,6 +5,7 @@
 
 #include "core/Cycle.h"
 #include "core/DateTime.h"
+#include "core/ScheduleRow.h"
 
 namespace tarvimo {
 
@@ -15,22 +16,27 @@ constexpr std::int64_t kWeek = 7 * kDay;
 // No bound for the question whether a row runs at all; the steps stay far from overflow.
 constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max() / 4;
 
-// Each reason once: its words, and what follows the row number where a row is named.
+// Each reason once: its words, what follows the row number where a row is named, and the
+// command line's English.
 struct TPlanText {
     std::string_view reason;
     std::string_view tail;
+    std::string_view english;
 };
 constexpr TPlanText kPlanTexts[] = {
-    /* rpSwitchedOff */ {"Ausgeschaltet", ""},
-    /* rpNoProgram */ {"Kein Programm", ""},
-    /* rpNoNextRun */ {"Keine Ausf\xFChrungszeit", ""},
-    /* rpInvalidDate */ {"Ung\xFCltiges Datum", ""},
-    /* rpNotPositive */ {"Ausf\xFChrungszeit nicht nach dem 30.12.1899", ""},
-    /* rpNoCycle */ {"Keine Zykluseingabe", ""},
-    /* rpInvalidCycle */ {"Ung\xFCltige Zykluseingabe", ""},
-    /* rpNoWeekday */ {"Kein Wochentag im Zyklus", ": l\xE4uft nie"},
-    /* rpNeverOnAllowedDay */ {"Zyklus trifft keinen erlaubten Wochentag", ": l\xE4uft nie"},
-    /* rpRuns */ {"", ""},
+    /* rpSwitchedOff */ {"Ausgeschaltet", "", "switched off"},
+    /* rpNoProgram */ {"Kein Programm", "", "no program"},
+    /* rpNoNextRun */ {"Keine Ausf\xFChrungszeit", "", "no next run"},
+    /* rpInvalidDate */ {"Ung\xFCltiges Datum", "", "its next run is no date"},
+    /* rpNotPositive */ {"Ausf\xFChrungszeit nicht nach dem 30.12.1899", "", "no next run"},
+    /* rpNoCycle */ {"Keine Zykluseingabe", "", "no cycle"},
+    /* rpInvalidCycle */ {"Ung\xFCltige Zykluseingabe", "", "its cycle is invalid"},
+    /* rpNoWeekday */
+    {"Kein Wochentag im Zyklus", ": l\xE4uft nie", "its cycle names no weekday, so it never runs"},
+    /* rpNeverOnAllowedDay */
+    {"Zyklus trifft keinen erlaubten Wochentag", ": l\xE4uft nie",
+     "its cycle never lands on one of its weekdays"},
+    /* rpRuns */ {"", "", ""},
 };
 static_assert(std::size(kPlanTexts) == rpRuns + 1);
 
@@ -93,59 +99,32 @@ std::optional<std::int64_t> FirstOnAllowedDay(std::int64_t ms, std::int64_t step
     return ms + *steps * step;
 }
 
-TRowReading ReadRowPlan(const TScheduleTable::TCellReader& cells, const TColumnMap& columns, int row) {
-    TRowReading reading;
-    const std::string_view marker = cells.Cell(scMarker, row);
-    if (marker == kMarkerOff || marker == kMarkerRunning) return reading;
-    reading.plan = rpNoProgram;
-    if (IsBlankText(cells.Cell(columns.program, row))) return reading;
-    reading.plan = rpNoNextRun;
-    reading.nextRunText = cells.Cell(columns.nextRun, row);
-    if (IsBlankText(reading.nextRunText)) return reading;
-
-    // A text already in canonical form comes back unchanged from the format, so the tick
-    // rewrites it only when its value moves.
-    reading.plan = rpInvalidDate;
-    std::optional<std::int64_t> parsed = ParseCanonicalNextRunText(reading.nextRunText);
-    reading.canonical = parsed.has_value();
-    if (!reading.canonical) parsed = ParseDateTimeMilliseconds(reading.nextRunText);
-    if (!parsed) return reading;
-    reading.plan = rpNotPositive;
-    reading.nextRunMs = *parsed;
-    if (reading.nextRunMs <= 0) return reading;
-
-    reading.plan = rpNoCycle;
-    reading.cycleText = cells.Cell(columns.cycle, row);
-    if (IsBlankText(reading.cycleText)) return reading;
-    // Validity needs only the count word; the length (the keyword search) is worked out by
-    // those who need it, which for a row in the future is nobody within the tick.
-    reading.plan = CycleIsValid(reading.cycleText) ? rpRuns : rpInvalidCycle;
-    return reading;
+TRowPlan CyclePlan(std::string_view cycleText) {
+    const TRowPlan count = CycleCountPlan(cycleText);
+    if (count != rpRuns) return count;
+    return ReadRowCycle(cycleText).weekdays == 0 ? rpNoWeekday : rpRuns;
 }
 
-TRowRule ReadRowRule(const TScheduleTable& table, const TColumnMap& columns, int row) {
-    const auto cells = table.ReadCells();
-    const TRowReading reading = ReadRowPlan(cells, columns, row);
-    TRowRule rule{reading.plan, reading.nextRunMs};
-    if (rule.plan != rpRuns) return rule;
-    rule.stepMs = std::int64_t{CycleMinutes(reading.cycleText)} * kMillisecondsPerMinute;
-    for (int weekday = 1; weekday <= 7; ++weekday) {
-        if (CycleAllowsWeekday(reading.cycleText, weekday)) rule.weekdays |= 1u << (weekday - 1);
-    }
-    if (rule.weekdays == 0) rule.plan = rpNoWeekday;
-    return rule;
+TRowPlan PlanRow(const TScheduleRow& row) {
+    if (row.plan != rpRuns) return row.plan;
+    const TRowCycle cycle = row.Cycle();
+    if (cycle.weekdays == 0) return rpNoWeekday;
+    return FirstOnAllowedDay(row.nextRunMs, cycle.stepMs, cycle.weekdays, kNoLimit) ? rpRuns
+                                                                                    : rpNeverOnAllowedDay;
 }
 
 TRowPlan PlanRow(const TScheduleTable& table, const TColumnMap& columns, int row) {
-    const TRowRule rule = ReadRowRule(table, columns, row);
-    if (rule.plan != rpRuns) return rule.plan;
-    return FirstOnAllowedDay(rule.nextRunMs, rule.stepMs, rule.weekdays, kNoLimit) ? rpRuns
-                                                                                   : rpNeverOnAllowedDay;
+    const auto cells = table.ReadCells();
+    return PlanRow(ReadScheduleRow(cells, columns, row));
 }
 
 std::string RowPlanReason(TRowPlan plan) {
     const TPlanText& text = kPlanTexts[plan];
     return std::string(text.reason) + std::string(text.tail);
+}
+
+std::string_view RowPlanEnglishReason(TRowPlan plan) {
+    return kPlanTexts[plan].english;
 }
 
 std::string RowPlanMessage(TRowPlan plan, int row, std::string_view nextRunText) {
@@ -161,10 +140,6 @@ std::string RowPlanMessage(TRowPlan plan, int row, std::string_view nextRunText)
 
 std::string LaunchFailedMessage(int row) {
     return "Konnte Programm in Zeile " + std::to_string(row) + " nicht starten";
-}
-
-bool TickReports(TRowPlan plan) {
-    return plan == rpInvalidDate || plan == rpNoCycle || plan == rpInvalidCycle;
 }
 
 }  // namespace tarvimo

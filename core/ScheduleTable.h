@@ -50,6 +50,8 @@ inline bool IsBlankChar(char c) {
 // Blanks removed at both ends; "empty when trimmed" is TrimText(x).empty().
 std::string_view TrimText(std::string_view text);
 inline bool IsBlankText(std::string_view text) {
+    // Most cells the tick asks about start with a character that is no blank.
+    if (!text.empty() && !IsBlankChar(text.front())) return false;
     return TrimText(text).empty();
 }
 

@@ -6,6 +6,7 @@
 #include "core/Clock.h"
 #include "core/Cycle.h"
 #include "core/Launcher.h"
+#include "core/ScheduleRow.h"
 #include "core/ScheduleTable.h"
 
 namespace tarvimo {
@@ -96,16 +97,16 @@ TSchedulerTick::TRowState TSchedulerTick::ReadRow(int row, const TColumnMap& col
                                                   const TTickStart& start) const {
     TRowState state;
     const auto cells = table_.ReadCells();
-    const TRowReading reading = ReadRowPlan(cells, columns, row);
-    if (TickReports(reading.plan)) {
-        state.problem = reading.plan;
-        state.message = RowPlanMessage(reading.plan, row, reading.nextRunText);
+    const TScheduleRow value = ReadScheduleRow(cells, columns, row);
+    if (TickReports(value.plan)) {
+        state.problem = value.plan;
+        state.message = RowPlanMessage(value.plan, row, value.nextRunText);
     }
-    if (reading.plan != rpRuns) return state;
+    if (value.plan != rpRuns) return state;
     state.runs = true;
-    state.canonical = reading.canonical;
-    state.parsedMs = reading.nextRunMs;
-    const std::string_view cycleText = reading.cycleText;
+    state.canonical = value.canonical;
+    state.parsedMs = value.nextRunMs;
+    const std::string_view cycleText = value.cycleText;
 
     // Each test reads the clock anew; the weekday is the clock's, not the value's.
     const std::int64_t valueMs = state.parsedMs;

@@ -5,6 +5,7 @@
 #include <queue>
 
 #include "core/LocalZone.h"
+#include "core/ScheduleRow.h"
 
 namespace tarvimo {
 
@@ -19,47 +20,44 @@ std::int64_t LastRepresentable() {
                 : std::numeric_limits<std::int64_t>::max() / 4;
 }
 
-}  // namespace
-
-std::vector<TUpcomingRun> UpcomingRuns(const TScheduleTable& table, TScheduleDateTime from,
-                                       std::size_t count) {
-    std::vector<TUpcomingRun> runs;
-    if (count == 0) return runs;
-    const TColumnMap columns = ResolveColumns(table);
-    const std::int64_t now = ToMilliseconds(from);
-    const std::int64_t limit = LastRepresentable();
-
-    struct TEntry {
-        std::int64_t when;   // when the tick launches it: the order of the list
-        std::int64_t shown;  // the next run it belongs to
-        int row;
-        std::int64_t resume;  // where the row's search goes on after this launch
-        std::int64_t step;
-        TWeekdayMask mask;
-        bool placed = false;  // checked against the zone's skipped wall-clock times
-        bool operator>(const TEntry& other) const {
-            return when != other.when ? when > other.when : row > other.row;
-        }
-    };
-    std::vector<TEntry> entries;
-    for (int row = 1; row < table.RowCount(); ++row) {
-        const TRowRule rule = ReadRowRule(table, columns, row);
-        if (rule.plan != rpRuns) continue;
-        // The tick at `from` rolls the value to the first step after now and writes it as
-        // "hh:mm"; from then on the row steps from that whole minute.
-        const std::int64_t rolled =
-            rule.nextRunMs > now ? rule.nextRunMs
-                                 : rule.nextRunMs + ((now - rule.nextRunMs) / rule.stepMs + 1) * rule.stepMs;
-        const std::int64_t resume = FloorDiv(rolled, kMinute) * kMinute;
-        if (rule.nextRunMs <= now && now - rule.nextRunMs < kMinute && IsOnAllowedDay(rule.weekdays, now)) {
-            // Due at `from` itself: launched by the very next tick, with every other row
-            // due then, in row order.
-            entries.push_back({now, rule.nextRunMs, row, resume, rule.stepMs, rule.weekdays, true});
-        } else if (const auto first = FirstOnAllowedDay(resume, rule.stepMs, rule.weekdays, limit)) {
-            entries.push_back({*first, *first, row, *first + rule.stepMs, rule.stepMs, rule.weekdays});
-        }
+struct TEntry {
+    std::int64_t when;   // when the tick launches it: the order of the list
+    std::int64_t shown;  // the next run it belongs to
+    int row;
+    std::int64_t resume;  // where the row's search goes on after this launch
+    std::int64_t step;
+    TWeekdayMask mask;
+    bool placed = false;  // checked against the zone's skipped wall-clock times
+    bool operator>(const TEntry& other) const {
+        return when != other.when ? when > other.when : row > other.row;
     }
+};
 
+// The row's first launch from `now` on, for a row that runs.
+void AddFirstEntry(const TScheduleRow& value, std::int64_t now, std::int64_t limit,
+                   std::vector<TEntry>& entries) {
+    if (value.plan != rpRuns) return;
+    const TRowCycle cycle = value.Cycle();
+    if (cycle.weekdays == 0) return;
+    const std::int64_t step = cycle.stepMs;
+    const int row = value.number;
+    // The tick at `from` rolls the value to the first step after now and writes it as
+    // "hh:mm"; from then on the row steps from that whole minute.
+    const std::int64_t rolled = value.nextRunMs > now
+                                    ? value.nextRunMs
+                                    : value.nextRunMs + ((now - value.nextRunMs) / step + 1) * step;
+    const std::int64_t resume = FloorDiv(rolled, kMinute) * kMinute;
+    if (value.nextRunMs <= now && now - value.nextRunMs < kMinute && IsOnAllowedDay(cycle.weekdays, now)) {
+        // Due at `from` itself: launched by the very next tick, with every other row
+        // due then, in row order.
+        entries.push_back({now, value.nextRunMs, row, resume, step, cycle.weekdays, true});
+    } else if (const auto first = FirstOnAllowedDay(resume, step, cycle.weekdays, limit)) {
+        entries.push_back({*first, *first, row, *first + step, step, cycle.weekdays});
+    }
+}
+
+std::vector<TUpcomingRun> RunsFrom(std::vector<TEntry> entries, std::size_t count, std::int64_t limit) {
+    std::vector<TUpcomingRun> runs;
     std::priority_queue<TEntry, std::vector<TEntry>, std::greater<TEntry>> queue(std::greater<TEntry>{},
                                                                                  std::move(entries));
     while (!queue.empty() && runs.size() < count) {
@@ -90,6 +88,31 @@ std::vector<TUpcomingRun> UpcomingRuns(const TScheduleTable& table, TScheduleDat
         }
     }
     return runs;
+}
+
+}  // namespace
+
+std::vector<TUpcomingRun> UpcomingRuns(const TScheduleTable& table, TScheduleDateTime from,
+                                       std::size_t count) {
+    if (count == 0) return {};
+    const TColumnMap columns = ResolveColumns(table);
+    const std::int64_t now = ToMilliseconds(from);
+    const std::int64_t limit = LastRepresentable();
+    std::vector<TEntry> entries;
+    {
+        const auto cells = table.ReadCells();
+        for (int row = 1; row < table.RowCount(); ++row)
+            AddFirstEntry(ReadScheduleRow(cells, columns, row), now, limit, entries);
+    }
+    return RunsFrom(std::move(entries), count, limit);
+}
+
+std::vector<TUpcomingRun> UpcomingRuns(const TScheduleRow& row, TScheduleDateTime from, std::size_t count) {
+    if (count == 0) return {};
+    const std::int64_t limit = LastRepresentable();
+    std::vector<TEntry> entries;
+    AddFirstEntry(row, ToMilliseconds(from), limit, entries);
+    return RunsFrom(std::move(entries), count, limit);
 }
 
 }  // namespace tarvimo

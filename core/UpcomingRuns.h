@@ -34,5 +34,7 @@ struct TUpcomingRun {
 // a day and at most one week of steps beyond, however many rows there are.
 std::vector<TUpcomingRun> UpcomingRuns(const TScheduleTable& table, TScheduleDateTime from,
                                        std::size_t count);
+// The same for one row read on its own (an export asks for the row's first runs).
+std::vector<TUpcomingRun> UpcomingRuns(const TScheduleRow& row, TScheduleDateTime from, std::size_t count);
 
 }  // namespace tarvimo

@@ -20,5 +20,5 @@ void THistoryFilter::SetFailuresOnly(bool failuresOnly) {
 bool THistoryFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
     const tarvimo::TLaunchEvent& launch = source_->Launch(sourceRow);
     if (failuresOnly_ && !launch.IsFailure()) return false;
-    return !row_ || (launch.program == row_->program && launch.description == row_->description);
+    return !row_ || row_->Holds(launch);
 }

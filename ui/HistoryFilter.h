@@ -1,18 +1,16 @@
 #pragma once
-// The history's two filters: one row's launches only, failures only. A row is known by
-// its program and description, as the tool tips know it, so its launches stay its own
-// when rows are sorted or moved.
+// The history's two filters: one row's launches only, failures only. Which launches are
+// a row's is the journal's rule (journal/RowLaunches.h), the one the tool tips and
+// `tarvimo-cli log --row` follow, so its launches stay its own when rows are sorted or moved.
 
 #include <QSortFilterProxyModel>
 #include <optional>
-#include <string>
+
+#include "journal/RowLaunches.h"
 
 class THistoryModel;
 
-struct THistoryRow {
-    std::string program;  // UTF-8, as the journal holds them
-    std::string description;
-};
+using THistoryRow = tarvimo::TRowLaunches;
 
 class THistoryFilter final : public QSortFilterProxyModel {
     Q_OBJECT

@@ -2,15 +2,18 @@
 
 #include <QMetaObject>
 #include <QTimer>
+#include <algorithm>
 
 #include "core/Clock.h"
 #include "core/Cp1252.h"
 #include "core/Cycle.h"
 #include "core/RowPlan.h"
+#include "core/ScheduleRow.h"
 #include "core/ScheduleTable.h"
 #include "journal/JournalFile.h"
 #include "journal/LaunchJournal.h"
 #include "journal/LaunchSummary.h"
+#include "journal/RowLaunches.h"
 
 using namespace tarvimo;
 
@@ -77,13 +80,18 @@ std::string TLaunchHistory::Key(std::string_view programUtf8, std::string_view d
 
 void TLaunchHistory::Apply(const TLaunchEvent& event, bool live) {
     const std::string key = Key(event.program, event.description);
-    auto it = last_.find(key);
-    // Events read from the file may arrive after newer ones from the journal itself.
-    if (it != last_.end() && it->second.startMs > event.startMs) return;
-    if (it == last_.end()) {
-        last_.emplace(key, event);
+    std::vector<TLaunchEvent>& kept = last_[key];
+    const bool atOnce = event.trigger == TLaunchTrigger::Button;
+    const auto same = std::find_if(kept.begin(), kept.end(), [&](const TLaunchEvent& other) {
+        return other.row == event.row && (other.trigger == TLaunchTrigger::Button) == atOnce &&
+               other.parameters == event.parameters;
+    });
+    if (same == kept.end()) {
+        kept.push_back(event);
+    } else if (same->startMs <= event.startMs) {
+        *same = event;
     } else {
-        it->second = event;
+        return;  // events read from the file may arrive after newer ones from the journal itself
     }
     if (live && event.IsFailure()) Notify(event, key);
 }
@@ -99,25 +107,39 @@ void TLaunchHistory::Notify(const TLaunchEvent& event, const std::string& key) {
         QString::fromStdString(event.program + " " + FailureText(event).value_or(std::string())));
 }
 
-const TLaunchEvent* TLaunchHistory::LastFor(std::string_view program, std::string_view description) const {
-    const auto it = last_.find(Key(Cp1252ToUtf8(program), Cp1252ToUtf8(description)));
-    return it == last_.end() ? nullptr : &it->second;
+const TLaunchEvent* TLaunchHistory::LastFor(const TScheduleTable& table, const TColumnMap& columns,
+                                            int row) const {
+    if (last_.empty()) return nullptr;
+    const auto it = last_.find(Key(Cp1252ToUtf8(table.GetCell(columns.program, row)),
+                                   Cp1252ToUtf8(table.GetCell(columns.description, row))));
+    if (it == last_.end()) return nullptr;
+    // Only a row with launches looks at the others for equal ones.
+    const auto launches = RowLaunchesOf(table, columns, row);
+    if (!launches) return nullptr;
+    const TLaunchEvent* newest = nullptr;
+    for (const TLaunchEvent& event : it->second) {
+        if (launches->Holds(event) && (!newest || event.startMs > newest->startMs)) newest = &event;
+    }
+    return newest;
 }
 
 QString TLaunchHistory::ToolTip(const TScheduleTable& table, int row) const {
     if (row < 1 || row >= table.RowCount()) return {};
     const TColumnMap columns = ResolveColumns(table);
     std::string text;
-    // A row switched off says so in its marker already; what counts is why an active row
-    // never starts.
-    const TRowPlan plan = PlanRow(table, columns, row);
-    if (plan != rpSwitchedOff && plan != rpNoProgram) {
-        if (const auto never = NeverRunsText(plan)) text = *never;
+    {
+        const auto cells = table.ReadCells();
+        const TScheduleRow value = ReadScheduleRow(cells, columns, row);
+        // A row switched off says so in its marker already; what counts is why an active row
+        // never starts.
+        const TRowPlan plan = PlanRow(value);
+        if (plan != rpSwitchedOff && plan != rpNoProgram) {
+            if (const auto never = NeverRunsText(plan)) text = *never;
+        }
+        if (plan == rpRuns && CycleUnitNotRecognised(value.cycleText))
+            text = "Zyklus: " + Cp1252ToUtf8(kUnitNotRecognisedText);
     }
-    if (plan == rpRuns && CycleUnitNotRecognised(table.GetCell(columns.cycle, row)))
-        text = "Zyklus: " + Cp1252ToUtf8(kUnitNotRecognisedText);
-    if (const TLaunchEvent* last =
-            LastFor(table.GetCell(columns.program, row), table.GetCell(columns.description, row))) {
+    if (const TLaunchEvent* last = LastFor(table, columns, row)) {
         if (!text.empty()) text += '\n';
         text += LastLaunchText(*last, clock_.CurrentMilliseconds());
     }

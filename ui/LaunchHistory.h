@@ -1,8 +1,8 @@
 #pragma once
 // What the window knows of past launches: the newest journal event of every row, kept in
 // memory as the journal reports them (and, once at start, read from the journal file),
-// so a tool tip never reads the file. A row is known by its program and
-// description, which stay with it when rows are sorted or moved.
+// so a tool tip never reads the file. Which launches are a row's is the journal's rule
+// (journal/RowLaunches.h), so they stay with it when rows are sorted or moved.
 
 #include <QObject>
 #include <QString>
@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/LaunchEvent.h"
 
@@ -18,6 +19,7 @@ namespace tarvimo {
 class TClock;
 class TLaunchJournal;
 class TScheduleTable;
+struct TColumnMap;
 }  // namespace tarvimo
 
 class TLaunchHistory final : public QObject {
@@ -32,8 +34,9 @@ public:
     // show launches made before this window started (by tarvimo-cli run, too).
     void LoadEarlier();
 
-    // The newest event for a row's cells (Windows-1252, as the table holds them), or null.
-    const tarvimo::TLaunchEvent* LastFor(std::string_view program, std::string_view description) const;
+    // The newest event of the launches that belong to data row `row` of the table, or null.
+    const tarvimo::TLaunchEvent* LastFor(const tarvimo::TScheduleTable& table,
+                                         const tarvimo::TColumnMap& columns, int row) const;
 
     // The tool tip of a row's marker and program cells: why it never runs, and how its
     // last launch went; empty when there is nothing to say.
@@ -57,6 +60,8 @@ private:
 
     std::shared_ptr<tarvimo::TLaunchJournal> journal_;
     const tarvimo::TClock& clock_;
-    std::unordered_map<std::string, tarvimo::TLaunchEvent> last_;
+    // By program and description: the newest event of each number, parameters and trigger
+    // the launches were made with, which the rule tells rows apart by.
+    std::unordered_map<std::string, std::vector<tarvimo::TLaunchEvent>> last_;
     std::unordered_map<std::string, std::int64_t> lastNotice_;  // the minute of each row's last notice
 };

@@ -143,7 +143,7 @@ void TRowActions::ShowHistory(int row, bool rowOnly) {
         const std::string program = table.GetCell(columns.program, row);
         const std::string description = table.GetCell(columns.description, row);
         if (!tarvimo::IsBlankText(program)) {
-            key = THistoryRow{tarvimo::Cp1252ToUtf8(program), tarvimo::Cp1252ToUtf8(description)};
+            key = tarvimo::RowLaunchesOf(table, columns, row);
             name = QStringLiteral("Zeile %1 (%2)")
                        .arg(row)
                        .arg(TScheduleModel::BytesToText(tarvimo::IsBlankText(description) ? program

@@ -133,6 +133,25 @@ TEST_F(CliJournal, LogPrintsTheJournalFilteredByRowFailureAndCount) {
     EXPECT_EQ(Lines(last.out)[0], lines.back()) << "newest last";
 }
 
+// A row removed since its launches: the row that moved up into its number does not take
+// them over, and keeps its own, which were made under its old number.
+TEST_F(CliJournal, LogRowFollowsTheRowNotItsNumberAtTheLaunch) {
+    RunUntilEnds();
+    ASSERT_EQ(RunCli({"remove", "1", "--file", file_}).status, 0);
+
+    const TCliResult row1 = RunCli({"log", "--file", file_, "--row", "1", "--count", "100"});
+    ASSERT_EQ(row1.status, 0) << row1.err;
+    const auto lines = Lines(row1.out);
+    ASSERT_EQ(lines.size(), 1u) << row1.out;
+    EXPECT_EQ(lines[0][1], "fail");
+    EXPECT_EQ(lines[0][3], "2") << "the number it had at the launch";
+    EXPECT_EQ(lines[0][4], "Fehlt");
+
+    const TCliResult gone = RunCli({"log", "--file", file_, "--row", "3"});
+    EXPECT_EQ(gone.status, 2);
+    EXPECT_NE(gone.err.find("no row 3: the schedule has rows 1 to 2"), std::string::npos) << gone.err;
+}
+
 // A FIFO in the journal's place (nobody reading it) must neither hold the programs' ends
 // nor the end of run.
 TEST_F(CliJournal, RunGoesOnAndEndsAtOnceWhenTheJournalIsAFifo) {

@@ -13,8 +13,8 @@
 #include "journal/LaunchJournal.h"
 #include "tests/ui/FormFixture.h"
 #include "ui/LaunchHistory.h"
-#include "ui/Unit1.h"
 #include "ui/ScheduleModel.h"
+#include "ui/Unit1.h"
 #include "ui/grid/SortGrid.h"
 
 using namespace tarvimo;
@@ -48,6 +48,7 @@ private slots:
 
     void toolTips_data();
     void toolTips();
+    void rowsOfOneProgramKeepTheirOwnLastLaunch();
     void noticeAtMostOncePerRowAndMinute();
     void rowsFailingEveryMinuteBringANoticeEveryMinute();
     void runAtOnceIsJournalledAndShownInTheToolTip();
@@ -121,6 +122,37 @@ void LaunchToolTipTest::toolTips() {
     QCOMPARE(ToolTip(2, 2), expected);   // the program cell
     QCOMPARE(ToolTip(1, 2), QString());  // the description cell has none
     QCOMPARE(ToolTip(2, 1), QString());  // a row that runs and never ran
+}
+
+// Two rows of one program and description, told apart by their parameters, and each shows
+// its own launch, also after a sort swapped them; a third, equal to the first, is told
+// apart from it by the number its launch was made under.
+void LaunchToolTipTest::rowsOfOneProgramKeepTheirOwnLastLaunch() {
+    clock_.Set(FromMilliseconds(Ms(16, 9, 0, 0)));
+    const auto row = [](const std::string& parameters) {
+        return "\tSicherung\t/usr/bin/rsync\t14.12.2030 13:05\t1 Tag Montag\t" + parameters + "\r\n";
+    };
+    TForm1& form = Open(row("/home /b") + row("/etc /b") + row("/home /b"));
+    TLaunchEvent home = Event(TLaunchEventKind::Ended, "Sicherung", "/usr/bin/rsync");
+    home.row = 1;
+    home.parameters = "/home /b";
+    home.exitCode = 0;
+    home.durationMs = 3000;
+    TLaunchEvent etc = home;
+    etc.row = 2;
+    etc.parameters = "/etc /b";
+    etc.exitCode = 23;
+    form.LaunchHistory->Apply(home, false);
+    form.LaunchHistory->Apply(etc, false);
+    const QString fine = QStringLiteral("Zuletzt gestartet 16.12.2026 08:00:00, beendet mit 0 nach 3 s");
+    const QString failed = QStringLiteral("Zuletzt gestartet 16.12.2026 08:00:00, beendet mit 23 nach 3 s");
+    QCOMPARE(ToolTip(2, 1), fine);
+    QCOMPARE(ToolTip(2, 2), failed);
+    QCOMPARE(ToolTip(2, 3), QString());  // equal to row 1, but never launched under its number
+
+    form.Table().MoveRow(2, 1);  // as a sort would
+    QCOMPARE(ToolTip(2, 1), failed);
+    QCOMPARE(ToolTip(2, 2), fine);
 }
 
 void LaunchToolTipTest::noticeAtMostOncePerRowAndMinute() {
