@@ -13,10 +13,10 @@ TCellVerdict CheckCellContent(std::string_view bytes) {
     return {};
 }
 
-std::string FittedCellContent(std::string_view bytes) {
+std::string WithoutCellSeparators(std::string_view bytes) {
     std::string cell(bytes);
     for (char& c : cell)
-        if (IsCellControl(static_cast<unsigned char>(c))) c = ' ';
+        if (IsCellSeparator(static_cast<unsigned char>(c))) c = ' ';
     return cell;
 }
 

@@ -5,10 +5,12 @@
 // a terminal that prints them (an escape starts a control sequence). Bytes 128..255 are
 // Windows-1252 text (core/Cp1252.h says which character each is).
 //
-// Every writer of cells asks this rule. What the user types or pastes into the window is
-// made to fit (each such character a blank, as it is typed); what a command is given is
-// refused with the byte named, as a command never writes other than what it was told. A
-// file read keeps the bytes it holds: the rule is about what the program writes into a cell.
+// Every writer of cells asks this rule. What a command is given, a dropped file and a
+// chosen program are refused with the byte named, as a command never writes other than
+// what it was told. A file read keeps the bytes it holds, and so does an edit of such a
+// cell in the window: its editor cannot tell the characters typed from those the cell
+// held, so it blanks only the separators (WithoutCellSeparators), which would break the
+// file's lines, and every other byte the cell held survives the edit.
 
 #include <cstddef>
 #include <string>
@@ -31,13 +33,18 @@ struct TCellVerdict {
     bool Fits() const { return fault == TCellFault::None; }
 };
 
+// A tab, CR or LF: the schedule file's cell and row separators.
+inline bool IsCellSeparator(char32_t c) {
+    return c == '\t' || c == '\r' || c == '\n';
+}
+
 // One character, as a byte or as a code point (the window's text before it is bytes).
 inline bool IsCellControl(char32_t c) {
     return c < 32 || c == 127;
 }
 
 TCellVerdict CheckCellContent(std::string_view bytes);
-// The text with each control character turned into a blank: what typing makes of it.
-std::string FittedCellContent(std::string_view bytes);
+// The text with each separator turned into a blank: what the window's editor makes of it.
+std::string WithoutCellSeparators(std::string_view bytes);
 
 }  // namespace tarvimo

@@ -5,13 +5,6 @@
 
 namespace tarvimo {
 
-std::string WithoutCellSeparators(std::string_view text) {
-    std::string cell(text);
-    for (char& c : cell)
-        if (IsCellSeparator(static_cast<unsigned char>(c))) c = ' ';
-    return cell;
-}
-
 std::string_view TrimText(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();

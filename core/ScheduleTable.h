@@ -55,13 +55,8 @@ inline bool IsBlankText(std::string_view text) {
     return TrimText(text).empty();
 }
 
-// Tab, CR and LF separate the schedule file's cells and rows, so no cell may hold one:
-// what the user types or pastes has each turned into a blank. The whole rule of what a
-// cell may hold, these and the other control characters: core/CellContent.h.
-inline bool IsCellSeparator(char32_t c) {
-    return c == '\t' || c == '\r' || c == '\n';
-}
-std::string WithoutCellSeparators(std::string_view text);
+// Tab, CR and LF separate the schedule file's cells and rows. What a cell may hold, these
+// and the other control characters: core/CellContent.h.
 
 // Rows gathered for one TScheduleTable::ReplaceAll (a file load): the bytes go
 // straight into the store the table takes over, so each byte is copied once.

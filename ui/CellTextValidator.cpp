@@ -1,6 +1,6 @@
 #include "ui/CellTextValidator.h"
 
-#include "core/ScheduleTable.h"
+#include "core/CellContent.h"
 
 QValidator::State TCellTextValidator::validate(QString& input, int&) const {
     for (QChar& c : input)

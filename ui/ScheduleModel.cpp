@@ -5,6 +5,7 @@
 #include <array>
 #include <numeric>
 
+#include "core/CellContent.h"
 #include "core/Cp1252.h"
 #include "core/DateTime.h"
 #include "document/ScheduleDocument.h"
