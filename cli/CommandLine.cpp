@@ -92,6 +92,7 @@ const std::vector<TOption>& Options() {
                  throw TUsageError("--row wants a row number from 1 on, not \"" + v + "\"");
          }},
         {"--failed", "", [](TCliOptions& o, const std::string&) { o.failedOnly = true; }},
+        {"--missed", "", [](TCliOptions& o, const std::string&) { o.missedOnly = true; }},
         {"--json", "", [](TCliOptions& o, const std::string&) { o.json = true; }},
         {"--force", "", [](TCliOptions& o, const std::string&) { o.force = true; }},
         {"--program", "P", [](TCliOptions& o, const std::string& v) { o.program = v; }},
@@ -184,11 +185,13 @@ const std::vector<TCommandSpec>& Commands() {
         {.name = "log",
          .command = TCommand::Log,
          .takesFile = true,
-         .options = {{"--count"}, {"--row"}, {"--failed"}, {"--json"}},
+         .options = {{"--count"}, {"--row"}, {"--failed"}, {"--missed"}, {"--json"}},
          .help = "The last N events (default 10) of the launch journal, oldest first: time,\n"
                  "event, trigger, row, description, program, parameters, outcome, duration\n"
                  "in ms, and the end of the program's standard output and error. --row keeps\n"
-                 "one row's events, --failed the failed starts and unsuccessful ends."},
+                 "one row's events, --failed the failed starts and unsuccessful ends,\n"
+                 "--missed the runs that did not happen (event miss: the reason, how many,\n"
+                 "the first and the last missed run)."},
         {.name = "list",
          .command = TCommand::List,
          .takesFile = true,

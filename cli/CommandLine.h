@@ -52,6 +52,7 @@ struct TCliOptions {
     // log
     int row = 0;  // 0: every row; set, enable, disable, remove: the row they change; export: the one row
     bool failedOnly = false;
+    bool missedOnly = false;
     // list, next, check, log: one JSON document instead of lines
     bool json = false;
     // add, set: the texts given (UTF-8, as typed), each only when given

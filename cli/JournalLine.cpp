@@ -11,7 +11,7 @@ namespace tarvimo::cli {
 
 namespace {
 
-constexpr const char* kEventWords[] = {"start", "open", "fail", "end"};
+constexpr const char* kEventWords[] = {"start", "open", "fail", "end", "miss"};
 constexpr const char* kTriggerWords[] = {"tick", "button", "cli"};
 
 std::string Optional(std::int64_t value, bool present) {
@@ -22,6 +22,16 @@ std::string Optional(std::int64_t value, bool present) {
 
 void PrintJournalEvent(const TLaunchEvent& event) {
     const bool ended = event.kind == TLaunchEventKind::Ended;
+    if (event.kind == TLaunchEventKind::Missed) {
+        // The first and last missed run and how many stand where a launch has its
+        // duration and output.
+        PrintFields({JournalTimeText(event.timeMs), "miss", kTriggerWords[static_cast<int>(event.trigger)],
+                     Optional(event.row, event.row > 0), EscapeJournalField(event.description),
+                     EscapeJournalField(event.program), EscapeJournalField(event.parameters),
+                     EscapeJournalField(event.reason), std::to_string(event.missedCount),
+                     JournalTimeText(event.dueMs), JournalTimeText(event.lastDueMs)});
+        return;
+    }
     PrintFields({JournalTimeText(event.timeMs), kEventWords[static_cast<int>(event.kind)],
                  kTriggerWords[static_cast<int>(event.trigger)], Optional(event.row, event.row > 0),
                  EscapeJournalField(event.description), EscapeJournalField(event.program),
@@ -68,6 +78,14 @@ void PrintJournalEventsJson(const std::vector<TLaunchEvent>& events) {
         json.Key("parameters").String(event.parameters);
         json.Key("stdout").String(event.stdoutTail);
         json.Key("stderr").String(event.stderrTail);
+        if (event.kind == TLaunchEventKind::Missed) {
+            json.Key("firstDue");
+            time(event.dueMs, true);
+            json.Key("lastDue");
+            time(event.lastDueMs, true);
+            json.Key("count").Number(event.missedCount);
+            json.Key("reason").String(event.reason);
+        }
         json.EndObject();
     }
     json.EndArray().EndObject();

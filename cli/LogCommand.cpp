@@ -43,6 +43,7 @@ int RunLogCommand(const TCliOptions& options) {
         if (!event) continue;  // not ours, or cut by a crash
         if (row && !row->Holds(*event)) continue;
         if (options.failedOnly && !event->IsFailure()) continue;
+        if (options.missedOnly && event->kind != TLaunchEventKind::Missed) continue;
         shown.push_back(std::move(*event));
         if (shown.size() > options.count) shown.pop_front();
     }

@@ -39,6 +39,8 @@
 #include "document/ScheduleDocument.h"
 #include "journal/JournalFile.h"
 #include "journal/LaunchJournal.h"
+#include "journal/LaunchSummary.h"
+#include "journal/MissedRuns.h"
 #include "storage/FileError.h"
 #include "storage/ScheduleSession.h"
 
@@ -198,6 +200,8 @@ int RunRunCommand(const TCliOptions& options) {
     TJournalNews journalNews(*journal, wake);
     TDesktopLauncher desktopLauncher;
     desktopLauncher.SetJournal(journal, &clock, TLaunchTrigger::CommandLine);
+    // Read before this run writes a line: the last one tells since when nothing ran.
+    TMissJournal missJournal(journal, clock, TLaunchTrigger::CommandLine, LastJournalTime(journal->Path()));
     TStatusPanels panels;
     if (recovered) log.Line("info", *recovered);
 
@@ -249,10 +253,15 @@ int RunRunCommand(const TCliOptions& options) {
 
         const std::string clockText = Cp1252ToUtf8(panels.Panel(0));
         for (const TTickRecord& outcome : panels.Outcomes()) {
-            if (outcome.kind == TTickOutcome::RowProblem) continue;
-            document.TakeTickOutcome({outcome.kind, outcome.row, outcome.plan, outcome.program,
-                                      outcome.parameters, outcome.message, outcome.runMs, outcome.nextRun},
-                                     clock.CurrentMilliseconds());
+            if (outcome.kind == TTickOutcome::Missed) {
+                if (const auto miss = missJournal.Take(outcome.Outcome()))
+                    PrintFields({clockText, "miss", std::to_string(outcome.row),
+                                 Cp1252ToUtf8(outcome.program), MissedText(*miss)});
+                continue;
+            }
+            if (outcome.kind != TTickOutcome::Launched && outcome.kind != TTickOutcome::LaunchFailed)
+                continue;
+            document.TakeTickOutcome(outcome.Outcome(), clock.CurrentMilliseconds());
             PrintFields({clockText, "launch", std::to_string(outcome.row), Cp1252ToUtf8(outcome.program),
                          outcome.kind == TTickOutcome::Launched ? "ok" : "fail"});
         }

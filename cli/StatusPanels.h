@@ -19,8 +19,18 @@ struct TTickRecord {
     std::string program;
     std::string parameters;
     std::string message;
-    std::int64_t runMs;   // a launch: the run it was made for
-    std::string nextRun;  // a launch: the next run written in its place
+    std::int64_t runMs;      // a launch: the run it was made for
+    std::string nextRun;     // a launch: the next run written in its place
+    std::int64_t lastDueMs;  // Missed: as the outcome has them
+    std::int64_t missedCount;
+    TMissCause missCause;
+    std::string description;
+
+    // The outcome again, its texts pointing into this record.
+    TTickOutcome Outcome() const {
+        return {kind,  row,     plan,      program,     parameters, message,
+                runMs, nextRun, lastDueMs, missedCount, missCause,  description};
+    }
 };
 
 class TStatusPanels final : public TStatusSink {
@@ -31,7 +41,8 @@ public:
     }
     void TickOutcome(const TTickOutcome& o) override {
         outcomes_.push_back({o.kind, o.row, o.plan, std::string(o.program), std::string(o.parameters),
-                             std::string(o.message), o.runMs, std::string(o.nextRun)});
+                             std::string(o.message), o.runMs, std::string(o.nextRun), o.lastDueMs,
+                             o.missedCount, o.missCause, std::string(o.description)});
     }
 
     const std::string& Panel(int panel) const { return panels_[panel]; }

@@ -39,7 +39,7 @@ int RunTickCommand(const TCliOptions& options) {
     PrintFields({"panel0", Cp1252ToUtf8(panels.Panel(0))});
     PrintFields({"panel1", Cp1252ToUtf8(panels.Panel(1))});
     for (const TTickRecord& outcome : panels.Outcomes()) {
-        if (outcome.kind == TTickOutcome::RowProblem) continue;
+        if (outcome.kind != TTickOutcome::Launched && outcome.kind != TTickOutcome::LaunchFailed) continue;
         PrintFields({"launch", std::to_string(outcome.row), Cp1252ToUtf8(outcome.program),
                      Cp1252ToUtf8(outcome.parameters)});
     }

@@ -17,7 +17,7 @@ constexpr std::size_t kFieldCount = 15;
 // Cells can be megabytes long; a journal line must stay one small write.
 constexpr std::size_t kMaxTextField = 2048;
 
-constexpr std::array<std::string_view, 4> kKindNames = {"start", "open", "fail", "end"};
+constexpr std::array<std::string_view, 5> kKindNames = {"start", "open", "fail", "end", "miss"};
 constexpr std::array<std::string_view, 3> kTriggerNames = {"tick", "button", "cli"};
 
 void AppendHexEscape(std::string& out, unsigned char byte) {
@@ -79,6 +79,7 @@ std::string OutcomeText(const TLaunchEvent& event) {
     switch (event.kind) {
         case TLaunchEventKind::Failed:
         case TLaunchEventKind::Started:
+        case TLaunchEventKind::Missed:
             return event.reason;
         case TLaunchEventKind::Ended:
             if (event.signal != 0) {
@@ -186,7 +187,7 @@ std::string FormatJournalLine(const TLaunchEvent& event) {
     line += '\t';
     if (event.dueMs != 0) line += JournalTimeText(event.dueMs);
     line += '\t';
-    line += JournalTimeText(event.startMs);
+    line += JournalTimeText(event.kind == TLaunchEventKind::Missed ? event.lastDueMs : event.startMs);
     line += '\t';
     line += kTriggerNames[static_cast<std::size_t>(event.trigger)];
     line += '\t';
@@ -199,6 +200,7 @@ std::string FormatJournalLine(const TLaunchEvent& event) {
     line += EscapeJournalField(OutcomeText(event));
     line += '\t';
     if (event.kind == TLaunchEventKind::Ended && event.durationMs >= 0) AppendNumber(line, event.durationMs);
+    if (event.kind == TLaunchEventKind::Missed) AppendNumber(line, event.missedCount);
     line += '\t';
     AppendTextField(line, event.description);
     AppendTextField(line, event.program);
@@ -249,8 +251,15 @@ std::optional<TLaunchEvent> ParseJournalLine(std::string_view line) {
     if (!fields[7].empty() && !ParseNumber(fields[7], &event.pid)) return std::nullopt;
 
     const std::string outcome = UnescapeJournalField(fields[8]);
-    if (event.kind == TLaunchEventKind::Failed || event.kind == TLaunchEventKind::Started)
+    if (event.kind == TLaunchEventKind::Failed || event.kind == TLaunchEventKind::Started ||
+        event.kind == TLaunchEventKind::Missed)
         event.reason = outcome;
+    if (event.kind == TLaunchEventKind::Missed) {
+        if (!ParseNumber(fields[9], &event.missedCount) || event.missedCount <= 0 || event.dueMs == 0)
+            return std::nullopt;
+        event.lastDueMs = event.startMs;
+        event.startMs = 0;
+    }
     if (event.kind == TLaunchEventKind::Ended) {
         if (outcome.starts_with("exit ")) {
             if (!ParseNumber(std::string_view(outcome).substr(5), &event.exitCode)) return std::nullopt;

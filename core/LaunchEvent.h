@@ -4,6 +4,9 @@
 //   event  time  due  started  trigger  via  row  pid  outcome  duration-ms
 //   description  program  parameters  stdout-tail  stderr-tail
 // Times are local "yyyy-mm-dd hh:mm:ss.zzz"; fields a line has no value for are empty.
+// A "miss" line (runs a roll-forward passed over) keeps the first missed run in due, the
+// last in started, how many in duration-ms and why in outcome; it has no pid. A reader
+// that does not know an event word skips the line, so older readers pass over it.
 // Backslash, tab, newline and carriage return inside a field are written \\ \t \n \r,
 // bytes that are not UTF-8 (and other control bytes) as \xHH, so a line stays one line.
 
@@ -19,6 +22,7 @@ enum class TLaunchEventKind {
     Opened,   // "open": a document or URL went to the desktop's opener (its pid)
     Failed,   // "fail": nothing started; outcome says why
     Ended,    // "end": a started program or the opener ended; outcome and duration
+    Missed,   // "miss": a row's next run rolled past runs that did not launch
 };
 
 enum class TLaunchTrigger {
@@ -32,15 +36,17 @@ struct TLaunchEvent {
     TLaunchTrigger trigger = TLaunchTrigger::Tick;
     bool viaOpener = false;   // "opener" (no output is kept) or "program"
     std::int64_t timeMs = 0;  // local milliseconds (as TClock counts them) of this event
-    std::int64_t dueMs = 0;   // the row's next run that made it due; 0 for none
+    std::int64_t dueMs = 0;   // the row's next run that made it due (Missed: the first); 0 for none
     std::int64_t startMs = 0;
     int row = 0;
     int pid = 0;
-    std::string reason;  // Failed: the reason in words; Started: kStartedWithoutOutput or empty
+    std::string reason;  // Failed, Missed: the reason in words; Started: kStartedWithoutOutput or empty
     int exitCode = -1;   // Ended: the exit status, or -1
     int signal = 0;      // Ended: the signal that ended it, or 0
     std::int64_t durationMs = -1;
-    std::string description;  // UTF-8 texts as handed over
+    std::int64_t lastDueMs = 0;    // Missed: the last missed run
+    std::int64_t missedCount = 0;  // Missed: how many runs
+    std::string description;       // UTF-8 texts as handed over
     std::string program;
     std::string parameters;
     std::string stdoutTail;  // raw bytes, at most the last 4 KB
@@ -54,7 +60,7 @@ struct TLaunchEvent {
 inline constexpr const char* kStartedWithoutOutput = "ohne Ausgabe: zu viele offene Dateien";
 
 // The outcome field: empty for open and for a start (kStartedWithoutOutput for one
-// without its output), the reason for fail, "exit N" or "signal N (NAME)" for end
+// without its output), the reason for fail and miss, "exit N" or "signal N (NAME)" for end
 // ("unbekannt" when the status was lost).
 std::string OutcomeText(const TLaunchEvent& event);
 

@@ -24,7 +24,7 @@ public:
     // Notes a launch the tick made (started or not: it was tried and rolled forward);
     // other outcomes are passed over.
     void Record(const TTickOutcome& outcome, std::int64_t nowMs) {
-        if (outcome.kind != TTickOutcome::RowProblem)
+        if (outcome.kind == TTickOutcome::Launched || outcome.kind == TTickOutcome::LaunchFailed)
             Record(outcome.program, outcome.parameters, outcome.runMs, outcome.nextRun, nowMs);
     }
     // The same from the launch's parts: the program text as handed over, the trimmed

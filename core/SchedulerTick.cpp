@@ -6,6 +6,7 @@
 #include "core/Clock.h"
 #include "core/Cycle.h"
 #include "core/Launcher.h"
+#include "core/MissedRuns.h"
 #include "core/ScheduleRow.h"
 #include "core/ScheduleTable.h"
 
@@ -61,16 +62,19 @@ void TSchedulerTick::WriteNextRun(int col, int row, std::int64_t valueMs) {
 bool TSchedulerTick::Tick() {
     if (HoldOffTicks > 0) {
         --HoldOffTicks;
+        heldOff_ = true;
         return false;
     }
     status_.SetStatusText(1, {});
     const TClockReading start = clock_.CurrentReading();
     status_.SetStatusText(0, FormatDateTimeText(FromMilliseconds(start.localMilliseconds), kClockPattern));
     // Taken before any launch: rows after a slow one compare with this.
-    const TTickStart tickStart{start.localMilliseconds,
-                               DecodeDateTime(FromMilliseconds(start.localMilliseconds)).weekday,
-                               SkippedSincePreviousTick(start)};
+    const TTickStart tickStart{
+        start.localMilliseconds, DecodeDateTime(FromMilliseconds(start.localMilliseconds)).weekday,
+        SkippedSincePreviousTick(start),
+        previous_ ? std::optional<std::int64_t>(previous_->localMilliseconds) : std::nullopt, heldOff_};
     previous_ = start;
+    heldOff_ = false;
 
     const int dataRows = table_.RowCount() - 1;
     if (dataRows <= 0) return true;
@@ -134,8 +138,14 @@ void TSchedulerTick::HandleRow(int row, const TColumnMap& columns, const TTickSt
 
     std::int64_t valueMs = state.parsedMs;
     std::int64_t nowMs = state.nowMs;
+    // Where the runs passed over without a launch begin: after the one launched.
+    std::int64_t unlaunchedMs = valueMs;
     if (state.due) {
         valueMs = RollForwardByClock(valueMs, state.minutes, NowMs());
+        unlaunchedMs = valueMs;
+        // A clock that ran on by more than a cycle passed over runs after the one launched.
+        const std::int64_t step = std::int64_t{state.minutes} * kMillisecondsPerMinute;
+        if (valueMs - state.parsedMs > step) unlaunchedMs = state.parsedMs + step;
         WriteNextRun(columns.nextRun, row, valueMs);
         const std::string writtenNextRun = table_.GetCell(columns.nextRun, row);
         table_.SetCell(scMarker, row, kMarkerRunning);
@@ -169,6 +179,30 @@ void TSchedulerTick::HandleRow(int row, const TColumnMap& columns, const TTickSt
 
     if (nowMs >= valueMs) valueMs = RollForwardByClock(valueMs, state.minutes, nowMs);
     if (!state.canonical || valueMs != state.parsedMs) WriteNextRun(columns.nextRun, row, valueMs);
+    // Only a row rolled past runs it did not launch pays for the count.
+    if (valueMs > unlaunchedMs) ReportMissed(row, columns, start, unlaunchedMs, valueMs, state.minutes);
+}
+
+void TSchedulerTick::ReportMissed(int row, const TColumnMap& columns, const TTickStart& start,
+                                  std::int64_t fromMs, std::int64_t toMs, std::int32_t minutes) {
+    const std::string cycle = table_.GetCell(columns.cycle, row);
+    const TMissedRuns missed = CountMissedRuns(fromMs, minutes, toMs, DecomposeCycleText(cycle).days);
+    if (missed.count == 0) return;
+    TMissCause cause = TMissCause::AlreadyPast;
+    if (!start.previousMs)
+        cause = TMissCause::FirstTick;
+    else if (missed.firstMs > *start.previousMs)
+        cause = start.heldOff ? TMissCause::HeldOff : TMissCause::BetweenTicks;
+    const std::string program = table_.GetCell(columns.program, row);
+    const std::string parameters(TrimText(table_.GetCell(columns.parameters, row)));
+    const std::string description = table_.GetCell(columns.description, row);
+    const std::string nextRun = table_.GetCell(columns.nextRun, row);
+    TTickOutcome outcome{TTickOutcome::Missed, row, rpRuns, program, parameters, {}, missed.firstMs, nextRun};
+    outcome.lastDueMs = missed.lastMs;
+    outcome.missedCount = missed.count;
+    outcome.missCause = cause;
+    outcome.description = description;
+    status_.TickOutcome(outcome);
 }
 
 }  // namespace tarvimo

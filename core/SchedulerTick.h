@@ -17,10 +17,21 @@ class TScheduleTable;
 class TLauncher;
 struct TColumnMap;
 
-// What the tick did with a row, for those who act on it: each launch, and each row it
-// reported. Texts are Windows-1252 views, valid during the call only.
+// Why runs were missed, as far as the tick can tell; the front end, which knows whether
+// the scheduler switch was off, says it in words (journal/MissedRuns.h).
+enum class TMissCause {
+    FirstTick,     // the first full tick: the program was not running before
+    BetweenTicks,  // due between the last full tick and this one: nothing ticked meanwhile
+    HeldOff,       // the same, while ticks were held off (a cell was edited)
+    AlreadyPast,   // already past at the last full tick: typed in, read or switched on so
+};
+
+// What the tick did with a row, for those who act on it: each launch, each row it
+// reported, and each roll-forward past runs that would have launched (Missed: the row's
+// runs on allowed weekdays it passed over, one outcome per row and tick). Texts are
+// Windows-1252 views, valid during the call only.
 struct TTickOutcome {
-    enum TKind { Launched, LaunchFailed, RowProblem };
+    enum TKind { Launched, LaunchFailed, RowProblem, Missed };
     TKind kind;
     int row;                      // a launch: the row it was made for, as the launch context says
     TRowPlan plan = rpRuns;       // RowProblem: why the tick passes over the row
@@ -29,6 +40,12 @@ struct TTickOutcome {
     std::string_view message;     // the text written to panel 1; empty for a launch that started
     std::int64_t runMs = 0;       // a launch: the next run it was made for
     std::string_view nextRun;     // a launch: the next run the tick wrote in its place
+    // Missed: runMs is the first missed run, lastDueMs the last, missedCount how many;
+    // program, parameters and description are the row's, nextRun the one written.
+    std::int64_t lastDueMs = 0;
+    std::int64_t missedCount = 0;
+    TMissCause missCause = TMissCause::FirstTick;
+    std::string_view description;
 };
 
 // Panel 0: the clock; panel 1: the last row message. Texts are Windows-1252 bytes. The tick
@@ -80,6 +97,8 @@ private:
         std::int64_t ms = 0;
         int weekday = 0;
         TSkippedTime skipped;
+        std::optional<std::int64_t> previousMs;  // the last full tick's start, if any
+        bool heldOff = false;                    // ticks were held off since then
         bool DueAt(std::int64_t valueMs) const {
             return valueMs <= ms && (skipped.Holds(valueMs) || ms - valueMs < kMillisecondsPerMinute);
         }
@@ -102,12 +121,17 @@ private:
     // Rolls while the clock (nowMs first, then read anew) is not earlier than the value.
     std::int64_t RollForwardByClock(std::int64_t valueMs, std::int32_t minutes, std::int64_t nowMs) const;
     void WriteNextRun(int col, int row, std::int64_t valueMs);
+    // Reports the runs in [fromMs, toMs) the cycle allows as missed; the caller knows
+    // there is at least one cycle between them.
+    void ReportMissed(int row, const TColumnMap& columns, const TTickStart& start, std::int64_t fromMs,
+                      std::int64_t toMs, std::int32_t minutes);
 
     TScheduleTable& table_;
     const TClock& clock_;
     TLauncher& launcher_;
     TStatusSink& status_;
     std::optional<TClockReading> previous_;  // the clock at the start of the last full tick
+    bool heldOff_ = false;                   // a tick was held off since the last full one
 };
 
 }  // namespace tarvimo

@@ -235,7 +235,7 @@ bool TScheduleDocument::Decide(TDecision decision, std::int64_t nowMs) {
 }
 
 void TScheduleDocument::TakeTickOutcome(const TTickOutcome& outcome, std::int64_t nowMs) {
-    if (outcome.kind == TTickOutcome::RowProblem) return;
+    if (outcome.kind != TTickOutcome::Launched && outcome.kind != TTickOutcome::LaunchFailed) return;
     launchedRuns_.Record(outcome, nowMs);
     lastLaunchMs_ = nowMs;
 }

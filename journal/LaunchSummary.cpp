@@ -85,10 +85,31 @@ std::string OutcomeWords(const TLaunchEvent& event) {
                 "bergeben");
         case TLaunchEventKind::Failed:
             return "nicht gestartet: " + event.reason;
+        case TLaunchEventKind::Missed:
+            return MissedText(event);
         case TLaunchEventKind::Ended:
             break;
     }
     return EndText(event);
+}
+
+namespace {
+
+std::string RunsText(std::int64_t count) {
+    return std::to_string(count) + (count == 1 ? U(" Lauf") : U(" L\xE4ufe"));
+}
+
+}  // namespace
+
+std::string MissedText(const TLaunchEvent& miss) {
+    std::string text = RunsText(miss.missedCount) + " verpasst, " + LaunchTimeText(miss.dueMs);
+    if (miss.missedCount > 1) text += " bis " + LaunchTimeText(miss.lastDueMs);
+    return text + ": " + miss.reason;
+}
+
+std::string LastMissedText(const TLaunchEvent& miss) {
+    return "Zuletzt verpasst " + LaunchTimeText(miss.lastDueMs) + " (" + RunsText(miss.missedCount) +
+           "): " + miss.reason;
 }
 
 std::string TriggerWords(TLaunchTrigger trigger) {

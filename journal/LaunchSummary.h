@@ -31,6 +31,13 @@ std::optional<std::string> NeverRunsText(TRowPlan plan);
 // event.
 std::string OutcomeWords(const TLaunchEvent& event);
 
+// A miss line in words: "12 Läufe verpasst, 03.01.2027 08:00:00 bis 03.01.2027 08:11:00:
+// Tarvimo lief nicht (seit …)"; one run: "1 Lauf verpasst, 03.01.2027 08:00:00: …".
+std::string MissedText(const TLaunchEvent& miss);
+// The tool tip's line of a row's newest miss: "Zuletzt verpasst 03.01.2027 08:11:00
+// (12 Läufe): Tarvimo lief nicht (seit …)".
+std::string LastMissedText(const TLaunchEvent& miss);
+
 // What started a launch: "Zeitplan", "Sofort", "Kommandozeile".
 std::string TriggerWords(TLaunchTrigger trigger);
 

@@ -44,6 +44,13 @@ void TFailureNotice::Add(const QString& name, const QString& detail) {
     if (!gather_->isActive()) gather_->start();
 }
 
+void TFailureNotice::AddMissed(const QString& name, const QString& detail, qint64 count) {
+    missedNames_ << name;
+    missedDetails_ << detail;
+    missedRuns_ += count;
+    if (!gather_->isActive()) gather_->start();
+}
+
 namespace {
 
 // A description or a path may be as long as a cell can hold.
@@ -75,6 +82,14 @@ QString TFailureNotice::Title(const QStringList& names) {
     return title;
 }
 
+QString TFailureNotice::MissedTitle(const QStringList& names, qint64 runs) {
+    QString title = runs == 1 ? QStringLiteral("1 Lauf verpasst: ")
+                              : QStringLiteral("%1 L\u00e4ufe verpasst: ").arg(runs);
+    title += FirstOf(names, kTitleNames, kTitleNameLength).join(QStringLiteral(", "));
+    if (names.size() > kTitleNames) title += QLatin1Char(' ') + More(names.size() - kTitleNames);
+    return title;
+}
+
 QString TFailureNotice::Text(const QStringList& details) {
     QStringList lines = FirstOf(details, kTextLines, kTextLineLength);
     if (details.size() > kTextLines) lines << QStringLiteral("\u2026 ") + More(details.size() - kTextLines);
@@ -83,10 +98,21 @@ QString TFailureNotice::Text(const QStringList& details) {
 
 void TFailureNotice::Flush() {
     gather_->stop();
+    if (!missedNames_.isEmpty()) {
+        const QString title = MissedTitle(missedNames_, missedRuns_), text = Text(missedDetails_);
+        missedNames_.clear();
+        missedDetails_.clear();
+        missedRuns_ = 0;
+        Deliver(title, text);
+    }
     if (names_.isEmpty()) return;
     const QString title = Title(names_), text = Text(details_);
     names_.clear();
     details_.clear();
+    Deliver(title, text);
+}
+
+void TFailureNotice::Deliver(const QString& title, const QString& text) {
     if (NotifyOverBus(title, text)) return;
     QSystemTrayIcon* tray = tray_ ? tray_() : nullptr;
     if (tray && tray->isVisible() && QSystemTrayIcon::supportsMessages())

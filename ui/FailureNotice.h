@@ -30,6 +30,9 @@ public:
     // One failed launch: the row's name (its description, else its program) and what
     // happened. Sent once no further failure has come for a moment.
     void Add(const QString& name, const QString& detail);
+    // Runs of a row that were missed (`count` of them): gathered the same way into a
+    // notice of their own, "12 Läufe verpasst: " and the first rows' names.
+    void AddMissed(const QString& name, const QString& detail, qint64 count);
 
     // How long failures are gathered into one notice.
     static constexpr int kGatherMs = 2000;
@@ -42,6 +45,7 @@ public:
     // weitere"), the text gives the first kTextLines details likewise; a name or detail
     // longer than its limit ends in "…".
     static QString Title(const QStringList& names);
+    static QString MissedTitle(const QStringList& names, qint64 runs);
     static QString Text(const QStringList& details);
     static constexpr qsizetype kTitleNames = 3;
     static constexpr qsizetype kTitleNameLength = 60;
@@ -62,6 +66,8 @@ private slots:
     void OnActionInvoked(uint id, const QString& action);
 
 private:
+    // Over the bus, else as the tray icon's message.
+    void Deliver(const QString& title, const QString& text);
     bool NotifyOverBus(const QString& title, const QString& text);
     void SendNotice(const QString& title, const QString& text);
     void ListenForActions();
@@ -70,6 +76,9 @@ private:
     QTimer* gather_ = nullptr;
     QStringList names_;
     QStringList details_;
+    QStringList missedNames_;
+    QStringList missedDetails_;
+    qint64 missedRuns_ = 0;
     uint lastId_ = 0;  // the notice on screen, to replace; 0 before the first
     QString lastToken_;
     bool listening_ = false;

@@ -19,6 +19,8 @@ void THistoryFilter::SetFailuresOnly(bool failuresOnly) {
 
 bool THistoryFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
     const tarvimo::TLaunchEvent& launch = source_->Launch(sourceRow);
-    if (failuresOnly_ && !launch.IsFailure()) return false;
+    // Runs that never happened count with the failures.
+    if (failuresOnly_ && !launch.IsFailure() && launch.kind != tarvimo::TLaunchEventKind::Missed)
+        return false;
     return !row_ || row_->Holds(launch);
 }

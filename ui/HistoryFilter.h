@@ -1,5 +1,5 @@
 #pragma once
-// The history's two filters: one row's launches only, failures only. Which launches are
+// The history's two filters: one row's launches only, failures (and missed runs) only. Which launches are
 // a row's is the journal's rule (journal/RowLaunches.h), the one the tool tips and
 // `tarvimo-cli log --row` follow, so its launches stay its own when rows are sorted or moved.
 

@@ -81,12 +81,16 @@ int THistoryModel::columnCount(const QModelIndex& parent) const {
 QVariant THistoryModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const TLaunchEvent& launch = Launch(index.row());
+    const bool missed = launch.kind == TLaunchEventKind::Missed;
+    if (role == Qt::DecorationRole && index.column() == hcOutcome && missed)
+        return QApplication::style()->standardIcon(QStyle::SP_MediaSkipForward);
     if (role == Qt::DecorationRole && index.column() == hcOutcome && launch.IsFailure())
         return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     switch (index.column()) {
         case hcTime:
-            return Text(LaunchTimeText(launch.startMs));
+            // A miss stands at its first missed run.
+            return Text(LaunchTimeText(missed ? launch.dueMs : launch.startMs));
         case hcTrigger:
             return Text(TriggerWords(launch.trigger));
         case hcRow:

@@ -80,7 +80,8 @@ std::string TLaunchHistory::Key(std::string_view programUtf8, std::string_view d
 
 void TLaunchHistory::Apply(const TLaunchEvent& event, bool live) {
     const std::string key = Key(event.program, event.description);
-    std::vector<TLaunchEvent>& kept = last_[key];
+    const bool missed = event.kind == TLaunchEventKind::Missed;
+    std::vector<TLaunchEvent>& kept = (missed ? lastMissed_ : last_)[key];
     const bool atOnce = event.trigger == TLaunchTrigger::Button;
     const auto same = std::find_if(kept.begin(), kept.end(), [&](const TLaunchEvent& other) {
         return other.row == event.row && (other.trigger == TLaunchTrigger::Button) == atOnce &&
@@ -88,7 +89,7 @@ void TLaunchHistory::Apply(const TLaunchEvent& event, bool live) {
     });
     if (same == kept.end()) {
         kept.push_back(event);
-    } else if (same->startMs <= event.startMs) {
+    } else if (missed ? same->timeMs <= event.timeMs : same->startMs <= event.startMs) {
         *same = event;
     } else {
         return;  // events read from the file may arrive after newer ones from the journal itself
@@ -109,16 +110,29 @@ void TLaunchHistory::Notify(const TLaunchEvent& event, const std::string& key) {
 
 const TLaunchEvent* TLaunchHistory::LastFor(const TScheduleTable& table, const TColumnMap& columns,
                                             int row) const {
-    if (last_.empty()) return nullptr;
-    const auto it = last_.find(Key(Cp1252ToUtf8(table.GetCell(columns.program, row)),
-                                   Cp1252ToUtf8(table.GetCell(columns.description, row))));
-    if (it == last_.end()) return nullptr;
+    return NewestIn(last_, table, columns, row);
+}
+
+const TLaunchEvent* TLaunchHistory::LastMissedFor(const TScheduleTable& table, const TColumnMap& columns,
+                                                  int row) const {
+    return NewestIn(lastMissed_, table, columns, row);
+}
+
+const TLaunchEvent* TLaunchHistory::NewestIn(const TKept& kept, const TScheduleTable& table,
+                                             const TColumnMap& columns, int row) {
+    if (kept.empty()) return nullptr;
+    const auto it = kept.find(Key(Cp1252ToUtf8(table.GetCell(columns.program, row)),
+                                  Cp1252ToUtf8(table.GetCell(columns.description, row))));
+    if (it == kept.end()) return nullptr;
     // Only a row with launches looks at the others for equal ones.
     const auto launches = RowLaunchesOf(table, columns, row);
     if (!launches) return nullptr;
     const TLaunchEvent* newest = nullptr;
     for (const TLaunchEvent& event : it->second) {
-        if (launches->Holds(event) && (!newest || event.startMs > newest->startMs)) newest = &event;
+        // A launch by its start, a miss by when it was noted.
+        if (launches->Holds(event) && (!newest || event.startMs > newest->startMs ||
+                                       (event.startMs == newest->startMs && event.timeMs > newest->timeMs)))
+            newest = &event;
     }
     return newest;
 }
@@ -142,6 +156,10 @@ QString TLaunchHistory::ToolTip(const TScheduleTable& table, int row) const {
     if (const TLaunchEvent* last = LastFor(table, columns, row)) {
         if (!text.empty()) text += '\n';
         text += LastLaunchText(*last, clock_.CurrentMilliseconds());
+    }
+    if (const TLaunchEvent* missed = LastMissedFor(table, columns, row)) {
+        if (!text.empty()) text += '\n';
+        text += LastMissedText(*missed);
     }
     return QString::fromStdString(text);
 }

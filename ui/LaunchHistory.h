@@ -37,9 +37,12 @@ public:
     // The newest event of the launches that belong to data row `row` of the table, or null.
     const tarvimo::TLaunchEvent* LastFor(const tarvimo::TScheduleTable& table,
                                          const tarvimo::TColumnMap& columns, int row) const;
+    // The newest miss line of the row (by the same rule), or null.
+    const tarvimo::TLaunchEvent* LastMissedFor(const tarvimo::TScheduleTable& table,
+                                               const tarvimo::TColumnMap& columns, int row) const;
 
     // The tool tip of a row's marker and program cells: why it never runs, and how its
-    // last launch went; empty when there is nothing to say.
+    // last launch went, and its last missed run; empty when there is nothing to say.
     QString ToolTip(const tarvimo::TScheduleTable& table, int row) const;
 
     // Takes an event as the journal reports it (the journal's listener calls this on the
@@ -55,13 +58,18 @@ signals:
     void journalFailed(const QString& reason);
 
 private:
+    using TKept = std::unordered_map<std::string, std::vector<tarvimo::TLaunchEvent>>;
     static std::string Key(std::string_view programUtf8, std::string_view descriptionUtf8);
+    static const tarvimo::TLaunchEvent* NewestIn(const TKept& kept, const tarvimo::TScheduleTable& table,
+                                                 const tarvimo::TColumnMap& columns, int row);
     void Notify(const tarvimo::TLaunchEvent& event, const std::string& key);
 
     std::shared_ptr<tarvimo::TLaunchJournal> journal_;
     const tarvimo::TClock& clock_;
     // By program and description: the newest event of each number, parameters and trigger
     // the launches were made with, which the rule tells rows apart by.
-    std::unordered_map<std::string, std::vector<tarvimo::TLaunchEvent>> last_;
+    // Misses apart: a miss is no launch, and the tool tip names both.
+    TKept last_;
+    TKept lastMissed_;
     std::unordered_map<std::string, std::int64_t> lastNotice_;  // the minute of each row's last notice
 };

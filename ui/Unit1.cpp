@@ -23,6 +23,8 @@
 #include "core/Cp1252.h"
 #include "core/DateTime.h"
 #include "journal/JournalFile.h"
+#include "journal/LaunchSummary.h"
+#include "journal/MissedRuns.h"
 #include "storage/BackupNames.h"
 #include "storage/FileText.h"
 #include "storage/LegacyImport.h"
@@ -119,6 +121,7 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
                                               [this](const tarvimo::TTickOutcome& outcome) {
                                                   document_.TakeTickOutcome(outcome,
                                                                             clock_.CurrentMilliseconds());
+                                                  TakeMissed(outcome);
                                               })),
       tick_(document_.Table(), clock_, launcher_, *status_) {
     setObjectName(QStringLiteral("Form1"));
@@ -277,6 +280,18 @@ void TForm1::LoadSchedule() {
     }
 }
 
+// Runs the tick passed over go into the journal as the command line's do; at the start and
+// after the clock jumped they make a notice, gathered as the failures' are.
+void TForm1::TakeMissed(const tarvimo::TTickOutcome& outcome) {
+    if (outcome.kind != tarvimo::TTickOutcome::Missed || !missJournal_) return;
+    const bool notice = missJournal_->IsNotice(outcome);
+    const std::optional<tarvimo::TLaunchEvent> miss = missJournal_->Take(outcome);
+    if (!miss || !notice || !failureNotice_) return;
+    const std::string& name = miss->description.empty() ? miss->program : miss->description;
+    failureNotice_->AddMissed(QString::fromStdString(name),
+                              QString::fromStdString(tarvimo::MissedText(*miss)), miss->missedCount);
+}
+
 // Every launch goes into the schedule's journal; the window keeps each row's last one for
 // the tool tips of its marker and program cells and gives notice of failures.
 void TForm1::ConnectJournal() {
@@ -291,6 +306,8 @@ void TForm1::ConnectJournal() {
                     status_->SetStatusText(1, tarvimo::LaunchFailedMessage(row));
                 });
     }
+    missJournal_ = std::make_unique<tarvimo::TMissJournal>(journal_, clock_, tarvimo::TLaunchTrigger::Tick,
+                                                           tarvimo::LastJournalTime(journal_->Path()));
     LaunchHistory = new TLaunchHistory(journal_, clock_, this);
     failureNotice_ = new TFailureNotice([this] { return Systray1->TrayIcon(); }, this);
     connect(LaunchHistory, &TLaunchHistory::launchFailed, failureNotice_, &TFailureNotice::Add);
@@ -558,7 +575,7 @@ void TForm1::AskAheadForDocuments() {
 
 void TForm1::Timer1Timer() {
     if (!SchedulerLockHeld()) return;
-    tick_.Tick();
+    if (tick_.Tick() && missJournal_) missJournal_->TickDone();
     model_->FlushChanges();
     status_->ShowJournalReport();
 }
@@ -677,6 +694,7 @@ void TForm1::SpeedButton5Click() {
         SetHint(SpeedButton5, QStringLiteral("Scheduler deaktivieren"), TCommand::SchedulerSwitch);
     } else {
         Timer1->stop();
+        if (missJournal_) missJournal_->SchedulerSwitchedOff();
         SetHint(SpeedButton5, QStringLiteral("Scheduler aktivieren"), TCommand::SchedulerSwitch);
     }
     ScheduleFollower->TickSwitched();

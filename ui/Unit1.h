@@ -16,6 +16,7 @@
 #include "core/SchedulerTick.h"
 #include "document/ScheduleDocument.h"
 #include "journal/LaunchJournal.h"
+#include "journal/MissedRuns.h"
 #include "ui/CloseRule.h"
 #include "ui/HTMLhelpRouter.h"
 #include "ui/ScheduleFollower.h"
@@ -178,6 +179,7 @@ private:
     // file into the table; the notes about the file go to the status bar.
     void LoadSchedule();
     void ConnectJournal();
+    void TakeMissed(const tarvimo::TTickOutcome& outcome);
     // Keeps the answers for the table's documents asked before their rows are due.
     void AskAheadForDocuments();
     // Whether a program cell's text can run, for its check; and the check's question.
@@ -194,6 +196,8 @@ private:
     // The desktop launcher as the window launches: documents asked about beforehand.
     TWindowLauncher windowLauncher_;
     std::shared_ptr<tarvimo::TLaunchJournal> journal_;
+    // The runs the tick passed over, written beside the launches.
+    std::unique_ptr<tarvimo::TMissJournal> missJournal_;
     const tarvimo::TClock& clock_;
     tarvimo::TLauncher& launcher_;
     std::unique_ptr<TStatusPanels> status_;

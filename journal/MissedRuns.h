@@ -1,0 +1,59 @@
+#pragma once
+// The one place a front end (the window, tarvimo-cli run) turns the tick's missed runs
+// into a "miss" line of the journal, with the reason in words: what the tick saw, and
+// what only the front end knows (that the scheduler switch was off; since when the
+// program was not running, from the journal's last line).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/LaunchEvent.h"
+#include "core/LaunchRecorder.h"
+#include "core/SchedulerTick.h"
+
+namespace tarvimo {
+
+class TClock;
+
+// The reasons, UTF-8: "Tarvimo lief nicht (seit 16.12.2026 08:00:00)" (without the time
+// when the journal tells none), "Rechner schlief oder Tarvimo war angehalten",
+// "Scheduler war deaktiviert", "Takt angehalten, während eine Zelle bearbeitet wurde",
+// "nächster Lauf lag schon zurück".
+std::string MissReasonText(TMissCause cause, bool schedulerWasOff,
+                           std::optional<std::int64_t> notRunningSinceMs);
+
+// The time of the journal's newest line, if it has any that reads.
+std::optional<std::int64_t> LastJournalTime(const std::string& journalPath);
+
+class TMissJournal {
+public:
+    // Lines go to `journal` (null: nowhere) as made by `trigger`, with times from `clock`;
+    // the program was last heard of at `lastJournalMs` (LastJournalTime before the start).
+    TMissJournal(std::shared_ptr<TLaunchRecorder> journal, const TClock& clock, TLaunchTrigger trigger,
+                 std::optional<std::int64_t> lastJournalMs);
+
+    // The scheduler switch was off: the next tick's misses between ticks are its doing.
+    void SchedulerSwitchedOff() { switchedOff_ = true; }
+    // After every full tick.
+    void TickDone() { switchedOff_ = false; }
+
+    // A Missed outcome of the tick: its line is recorded and returned; nothing for others.
+    std::optional<TLaunchEvent> Take(const TTickOutcome& outcome);
+    // Whether the miss is news for a notice (MissIsNotice).
+    bool IsNotice(const TTickOutcome& outcome) const;
+
+private:
+    std::shared_ptr<TLaunchRecorder> journal_;
+    const TClock& clock_;
+    TLaunchTrigger trigger_;
+    std::optional<std::int64_t> lastJournalMs_;
+    bool switchedOff_ = false;
+};
+
+// Whether a miss is news for a notice: at the start and after the clock jumped, not
+// what the user did (the switch, an edit, a next run typed in the past).
+bool MissIsNotice(TMissCause cause, bool schedulerWasOff);
+
+}  // namespace tarvimo
