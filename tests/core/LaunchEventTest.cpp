@@ -149,3 +149,43 @@ TEST(LaunchEvent, JournalTimeTextRoundTrips) {
 }
 
 }  // namespace
+
+// A miss keeps its runs in fields a launch has too, so the line stays fifteen fields and
+// an older reader, which knows no "miss", passes over it as over any foreign line.
+TEST(LaunchEvent, MissLineKeepsFirstLastCountAndReason) {
+    TLaunchEvent miss;
+    miss.kind = TLaunchEventKind::Missed;
+    miss.trigger = TLaunchTrigger::CommandLine;
+    miss.timeMs = *ParseJournalTime("2027-01-04 08:12:00.400");
+    miss.dueMs = *ParseJournalTime("2027-01-04 08:00:00.000");
+    miss.lastDueMs = *ParseJournalTime("2027-01-04 08:12:00.000");
+    miss.missedCount = 13;
+    miss.row = 2;
+    miss.reason = "Tarvimo lief nicht (seit 03.01.2027 22:10:05)";
+    miss.description = "Sicherung";
+    miss.program = "/bin/true";
+    const std::string line = FormatJournalLine(miss);
+    EXPECT_EQ(
+        line,
+        "miss\t2027-01-04 08:12:00.400\t2027-01-04 08:00:00.000\t2027-01-04 08:12:00.000\tcli\tprogram\t2\t\t"
+        "Tarvimo lief nicht (seit 03.01.2027 22:10:05)\t13\tSicherung\t/bin/true\t\t\t\n");
+    const auto back = ParseJournalLine(line);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->kind, TLaunchEventKind::Missed);
+    EXPECT_EQ(back->dueMs, miss.dueMs);
+    EXPECT_EQ(back->lastDueMs, miss.lastDueMs);
+    EXPECT_EQ(back->startMs, 0);
+    EXPECT_EQ(back->missedCount, 13);
+    EXPECT_EQ(back->reason, miss.reason);
+    EXPECT_FALSE(back->IsFailure());
+    EXPECT_EQ(FormatJournalLine(*back), line);
+
+    // Without its count or its first run it is no miss line.
+    for (const std::string& torn :
+         {std::string(line).replace(line.find("\t13\t"), 4, "\t\t"),
+          std::string(line).replace(line.find("\t13\t"), 4, "\t0\t"),
+          std::string(line).replace(line.find("\t2027-01-04 08:00:00.000"), 24, "\t")})
+        EXPECT_FALSE(ParseJournalLine(torn)) << torn;
+    // An event word this reader does not know (as a miss is to an older one) is passed over.
+    EXPECT_FALSE(ParseJournalLine("skip" + line.substr(4)));
+}

@@ -442,3 +442,94 @@ TEST(RollForward, ValueOnNowMovesOneCycle) {
     EXPECT_EQ(RollForward(now, 5, now), *ParseDateTimeText("14.12.2004 13:10"));
     EXPECT_EQ(RollForward(1.5, 1, now), *ParseDateTimeText("14.12.2004 13:06"));
 }
+
+// A row rolled past runs it did not launch reports them once, with what the tick saw.
+TEST_F(TickTest, RunsRolledPastAtTheFirstTickAreReportedMissedOnce) {
+    clock.Set(At(2027, 1, 4, 8, 12, 0, 400));
+    const int row = AddRow("04.01.2027 08:00", "1 Minuten Montag");
+    const int later = AddRow("04.01.2027 09:00", "1 Minuten Montag");
+    const int notToday = AddRow("03.01.2027 08:00", "1 Minuten Sonntag");
+    ASSERT_TRUE(tick.Tick());
+    EXPECT_EQ(NextRun(row), "04.01.2027 08:13");
+    EXPECT_EQ(NextRun(notToday), "04.01.2027 08:13");
+    EXPECT_TRUE(launcher.launches.empty());
+    const auto missed = sink.Missed();
+    // The Sunday row's runs lay on its Sunday: missed, all 16 hours of them; the row not due
+    // yet and the runs after midnight (a Monday the cycle does not name) are no miss.
+    ASSERT_EQ(missed.size(), 2u);
+    EXPECT_EQ(missed[0].row, row);
+    EXPECT_EQ(missed[0].runMs, Ms(2027, 1, 4, 8, 0));
+    EXPECT_EQ(missed[0].lastDueMs, Ms(2027, 1, 4, 8, 12));
+    EXPECT_EQ(missed[0].missedCount, 13);
+    EXPECT_EQ(missed[0].missCause, TMissCause::FirstTick);
+    EXPECT_EQ(missed[1].row, notToday);
+    EXPECT_EQ(missed[1].missedCount, 16 * 60);
+    EXPECT_EQ(missed[1].lastDueMs, Ms(2027, 1, 3, 23, 59));
+    (void)later;
+
+    // Rolled already: the next ticks report nothing more.
+    sink.outcomes.clear();
+    clock.AdvanceMilliseconds(1000);
+    tick.Tick();
+    EXPECT_TRUE(sink.Missed().empty());
+}
+
+TEST_F(TickTest, MissedRunsTellAClockJumpHeldOffTicksAndAValueAlreadyPast) {
+    clock.Set(At(2027, 1, 4, 8, 0, 10));
+    const int row = AddRow("04.01.2027 08:01", "1 Minuten Montag");
+    tick.Tick();
+    sink.outcomes.clear();
+
+    // Ticking every second launches every run and misses none.
+    for (int second = 0; second < 150; ++second) {
+        clock.AdvanceMilliseconds(1000);
+        tick.Tick();
+    }
+    EXPECT_EQ(launcher.launches.size(), 2u);
+    EXPECT_TRUE(sink.Missed().empty());
+    EXPECT_EQ(NextRun(row), "04.01.2027 08:03");
+
+    struct TCase {
+        const char* name;
+        int holdOff;
+        std::int64_t jumpMs;
+        TMissCause cause;
+        std::int64_t count;
+    } cases[] = {{"asleep", 0, 5 * kMillisecondsPerMinute, TMissCause::BetweenTicks, 5},
+                 {"editing", 30, 3 * kMillisecondsPerMinute, TMissCause::HeldOff, 3}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink.outcomes.clear();
+        const std::int64_t firstMissed = ToMilliseconds(*ParseDateTimeText(NextRun(row)));
+        tick.HoldOffTicks = c.holdOff;
+        for (int i = 0; i < c.holdOff; ++i) EXPECT_FALSE(tick.Tick());
+        clock.AdvanceMilliseconds(c.jumpMs);
+        tick.Tick();
+        const auto missed = sink.Missed();
+        ASSERT_EQ(missed.size(), 1u);
+        EXPECT_EQ(missed[0].runMs, firstMissed);
+        EXPECT_EQ(missed[0].missedCount, c.count);
+        EXPECT_EQ(missed[0].missCause, c.cause);
+    }
+
+    // Typed in the past (or read so from the file) while the tick ran on.
+    sink.outcomes.clear();
+    table.SetCell(scNextRun, row, "04.01.2027 06:00");
+    clock.AdvanceMilliseconds(1000);
+    tick.Tick();
+    const auto missed = sink.Missed();
+    ASSERT_EQ(missed.size(), 1u);
+    EXPECT_EQ(missed[0].missCause, TMissCause::AlreadyPast);
+    EXPECT_EQ(missed[0].runMs, Ms(2027, 1, 4, 6, 0));
+}
+
+TEST_F(TickTest, ANextRunFrom1899IsCountedAtOnce) {
+    clock.Set(At(2027, 1, 4, 8, 0, 30));
+    const int row = AddRow("31.12.1899 00:00", std::string("1 Minuten ") + kAllDays);
+    tick.Tick();
+    EXPECT_EQ(NextRun(row), "04.01.2027 08:01");
+    const auto missed = sink.Missed();
+    ASSERT_EQ(missed.size(), 1u);
+    EXPECT_EQ(missed[0].missedCount, (Ms(2027, 1, 4, 8, 1) - Ms(1899, 12, 31)) / kMillisecondsPerMinute);
+    EXPECT_EQ(missed[0].runMs, Ms(1899, 12, 31));
+}

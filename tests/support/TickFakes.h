@@ -66,7 +66,8 @@ public:
         ++writes;
     }
     void TickOutcome(const TTickOutcome& outcome) override {
-        outcomes.push_back({outcome.kind, outcome.row, outcome.plan, std::string(outcome.message)});
+        outcomes.push_back({outcome.kind, outcome.row, outcome.plan, std::string(outcome.message),
+                            outcome.runMs, outcome.lastDueMs, outcome.missedCount, outcome.missCause});
     }
 
     struct TOutcome {
@@ -74,7 +75,18 @@ public:
         int row;
         TRowPlan plan;
         std::string message;
+        std::int64_t runMs = 0;  // Missed: the first missed run, the last, how many, why
+        std::int64_t lastDueMs = 0;
+        std::int64_t missedCount = 0;
+        TMissCause missCause = TMissCause::FirstTick;
     };
+    // The Missed outcomes only.
+    std::vector<TOutcome> Missed() const {
+        std::vector<TOutcome> missed;
+        for (const TOutcome& o : outcomes)
+            if (o.kind == TTickOutcome::Missed) missed.push_back(o);
+        return missed;
+    }
     std::string panels[2] = {"old clock", "old message"};
     int writes = 0;
     std::vector<TOutcome> outcomes;

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "core/Clock.h"
+#include "core/LaunchRecorder.h"
+#include "journal/JournalFile.h"
+#include "journal/LaunchSummary.h"
+#include "journal/MissedRuns.h"
+
+using namespace tarvimo;
+
+namespace {
+
+class TRecorded final : public TLaunchRecorder {
+public:
+    void Record(TLaunchEvent event) override { events.push_back(std::move(event)); }
+    std::vector<TLaunchEvent> events;
+};
+
+TTickOutcome Missed(TMissCause cause) {
+    TTickOutcome outcome{TTickOutcome::Missed, 3, rpRuns, "C:\\Programme\\x.exe", "-q", {}, 0,
+                         "04.01.2027 08:13"};
+    outcome.runMs = *ParseJournalTime("2027-01-04 08:00:00.000");
+    outcome.lastDueMs = *ParseJournalTime("2027-01-04 08:12:00.000");
+    outcome.missedCount = 13;
+    outcome.missCause = cause;
+    outcome.description = "T\xE4glich";  // Windows-1252, as the table holds it
+    return outcome;
+}
+
+}  // namespace
+
+TEST(MissJournal, WritesOneLineWithTheReasonInWords) {
+    auto recorded = std::make_shared<TRecorded>();
+    TManualClock clock(FromMilliseconds(*ParseJournalTime("2027-01-04 08:12:00.400")));
+    const std::int64_t lastLine = *ParseJournalTime("2027-01-03 22:10:05.123");
+    TMissJournal journal(recorded, clock, TLaunchTrigger::Tick, lastLine);
+
+    struct TCase {
+        TMissCause cause;
+        bool switchedOff;
+        const char* reason;
+        bool notice;
+    } cases[] = {
+        {TMissCause::FirstTick, false, "Tarvimo lief nicht (seit 03.01.2027 22:10:05)", true},
+        {TMissCause::BetweenTicks, false, "Rechner schlief oder Tarvimo war angehalten", true},
+        {TMissCause::BetweenTicks, true, "Scheduler war deaktiviert", false},
+        {TMissCause::HeldOff, false, "Takt angehalten, w\xC3\xA4hrend eine Zelle bearbeitet wurde", false},
+        {TMissCause::AlreadyPast, false,
+         "n\xC3\xA4"
+         "chster Lauf lag schon zur\xC3\xBC"
+         "ck",
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.reason);
+        recorded->events.clear();
+        if (c.switchedOff) journal.SchedulerSwitchedOff();
+        EXPECT_EQ(journal.IsNotice(Missed(c.cause)), c.notice);
+        const auto event = journal.Take(Missed(c.cause));
+        journal.TickDone();
+        ASSERT_TRUE(event);
+        ASSERT_EQ(recorded->events.size(), 1u);
+        const TLaunchEvent& line = recorded->events[0];
+        EXPECT_EQ(line.kind, TLaunchEventKind::Missed);
+        EXPECT_EQ(line.reason, c.reason);
+        EXPECT_EQ(line.missedCount, 13);
+        EXPECT_EQ(line.dueMs, *ParseJournalTime("2027-01-04 08:00:00.000"));
+        EXPECT_EQ(line.lastDueMs, *ParseJournalTime("2027-01-04 08:12:00.000"));
+        EXPECT_EQ(line.timeMs, *ParseJournalTime("2027-01-04 08:12:00.400"));
+        EXPECT_EQ(line.description, "T\xC3\xA4glich");
+        EXPECT_EQ(line.parameters, "-q");
+        EXPECT_EQ(line.row, 3);
+    }
+    // The switch counts for the tick after it only.
+    EXPECT_TRUE(journal.IsNotice(Missed(TMissCause::BetweenTicks)));
+    // Launches are not its business.
+    TTickOutcome launch = Missed(TMissCause::FirstTick);
+    launch.kind = TTickOutcome::Launched;
+    recorded->events.clear();
+    EXPECT_FALSE(journal.Take(launch));
+    EXPECT_TRUE(recorded->events.empty());
+
+    EXPECT_EQ(MissReasonText(TMissCause::FirstTick, false, std::nullopt), "Tarvimo lief nicht");
+    EXPECT_EQ(MissedText(*journal.Take(Missed(TMissCause::HeldOff))),
+              "13 L\xC3\xA4ufe verpasst, 04.01.2027 08:00:00 bis 04.01.2027 08:12:00: Takt angehalten, "
+              "w\xC3\xA4hrend eine Zelle bearbeitet wurde");
+    EXPECT_EQ(
+        LastMissedText(recorded->events.back()),
+        "Zuletzt verpasst 04.01.2027 08:12:00 (13 L\xC3\xA4ufe): Takt angehalten, w\xC3\xA4hrend eine Zelle "
+        "bearbeitet wurde");
+}
+
+TEST(MissJournal, SinceWhenIsTheJournalsNewestLineThatReads) {
+    char folder[] = "/tmp/tarvimo-miss-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string path = std::string(folder) + "/Tarvimo.cfg.journal";
+    EXPECT_FALSE(LastJournalTime(path));
+    TLaunchEvent start;
+    start.timeMs = start.startMs = *ParseJournalTime("2027-01-03 22:10:05.123");
+    TLaunchEvent earlier = start;
+    earlier.timeMs = earlier.startMs = *ParseJournalTime("2027-01-03 21:00:00.000");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << FormatJournalLine(earlier) << FormatJournalLine(start) << "end\t2027-01-04 torn\n";
+    }
+    EXPECT_EQ(LastJournalTime(path), start.timeMs);
+    std::filesystem::remove_all(folder);
+}
