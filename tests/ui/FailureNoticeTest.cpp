@@ -48,6 +48,7 @@ private slots:
     void titles();
     void failuresTogetherMakeOneNoticeThatReplacesTheLast();
     void manyFailuresOrLongNamesMakeAShortNotice();
+    void missedRunsGatherIntoANoticeOfTheirOwn();
     void clickOnOurNoticeAsksForTheWindow();
     void bodyIsEscapedOnlyForAServiceThatReadsMarkup();
     void withoutServiceNothingIsSentAndNothingWaits();
@@ -90,6 +91,24 @@ void FailureNoticeTest::titles() {
     QFETCH(QStringList, names);
     QFETCH(QString, title);
     QCOMPARE(TFailureNotice::Title(names), title);
+}
+
+void FailureNoticeTest::missedRunsGatherIntoANoticeOfTheirOwn() {
+    recorder_.received.clear();
+    TFailureNotice notice([] { return nullptr; });
+    notice.AddMissed(QStringLiteral("Sicherung"),
+                     QString::fromUtf8("12 Läufe verpasst, 04.01.2027 08:00:00 bis 04.01.2027 08:11:00: "
+                                       "Tarvimo lief nicht"),
+                     12);
+    notice.AddMissed(QStringLiteral("Bericht"),
+                     QString::fromUtf8("1 Lauf verpasst, 04.01.2027 07:00:00: Tarvimo lief nicht"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder_.received.size(), 1, TFailureNotice::kGatherMs + 3000);
+    const auto sent = recorder_.received.first();
+    QCOMPARE(sent.summary, QString::fromUtf8("13 Läufe verpasst: Sicherung, Bericht"));
+    QVERIFY(sent.body.startsWith(QString::fromUtf8("12 Läufe verpasst, 04.01.2027 08:00:00")));
+    QCOMPARE(sent.actions.mid(2), (QStringList{"history", "Verlauf anzeigen"}));
+    QCOMPARE(TFailureNotice::MissedTitle({QStringLiteral("Sicherung")}, 1),
+             QStringLiteral("1 Lauf verpasst: Sicherung"));
 }
 
 void FailureNoticeTest::failuresTogetherMakeOneNoticeThatReplacesTheLast() {

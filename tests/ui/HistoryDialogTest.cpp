@@ -60,6 +60,7 @@ private slots:
     void cleanup();
     void launchesNewestFirstInWords();
     void filtersAndTheSelectedLaunchsOutput();
+    void missedRunsStandAmongTheLaunchesAndWithTheFailures();
     void followsLinesOtherProcessesAppend();
     void journalRemovedOrReplacedWhileOpenListsNoLaunchTwice();
     void tabReachesEveryControl();
@@ -121,6 +122,33 @@ void HistoryDialogTest::launchesNewestFirstInWords() {
         for (int col = 0; col < THistoryModel::hcCount; ++col) QCOMPARE(Cell(row, col), expected[row][col]);
     QCOMPARE(dialog_->Table()->model()->headerData(1, Qt::Horizontal).toString(),
              QStringLiteral("Ausl\u00f6ser"));
+}
+
+void HistoryDialogTest::missedRunsStandAmongTheLaunchesAndWithTheFailures() {
+    TLaunchEvent miss = Event(TLaunchEventKind::Missed, 5, "backup", 2);
+    miss.startMs = 0;
+    miss.pid = 0;
+    miss.dueMs = Ms(4, 30);
+    miss.lastDueMs = Ms(4, 42);
+    miss.missedCount = 13;
+    miss.reason = "Rechner schlief oder Tarvimo war angehalten";
+    Append(miss);
+    dialog_->ShowFor(std::nullopt, {}, false);
+    QCOMPARE(Rows(), 5);
+    QCOMPARE(Cell(0, THistoryModel::hcTime), QStringLiteral("16.12.2026 04:30:00"));
+    QCOMPARE(
+        Cell(0, THistoryModel::hcOutcome),
+        QStringLiteral("13 L\u00e4ufe verpasst, 16.12.2026 04:30:00 bis 16.12.2026 04:42:00: Rechner schlief "
+                       "oder Tarvimo war angehalten"));
+    QCOMPARE(Cell(0, THistoryModel::hcDuration), QString());
+    const QModelIndex outcome = dialog_->Table()->model()->index(0, THistoryModel::hcOutcome);
+    QVERIFY(!outcome.data(Qt::DecorationRole).isNull());
+    QVERIFY(outcome.data(Qt::DecorationRole) !=
+            dialog_->Table()->model()->index(2, THistoryModel::hcOutcome).data(Qt::DecorationRole));
+
+    dialog_->findChild<QCheckBox*>("HistoryFailuresOnly")->setChecked(true);
+    QCOMPARE(Rows(), 3);
+    QCOMPARE(Cell(0, THistoryModel::hcTime), QStringLiteral("16.12.2026 04:30:00"));
 }
 
 void HistoryDialogTest::filtersAndTheSelectedLaunchsOutput() {

@@ -49,6 +49,7 @@ private slots:
     void toolTips_data();
     void toolTips();
     void rowsOfOneProgramKeepTheirOwnLastLaunch();
+    void toolTipNamesTheLastMissedRunBesideTheLastLaunch();
     void noticeAtMostOncePerRowAndMinute();
     void rowsFailingEveryMinuteBringANoticeEveryMinute();
     void runAtOnceIsJournalledAndShownInTheToolTip();
@@ -153,6 +154,33 @@ void LaunchToolTipTest::rowsOfOneProgramKeepTheirOwnLastLaunch() {
     form.Table().MoveRow(2, 1);  // as a sort would
     QCOMPARE(ToolTip(2, 1), failed);
     QCOMPARE(ToolTip(2, 2), fine);
+}
+
+void LaunchToolTipTest::toolTipNamesTheLastMissedRunBesideTheLastLaunch() {
+    clock_.Set(FromMilliseconds(Ms(16, 9, 0, 0)));
+    TForm1& form = Open(Line("Sicherung", "/usr/bin/sicherung", "1 Tag Montag"));
+    TLaunchEvent ended = Event(TLaunchEventKind::Ended, "Sicherung", "/usr/bin/sicherung");
+    ended.exitCode = 0;
+    ended.durationMs = 3000;
+    TLaunchEvent miss = Event(TLaunchEventKind::Missed, "Sicherung", "/usr/bin/sicherung");
+    miss.startMs = 0;
+    miss.timeMs = Ms(16, 8, 30, 0);
+    miss.dueMs = Ms(15, 8, 0, 0);
+    miss.lastDueMs = Ms(15, 8, 0, 0);
+    miss.missedCount = 1;
+    miss.reason = "Tarvimo lief nicht";
+    // The miss came later than the launch, and is no launch: both are named.
+    form.LaunchHistory->Apply(ended, false);
+    form.LaunchHistory->Apply(miss, false);
+    QCOMPARE(ToolTip(2, 1),
+             QStringLiteral("Zuletzt gestartet 16.12.2026 08:00:00, beendet mit 0 nach 3 s\n"
+                            "Zuletzt verpasst 15.12.2026 08:00:00 (1 Lauf): Tarvimo lief nicht"));
+    // An older miss read from the file afterwards does not take the newer one's place.
+    TLaunchEvent older = miss;
+    older.timeMs = Ms(14, 8, 0, 0);
+    older.lastDueMs = Ms(13, 8, 0, 0);
+    form.LaunchHistory->Apply(older, false);
+    QVERIFY(ToolTip(2, 1).endsWith(QStringLiteral("15.12.2026 08:00:00 (1 Lauf): Tarvimo lief nicht")));
 }
 
 void LaunchToolTipTest::noticeAtMostOncePerRowAndMinute() {
