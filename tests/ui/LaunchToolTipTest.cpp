@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "journal/JournalFile.h"
 #include "journal/LaunchJournal.h"
 #include "tests/ui/FormFixture.h"
 #include "ui/LaunchHistory.h"
@@ -50,6 +51,7 @@ private slots:
     void toolTips();
     void rowsOfOneProgramKeepTheirOwnLastLaunch();
     void toolTipNamesTheLastMissedRunBesideTheLastLaunch();
+    void windowJournalsMissedRunsAtStartAndWhileSwitchedOff();
     void noticeAtMostOncePerRowAndMinute();
     void rowsFailingEveryMinuteBringANoticeEveryMinute();
     void runAtOnceIsJournalledAndShownInTheToolTip();
@@ -181,6 +183,39 @@ void LaunchToolTipTest::toolTipNamesTheLastMissedRunBesideTheLastLaunch() {
     older.lastDueMs = Ms(13, 8, 0, 0);
     form.LaunchHistory->Apply(older, false);
     QVERIFY(ToolTip(2, 1).endsWith(QStringLiteral("15.12.2026 08:00:00 (1 Lauf): Tarvimo lief nicht")));
+}
+
+void LaunchToolTipTest::windowJournalsMissedRunsAtStartAndWhileSwitchedOff() {
+    clock_.Set(FromMilliseconds(Ms(16, 9, 0, 30)));
+    TForm1& form = Open("\tJede Minute\t/bin/true\t16.12.2026 08:00\t1 Minuten Mittwoch\t\r\n");
+    const auto misses = [&] {
+        form.Journal()->Flush();
+        std::vector<TLaunchEvent> found;
+        for (const std::string& line : ReadJournalLines(form.Journal()->Path()))
+            if (auto event = ParseJournalLine(line); event && event->kind == TLaunchEventKind::Missed)
+                found.push_back(*event);
+        return found;
+    };
+    for (int i = 0; i < 4; ++i) form.Timer1Timer();  // three held off, then the first full tick
+    auto found = misses();
+    QCOMPARE(found.size(), std::size_t{1});
+    QCOMPARE(found[0].reason, std::string("Tarvimo lief nicht"));
+    QCOMPARE(found[0].missedCount, std::int64_t{61});
+    QCOMPARE(found[0].trigger, TLaunchTrigger::Tick);
+    QVERIFY(launcher_.launches.empty());
+    QTRY_VERIFY(ToolTip(2, 1).startsWith(QStringLiteral("Zuletzt verpasst 16.12.2026 09:00:00 (61 L")));
+
+    // Switched off for five minutes: the runs meanwhile were the switch's doing.
+    form.SpeedButton5->click();
+    QVERIFY(!form.SpeedButton5->isChecked());
+    clock_.Set(FromMilliseconds(Ms(16, 9, 6, 10)));
+    form.SpeedButton5->click();
+    form.Timer1Timer();
+    found = misses();
+    QCOMPARE(found.size(), std::size_t{2});
+    QCOMPARE(found[1].reason, std::string("Scheduler war deaktiviert"));
+    QCOMPARE(found[1].missedCount, std::int64_t{6});
+    QCOMPARE(found[1].dueMs, Ms(16, 9, 1, 0));
 }
 
 void LaunchToolTipTest::noticeAtMostOncePerRowAndMinute() {
