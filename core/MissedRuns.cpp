@@ -1,5 +1,8 @@
 #include "core/MissedRuns.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "core/DateTime.h"
 
 namespace tarvimo {
@@ -10,39 +13,89 @@ constexpr std::int64_t kWeekMs = 7 * kMillisecondsPerDay;
 // Day 0 (30 Dec 1899) is a Saturday: 5 days after a Monday.
 constexpr std::int64_t kSaturdayIndex = 5;
 
-using TWide = __int128;
+int MondayFirstIndexOf(std::int64_t ms) {
+    return static_cast<int>((FloorDiv(ms, kMillisecondsPerDay) % 7 + 7 + kSaturdayIndex) % 7);
+}
 
 // The sum of floor((a*k + b) / m) for k in [0, n): a, b >= 0, m > 0, in O(log) steps.
-TWide FloorSum(TWide n, TWide m, TWide a, TWide b) {
-    TWide sum = 0;
+// The callers keep n below a week's worth of minutes, so nothing here overflows.
+std::int64_t FloorSum(std::int64_t n, std::int64_t m, std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
     while (n > 0) {
         if (a >= m) {
-            sum += (a / m) * n * (n - 1) / 2;
+            sum += (a / m) * (n * (n - 1) / 2);
             a %= m;
         }
         if (b >= m) {
             sum += (b / m) * n;
             b %= m;
         }
-        const TWide top = a * n + b;
+        const std::int64_t top = a * n + b;
         if (top < m) break;
         n = top / m;
         b = top % m;
-        const TWide swapped = m;
-        m = a;
-        a = swapped;
+        std::swap(m, a);
     }
     return sum;
 }
 
-// How many k in [0, n) put (u0 + k*step) mod W at or after `from` within the week
-// (0 <= u0 < W, 0 <= from <= W): floor((x + W - from)/W) - floor(x/W) is 1 exactly then.
-TWide AtOrAfter(TWide n, TWide step, TWide u0, TWide from) {
-    return FloorSum(n, kWeekMs, step, u0 + kWeekMs - from) - FloorSum(n, kWeekMs, step, u0);
+// How many k in [0, n) put (u0 + k*step) mod W on one of `days` (0 <= u0, step < W).
+// [x mod W >= c] is floor((x + W - c)/W) - floor(x/W), so a day [d*D, (d+1)*D) counts
+// S(W - d*D) - S(W - (d+1)*D) with S(c) the sum of floor((x + c)/W): at most eight sums.
+std::int64_t OnDays(std::int64_t n, std::int64_t step, std::int64_t u0, const std::array<bool, 7>& days) {
+    std::array<std::int64_t, 8> sums{};
+    std::array<bool, 8> known{};
+    const auto at = [&](int boundary) {
+        if (!known[static_cast<std::size_t>(boundary)]) {
+            sums[static_cast<std::size_t>(boundary)] =
+                FloorSum(n, kWeekMs, step, u0 + kWeekMs - boundary * kMillisecondsPerDay);
+            known[static_cast<std::size_t>(boundary)] = true;
+        }
+        return sums[static_cast<std::size_t>(boundary)];
+    };
+    std::int64_t count = 0;
+    for (int day = 0; day < 7; ++day)
+        if (days[static_cast<std::size_t>(day)]) count += at(day) - at(day + 1);
+    return count;
 }
 
-int MondayFirstIndexOf(std::int64_t ms) {
-    return static_cast<int>((FloorDiv(ms, kMillisecondsPerDay) % 7 + 7 + kSaturdayIndex) % 7);
+// The runs startMs + k*step, k in [0, n), on the allowed days, day by day: for spans of a
+// few days this is cheaper than the sums.
+std::int64_t DayByDay(std::int64_t startMs, std::int64_t n, std::int64_t step,
+                      const std::array<bool, 7>& days) {
+    const std::int64_t endMs = startMs + n * step;  // the first run not counted
+    const auto runsBefore = [&](std::int64_t ms) {  // runs in [startMs, ms), ms >= startMs
+        return std::min(n, (ms - startMs + step - 1) / step);
+    };
+    std::int64_t count = 0;
+    for (std::int64_t day = FloorDiv(startMs, kMillisecondsPerDay); day * kMillisecondsPerDay < endMs;
+         ++day) {
+        const std::int64_t dayStart = day * kMillisecondsPerDay;
+        if (!days[static_cast<std::size_t>(MondayFirstIndexOf(dayStart))]) continue;
+        count += runsBefore(std::min(endMs, dayStart + kMillisecondsPerDay)) -
+                 runsBefore(std::max(startMs, dayStart));
+    }
+    return count;
+}
+
+// A whole period of runs stands once on every point of the week congruent to u0 modulo
+// `grid`: on the allowed days, that many points.
+std::int64_t OnDaysPerPeriod(std::int64_t grid, std::int64_t u0, const std::array<bool, 7>& days) {
+    const std::int64_t offset = u0 % grid;
+    // Points offset + j*grid below `limit`.
+    const auto below = [&](std::int64_t limit) {
+        return limit <= offset ? 0 : (limit - offset - 1) / grid + 1;
+    };
+    std::int64_t count = 0;
+    for (int day = 0; day < 7; ++day)
+        if (days[static_cast<std::size_t>(day)])
+            count += below((day + 1) * kMillisecondsPerDay) - below(day * kMillisecondsPerDay);
+    return count;
+}
+
+std::int64_t Gcd(std::int64_t a, std::int64_t b) {
+    while (b != 0) a = std::exchange(b, a % b);
+    return a;
 }
 
 }  // namespace
@@ -60,18 +113,21 @@ TMissedRuns CountMissedRuns(std::int64_t valueMs, std::int32_t minutes, std::int
     if (allowed == 7) {
         result.count = n;
     } else {
-        // Only the position within the week decides the weekday; whole weeks of the
-        // step add the same to both sums and cancel.
-        const TWide stepInWeek = step % kWeekMs;
+        // Only the position within the week decides the weekday, and it comes round again
+        // after `period` runs (at most a week of minutes): whole periods count alike.
+        const std::int64_t stepInWeek = step % kWeekMs;
+        const std::int64_t grid = Gcd(stepInWeek == 0 ? kWeekMs : stepInWeek, kWeekMs);
+        const std::int64_t period = kWeekMs / grid;
         const std::int64_t u = valueMs + kSaturdayIndex * kMillisecondsPerDay;
-        const TWide u0 = ((u % kWeekMs) + kWeekMs) % kWeekMs;
-        TWide count = 0;
-        for (int day = 0; day < 7; ++day) {
-            if (!days[static_cast<std::size_t>(day)]) continue;
-            count += AtOrAfter(n, stepInWeek, u0, TWide{day} * kMillisecondsPerDay) -
-                     AtOrAfter(n, stepInWeek, u0, TWide{day + 1} * kMillisecondsPerDay);
-        }
-        result.count = static_cast<std::int64_t>(count);
+        const std::int64_t u0 = ((u % kWeekMs) + kWeekMs) % kWeekMs;
+        const std::int64_t whole = n / period;
+        const std::int64_t rest = n % period;
+        // After whole periods the runs stand where they began in the week.
+        result.count = (whole > 0 ? whole * OnDaysPerPeriod(grid, u0, days) : 0) +
+                       (rest == 0 ? 0
+                        : (rest - 1) * step < 14 * kMillisecondsPerDay
+                            ? DayByDay(valueMs + whole * period * step, rest, step, days)
+                            : OnDays(rest, stepInWeek, u0, days));
     }
     if (result.count == 0) return result;
 

@@ -1,5 +1,6 @@
 #include "core/SchedulerTick.h"
 
+#include <array>
 #include <cstdlib>
 #include <string>
 
@@ -186,7 +187,10 @@ void TSchedulerTick::HandleRow(int row, const TColumnMap& columns, const TTickSt
 void TSchedulerTick::ReportMissed(int row, const TColumnMap& columns, const TTickStart& start,
                                   std::int64_t fromMs, std::int64_t toMs, std::int32_t minutes) {
     const std::string cycle = table_.GetCell(columns.cycle, row);
-    const TMissedRuns missed = CountMissedRuns(fromMs, minutes, toMs, DecomposeCycleText(cycle).days);
+    std::array<bool, 7> days{};  // Monday first
+    for (std::size_t i = 0; i < days.size(); ++i)
+        days[i] = CycleAllowsWeekday(cycle, static_cast<int>((i + 1) % 7 + 1));
+    const TMissedRuns missed = CountMissedRuns(fromMs, minutes, toMs, days);
     if (missed.count == 0) return;
     TMissCause cause = TMissCause::AlreadyPast;
     if (!start.previousMs)
