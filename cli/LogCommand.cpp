@@ -3,20 +3,46 @@
 #include <sys/stat.h>
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/CliError.h"
-#include "cli/Commands.h"
+#include "cli/Command.h"
+#include "cli/CommandOptions.h"
 #include "cli/JournalLine.h"
-#include "cli/ScheduleSource.h"
 #include "core/LaunchEvent.h"
 #include "journal/JournalFile.h"
 
 namespace tarvimo::cli {
 
-int RunLogCommand(const TCliOptions& options) {
-    const std::string path = ScheduleFileFor(options);
+namespace {
+
+class TLogCommand final : public TScheduleCommand {
+public:
+    TLogCommand()
+        : TScheduleCommand("log",
+                           "The last N events (default 10) of the launch journal, oldest first: time,\n"
+                           "event, trigger, row, description, program, parameters, outcome, duration\n"
+                           "in ms, and the end of the program's standard output and error. --row keeps\n"
+                           "one row's events, --failed the failed starts and unsuccessful ends.") {
+        Declare(CountOption(count_));
+        Declare(RowOption(row_));
+        Declare(SwitchOption("--failed", failedOnly_));
+        Declare(JsonOption(json_));
+    }
+
+    int Run() override;
+
+private:
+    std::size_t count_ = 10;
+    int row_ = 0;  // 0: every row
+    bool failedOnly_ = false;
+    bool json_ = false;
+};
+
+int TLogCommand::Run() {
+    const std::string path = SchedulePath();
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) throw TCommandError("no schedule file \"" + path + "\"");
 
@@ -28,17 +54,23 @@ int RunLogCommand(const TCliOptions& options) {
     for (const std::string& line : lines) {
         auto event = ParseJournalLine(line);
         if (!event) continue;  // not ours, or cut by a crash
-        if (options.row != 0 && event->row != options.row) continue;
-        if (options.failedOnly && !event->IsFailure()) continue;
+        if (row_ != 0 && event->row != row_) continue;
+        if (failedOnly_ && !event->IsFailure()) continue;
         shown.push_back(std::move(*event));
-        if (shown.size() > options.count) shown.pop_front();
+        if (shown.size() > count_) shown.pop_front();
     }
-    if (options.json) {
+    if (json_) {
         PrintJournalEventsJson({shown.begin(), shown.end()});
     } else {
         for (const TLaunchEvent& event : shown) PrintJournalEvent(event);
     }
     return kExitOk;
+}
+
+}  // namespace
+
+std::unique_ptr<TCommand> NewLogCommand() {
+    return std::make_unique<TLogCommand>();
 }
 
 }  // namespace tarvimo::cli

@@ -12,10 +12,6 @@
 
 namespace tarvimo::cli {
 
-std::string ScheduleFileFor(const TCliOptions& options) {
-    return options.file.empty() ? ScheduleFilePath() : options.file;
-}
-
 TLoadReport LoadSchedule(TScheduleSession& session, TScheduleTable& table) {
     const std::string& path = session.FileName();
     const auto failure = [&](const std::string& reason) {

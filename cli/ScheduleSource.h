@@ -6,14 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "cli/CommandLine.h"
 #include "core/ScheduleTable.h"
 #include "storage/ScheduleSession.h"
 
 namespace tarvimo::cli {
-
-// --file, or "Tarvimo.cfg" beside the executable.
-std::string ScheduleFileFor(const TCliOptions& options);
 
 // Reads the session's file into `table` (TScheduleSession::Load). Throws TCommandError
 // with the path and the system's reason when the file is missing, not a regular file, or
