@@ -20,16 +20,17 @@ struct TGivenCells {
 // them, each taking its text into `cells`.
 std::vector<TOption> CellOptions(TGivenCells& cells);
 
-// The cells given, into the row; columns found by their captions. Throws TUsageError for a
-// text without a Windows-1252 form, TCommandError for a file without the column.
-void WriteGivenCells(const TGivenCells& cells, TScheduleTable& table, int row);
+// The cells given as options, into the row; columns found by their captions. Throws
+// TUsageError for a text without a Windows-1252 form, TCommandError for a file without
+// the column.
+void WriteGivenCells(const TGivenCells& options, TScheduleTable& table, int row);
 
 // A next run or a cycle that was given must leave a row the scheduler can run: throws
 // TUsageError with the reason when it does not.
-void CheckTiming(const TGivenCells& cells, const TScheduleTable& table, int row);
+void CheckTiming(const TGivenCells& options, const TScheduleTable& table, int row);
 
 // A cycle such as "2 Std Montag" runs every 2 minutes, as the notation reads it; the row
 // is written all the same, but the user hears of it on standard error.
-void WarnOfUnreadUnit(const TGivenCells& cells);
+void WarnOfUnreadUnit(const TGivenCells& options);
 
 }  // namespace tarvimo::cli
