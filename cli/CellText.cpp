@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/CliError.h"
+#include "core/CellContent.h"
 #include "core/Cp1252.h"
 
 namespace tarvimo::cli {
@@ -21,12 +22,9 @@ std::string CellTextFromUtf8(std::string_view utf8, std::string_view what) {
         throw TUsageError(std::string(what) + " \"" + std::string(utf8) +
                           "\" has characters that a schedule cannot hold (no Windows-1252 form)");
     }
-    for (unsigned char c : bytes) {
-        if (c < 32 || c == 127) {
-            throw TUsageError(std::string(what) + " holds " + ControlCharacterText(c) +
-                              ": a cell cannot hold it");
-        }
-    }
+    if (const TCellVerdict verdict = CheckCellContent(bytes); !verdict.Fits())
+        throw TUsageError(std::string(what) + " holds " + ControlCharacterText(verdict.byte) +
+                          ": a cell cannot hold it");
     return bytes;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/CellText.h"
+#include "core/CellContent.h"
 
 namespace tarvimo::cli {
 
@@ -211,7 +212,7 @@ TCrontabLine ReadCrontabLine(std::string_view line) {
             result.command += ' ';
             continue;
         }
-        if (static_cast<unsigned char>(c) < 32 || c == 127) {
+        if (IsCellControl(static_cast<unsigned char>(c))) {
             return Refused(
                 ControlCharacterText(static_cast<unsigned char>(c)) +
                 (c == '\t' ? " inside a quoted or escaped word of the command" : " in the command") +

@@ -9,13 +9,16 @@
 // whenever it changed on disk and has settled, so edits made elsewhere (the window, an
 // editor) reach the scheduler within a few seconds, and a file another program is still
 // writing is never taken half way. How a save never writes over someone else's edit,
-// and when a changed file is taken, is the schedule session's (storage/ScheduleSession.h).
+// and when a changed file is taken, is the schedule session's (storage/ScheduleSession.h);
+// the schedule in hand, its re-reads and the runs carried over are the document's
+// (document/ScheduleDocument.h), which keeps one table, so the tick goes on with it.
 
 #include <chrono>
 #include <cstdio>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -31,30 +34,17 @@
 #include "core/Clock.h"
 #include "core/Cp1252.h"
 #include "core/DesktopLauncher.h"
-#include "core/LaunchedRuns.h"
 #include "core/NextWake.h"
 #include "core/SchedulerTick.h"
+#include "document/ScheduleDocument.h"
 #include "journal/JournalFile.h"
 #include "journal/LaunchJournal.h"
+#include "storage/FileError.h"
 #include "storage/ScheduleSession.h"
 
 namespace tarvimo::cli {
 
 namespace {
-
-// One loaded version of the file and what ticks it. Rebuilt on every re-read, because the
-// tick and the watch hold on to their table.
-struct TTickedSchedule {
-    TTickedSchedule(TScheduleTable loaded, const TClock& clock, TLauncher& launcher, TStatusSink& status)
-        : table(std::move(loaded)), watch(table), tick(table, clock, launcher, status) {
-        // No window and no cell editor: nothing to hold off for.
-        tick.HoldOffTicks = 0;
-    }
-
-    TScheduleTable table;
-    TTickWatch watch;
-    TSchedulerTick tick;
-};
 
 class TRunLog {
 public:
@@ -145,18 +135,17 @@ std::string KeepsChangingText(const TScheduleSession& session) {
 
 // Reads the file under the lock until it has settled (a writer may be at work; a file
 // already standing still is taken at once); false when a stop signal came first.
-bool ReadSettledFile(TScheduleSession& session, TScheduleTable& table, TStopSignals& stopSignals,
-                     TRunLog& log) {
+bool ReadSettledFile(TScheduleDocument& document, TStopSignals& stopSignals, TRunLog& log,
+                     const TClock& clock) {
+    const std::string& path = document.FileName();
     for (bool told = false;;) {
-        TReload read;
-        try {
-            read = session.Reload(table, std::chrono::steady_clock::now(), true);
-        } catch (const TFileError& error) {
-            throw TCommandError("cannot read schedule file \"" + session.FileName() + "\": " + error.what());
-        }
-        RequireWholeFile(session.FileName(), read.report);
-        if (read.outcome == TReloadOutcome::Taken) return true;
-        if (read.keepsChanging && !told) log.Line("info", KeepsChangingText(session));
+        document.ReadAgainAtNextPoll();
+        const TPoll read = document.Poll(std::chrono::steady_clock::now(), clock.CurrentMilliseconds());
+        if (read.outcome == TPollOutcome::Unreadable)
+            throw TCommandError("cannot read schedule file \"" + path + "\": " + read.error);
+        RequireWholeFile(path, read.report);
+        if (read.outcome == TPollOutcome::ReadAgain) return true;
+        if (read.keepsChanging && !told) log.Line("info", KeepsChangingText(document.Session()));
         told = told || read.keepsChanging;
         if (!stopSignals.WaitForNextSecond()) return false;
     }
@@ -192,14 +181,19 @@ public:
 };
 
 int TRunCommand::Run() {
-    TScheduleSession session(SchedulePath());
-    const std::string& path = session.FileName();
-    const std::optional<std::string> recovered = RecoverScheduleFile(session);
-
-    // A wrong path fails here, before the lock leaves its companion file beside it.
-    TScheduleTable first;
-    RequireWholeFile(path, LoadSchedule(session, first));
-    if (!session.HoldSchedulerLock()) RefuseSecondScheduler(session);
+    const std::string fileName = SchedulePath();
+    std::optional<std::string> recovered;
+    {
+        // A wrong path fails here, before the lock leaves its companion file beside it.
+        // This read only proves the file; it goes before the one under the lock builds its
+        // table, or two schedules would be in memory at once.
+        TScheduleDocument first(fileName);
+        recovered = RecoverScheduleFile(first.Session());
+        RequireWholeFile(fileName, LoadSchedule(first));
+    }
+    TScheduleDocument document(fileName);
+    const std::string& path = document.FileName();
+    if (!document.HoldSchedulerLock()) RefuseSecondScheduler(document.Session());
 
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     TStopSignals stopSignals;
@@ -207,25 +201,26 @@ int TRunCommand::Run() {
     TRunLog log(clock);
     // Read again under the lock: the schedule we tick is the one no other scheduler has,
     // and one no other program is still writing, so no save of ours goes over half a file.
-    // The first read only proved the file; let it go before the second one builds its
-    // table, or two schedules would be in memory at once.
-    first = TScheduleTable();
-    if (!ReadSettledFile(session, first, stopSignals, log)) return kExitOk;
+    if (!ReadSettledFile(document, stopSignals, log, clock)) return kExitOk;
 
-    TRunWake wake(stopSignals, session.Path());
+    TRunWake wake(stopSignals, document.Session().Path());
     // Declared before the launcher, so it outlives every launch that feeds it.
-    auto journal = std::make_shared<TLaunchJournal>(JournalPathFor(session.Path()));
+    auto journal = std::make_shared<TLaunchJournal>(JournalPathFor(document.Session().Path()));
     TJournalNews journalNews(*journal, wake);
     TDesktopLauncher desktopLauncher;
     desktopLauncher.SetJournal(journal, &clock, TLaunchTrigger::CommandLine);
     TStatusPanels panels;
     if (recovered) log.Line("info", *recovered);
 
-    auto schedule = std::make_unique<TTickedSchedule>(std::move(first), clock, desktopLauncher, panels);
-    log.Line("info", "Zeitplaner l\xC3\xA4uft: " + path + " (" +
-                         std::to_string(schedule->table.RowCount() - 1) + " Zeilen)");
+    // One table for the whole run: a re-read replaces its rows, and what ticks it stays.
+    TScheduleTable& table = document.Table();
+    TTickWatch watch(table);
+    TSchedulerTick tick(table, clock, desktopLauncher, panels);
+    // No window and no cell editor: nothing to hold off for.
+    tick.HoldOffTicks = 0;
+    log.Line("info",
+             "Zeitplaner l\xC3\xA4uft: " + path + " (" + std::to_string(table.RowCount() - 1) + " Zeilen)");
 
-    TLaunchedRuns launchedRuns;
     std::set<std::string> shownMessages;
     std::string lastReadError;
     std::string lastSaveError;
@@ -233,44 +228,42 @@ int TRunCommand::Run() {
     bool toldKeepsChanging = false;
     do {
         // The lock follows the file to a new one another program saved.
-        if (!session.HoldSchedulerLock()) RefuseSecondScheduler(session);
-        try {
-            TScheduleTable reread;
-            const TReload read = session.Reload(reread, std::chrono::steady_clock::now());
-            if (read.keepsChanging && !toldKeepsChanging) log.Line("info", KeepsChangingText(session));
-            toldKeepsChanging =
-                read.keepsChanging || (toldKeepsChanging && read.outcome == TReloadOutcome::Unsettled);
-            if (read.outcome == TReloadOutcome::Short) {
-                log.ErrorOnce(lastReadError, "not taking \"" + path + "\": reading stops in " +
-                                                 ReadStopText(*read.report.stop) +
-                                                 "; nothing is saved until it reads whole");
-            } else if (read.outcome == TReloadOutcome::Taken) {
-                // Read before our last save went through, the file may still hold runs
-                // just started as due.
-                launchedRuns.CarryOver(reread, clock.CurrentMilliseconds());
-                schedule =
-                    std::make_unique<TTickedSchedule>(std::move(reread), clock, desktopLauncher, panels);
-                shownMessages.clear();
-                lastReadError.clear();
-                lastSaveError.clear();
-                log.Line("info", "Zeitplan neu gelesen (" + std::to_string(schedule->table.RowCount() - 1) +
-                                     " Zeilen)");
-            }
-        } catch (const TFileError& error) {
+        if (!document.HoldSchedulerLock()) RefuseSecondScheduler(document.Session());
+        // No changes of a user's here: a changed file is always read again, with the
+        // runs just started carried over (read before our last save went through, the
+        // file may still hold them as due).
+        const TPoll read = document.Poll(std::chrono::steady_clock::now(), clock.CurrentMilliseconds());
+        if (read.outcome == TPollOutcome::Unreadable) {
             // Most often a save by another program caught half way; the table in memory
             // goes on ticking and the next second tries again.
-            log.ErrorOnce(lastReadError, "cannot read schedule file \"" + path + "\": " + error.what());
+            log.ErrorOnce(lastReadError, "cannot read schedule file \"" + path + "\": " + read.error);
+        } else {
+            if (read.keepsChanging && !toldKeepsChanging)
+                log.Line("info", KeepsChangingText(document.Session()));
+            toldKeepsChanging =
+                read.keepsChanging || (toldKeepsChanging && read.outcome == TPollOutcome::Unsettled);
+        }
+        if (read.outcome == TPollOutcome::Short) {
+            log.ErrorOnce(lastReadError, "not taking \"" + path + "\": reading stops in " +
+                                             ReadStopText(*read.report.stop) +
+                                             "; nothing is saved until it reads whole");
+        } else if (read.outcome == TPollOutcome::ReadAgain) {
+            shownMessages.clear();
+            lastReadError.clear();
+            lastSaveError.clear();
+            log.Line("info", "Zeitplan neu gelesen (" + std::to_string(table.RowCount() - 1) + " Zeilen)");
         }
 
         panels.ClearOutcomes();
-        schedule->watch.ClearNextRunChanged();
-        schedule->tick.Tick();
+        watch.ClearNextRunChanged();
+        tick.Tick();
 
         const std::string clockText = Cp1252ToUtf8(panels.Panel(0));
         for (const TTickRecord& outcome : panels.Outcomes()) {
             if (outcome.kind == TTickOutcome::RowProblem) continue;
-            launchedRuns.Record(outcome.program, outcome.parameters, outcome.runMs, outcome.nextRun,
-                                clock.CurrentMilliseconds());
+            document.TakeTickOutcome({outcome.kind, outcome.row, outcome.plan, outcome.program,
+                                      outcome.parameters, outcome.message, outcome.runMs, outcome.nextRun},
+                                     clock.CurrentMilliseconds());
             PrintFields({clockText, "launch", std::to_string(outcome.row), Cp1252ToUtf8(outcome.program),
                          outcome.kind == TTickOutcome::Launched ? "ok" : "fail"});
         }
@@ -294,9 +287,9 @@ int TRunCommand::Run() {
             outputLost = true;
         }
 
-        if (schedule->watch.NextRunChanged()) {
+        if (watch.NextRunChanged()) {
             try {
-                session.Save(schedule->table);
+                document.Save(TSavePolicy::OverVersionRead);
                 lastSaveError.clear();
             } catch (const TFileChanged&) {
                 // Someone else wrote the file since it was read: theirs stays, and the next
@@ -309,7 +302,7 @@ int TRunCommand::Run() {
                               std::string("cannot save next runs to \"") + path + "\": " + error.what());
             }
         }
-    } while (wake.WaitUntil(NextTickUtc(session, schedule->table, wake, clock)));
+    } while (wake.WaitUntil(NextTickUtc(document.Session(), table, wake, clock)));
 
     // A journal that cannot take its lines must not hold the end.
     journal->Flush(TLaunchJournal::kEndPatience);

@@ -3,11 +3,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 
 #include "cli/CliError.h"
 #include "cli/ScheduleSource.h"
-#include "core/NextRunMoves.h"
+#include "document/ScheduleDocument.h"
 #include "storage/FileError.h"
 #include "storage/ScheduleSession.h"
 
@@ -15,57 +16,80 @@ namespace tarvimo::cli {
 
 namespace {
 
-TScheduleTable ReadWhole(TScheduleSession& session, const std::string& path) {
-    TScheduleTable table(kScheduleColumnCount, 1);
-    const TLoadReport report = LoadSchedule(session, table);
+TCommandError ChangedWhileRead(const std::string& path) {
+    return TCommandError("\"" + path + "\" changed while it was read; nothing written, try again");
+}
+
+void ReadWhole(TScheduleDocument& document, const std::string& path) {
+    const TLoadReport report = LoadSchedule(document);
     RequireWholeFile(path, report);
-    if (report.changedWhileRead)
-        throw TCommandError("\"" + path + "\" changed while it was read; nothing written, try again");
-    return table;
+    if (report.changedWhileRead) throw ChangedWhileRead(path);
 }
 
 }  // namespace
 
 void EditScheduleFile(const std::string& path, bool createMissing,
                       const std::function<bool(TScheduleTable&)>& change) {
-    TScheduleSession session(path);
+    EditScheduleDocument(path, createMissing,
+                         [&](TScheduleDocument& document) { return change(document.Table()); });
+}
+
+void EditScheduleDocument(const std::string& path, bool createMissing,
+                          const std::function<bool(TScheduleDocument&)>& change) {
+    TScheduleDocument document(path);
+    // A command takes the version on disk as it finds it: it waits for no writer.
+    document.Session().SetSettleTime(std::chrono::milliseconds(0));
     struct stat st {};
     const bool missing = lstat(path.c_str(), &st) != 0 && errno == ENOENT;
     if (!missing) {
-        if (const auto recovered = RecoverScheduleFile(session))
+        if (const auto recovered = RecoverScheduleFile(document.Session()))
             std::fprintf(stderr, "tarvimo-cli: %s\n", recovered->c_str());
     }
-    TScheduleTable read(kScheduleColumnCount, 1);
     if (missing && createMissing) {
-        read.WriteCaptions();
+        document.StartEmpty();
     } else {
-        read = ReadWhole(session, path);
+        ReadWhole(document, path);
     }
 
     // A scheduler saves its next runs whenever it starts something; an edit caught between
     // its read and such a save is made again on the scheduler's version, a few times at
-    // most. Any other change made meanwhile is the user's to look at.
+    // most. Any other change made meanwhile is the user's to look at: the document's
+    // policy tells them apart, as it does for the window.
     constexpr int kAttempts = 5;
     for (int attempt = 1;; ++attempt) {
-        TScheduleTable table = read;
-        if (!change(table)) return;
+        if (!change(document)) return;
+        document.MarkModified();
         // Over the version read only; a file missing at the read must still be missing
         // (the save creates it only where no file is, so of several commands creating it
         // at once one wins, and the others write nothing).
         try {
-            session.Save(table);
+            document.Save(TSavePolicy::OverVersionRead);
             return;
         } catch (const TFileChanged&) {
-            const auto refuse = [&] {
-                throw TCommandError("\"" + path +
-                                    (missing ? "\" was created by someone else meanwhile"
-                                             : "\" was changed by someone else since it was read") +
-                                    "; nothing written, try again");
+            const auto refused = [&] {
+                return TCommandError("\"" + path +
+                                     (missing ? "\" was created by someone else meanwhile"
+                                              : "\" was changed by someone else since it was read") +
+                                     "; nothing written, try again");
             };
-            if (attempt == kAttempts || (missing && createMissing)) refuse();
-            TScheduleTable theirs = ReadWhole(session, path);
-            if (!NextRunMovesBetween(read, theirs)) refuse();
-            read = std::move(theirs);
+            if (attempt == kAttempts || (missing && createMissing)) throw refused();
+            // A command launches nothing: no runs to carry over.
+            const TPoll poll = document.Poll(std::chrono::steady_clock::now(), 0);
+            switch (poll.outcome) {
+                case TPollOutcome::Short:
+                    RequireWholeFile(path, poll.report);
+                    throw refused();
+                case TPollOutcome::Unsettled:
+                    throw ChangedWhileRead(path);
+                case TPollOutcome::Unreadable:
+                    ThrowCannotRead(path, poll.error);
+                case TPollOutcome::MovesTaken:
+                    break;
+                default:
+                    throw refused();
+            }
+            // The change is made again on the scheduler's version, not on ours with its moves.
+            document.Revert();
         } catch (const TFileError& error) {
             throw TCommandError("cannot save \"" + path + "\": " + error.what());
         }

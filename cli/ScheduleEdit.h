@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/ScheduleTable.h"
+#include "document/ScheduleDocument.h"
 
 namespace tarvimo::cli {
 
@@ -16,6 +17,9 @@ namespace tarvimo::cli {
 // window, `run`, another command).
 void EditScheduleFile(const std::string& path, bool createMissing,
                       const std::function<bool(TScheduleTable&)>& change);
+// The same with the document's verbs (TScheduleDocument), each under the one cell rule.
+void EditScheduleDocument(const std::string& path, bool createMissing,
+                          const std::function<bool(TScheduleDocument&)>& change);
 
 // The data row numbers 1..RowCount-1; throws TUsageError for any other.
 void RequireRow(const TScheduleTable& table, int row);

@@ -12,24 +12,46 @@
 
 namespace tarvimo::cli {
 
-TLoadReport LoadSchedule(TScheduleSession& session, TScheduleTable& table) {
-    const std::string& path = session.FileName();
-    const auto failure = [&](const std::string& reason) {
-        return TCommandError("cannot read schedule file \"" + path + "\": " + reason);
-    };
-    // The load reports a missing file the way the window needs it; here the user gets the
-    // system's own reason, checked before the table is touched.
+namespace {
+
+TCommandError CannotRead(const std::string& path, const std::string& reason) {
+    return TCommandError("cannot read schedule file \"" + path + "\": " + reason);
+}
+
+// The load reports a missing file the way the window needs it; here the user gets the
+// system's own reason, checked before the table is touched.
+void RequireReadableFile(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw failure(std::strerror(errno));
+    if (fd < 0) throw CannotRead(path, std::strerror(errno));
     struct stat st {};
     const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     close(fd);
-    if (!regular) throw failure("not a regular file");
+    if (!regular) throw CannotRead(path, "not a regular file");
+}
+
+template <typename TLoad>
+TLoadReport LoadReadable(const std::string& path, const TLoad& load) {
+    RequireReadableFile(path);
     try {
-        return session.Load(table);
+        return load();
     } catch (const std::exception& error) {
-        throw failure(error.what());
+        throw CannotRead(path, error.what());
     }
+}
+
+}  // namespace
+
+TLoadReport LoadSchedule(TScheduleSession& session, TScheduleTable& table) {
+    return LoadReadable(session.FileName(), [&] { return session.Load(table); });
+}
+
+TLoadReport LoadSchedule(TScheduleDocument& document) {
+    return LoadReadable(document.FileName(), [&] { return document.Load(); });
+}
+
+void ThrowCannotRead(const std::string& path, const std::string& reason) {
+    RequireReadableFile(path);
+    throw CannotRead(path, reason);
 }
 
 std::string ReadStopText(const TReadStop& stop) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/ScheduleTable.h"
+#include "document/ScheduleDocument.h"
 #include "storage/ScheduleSession.h"
 
 namespace tarvimo::cli {
@@ -16,6 +17,11 @@ namespace tarvimo::cli {
 // cannot be read; the table is then unchanged. A load stopped by a NUL byte is no error
 // here: see RequireWholeFile.
 TLoadReport LoadSchedule(TScheduleSession& session, TScheduleTable& table);
+// The same into the document's table (TScheduleDocument::Load).
+TLoadReport LoadSchedule(TScheduleDocument& document);
+// Throws the TCommandError LoadSchedule throws for a file that cannot be read: the
+// system's reason when it cannot be opened, else `reason` (a read that failed later).
+[[noreturn]] void ThrowCannotRead(const std::string& path, const std::string& reason);
 
 // Where reading stopped and why, for a message ("row 3 at a NUL byte (byte 117)").
 std::string ReadStopText(const TReadStop& stop);

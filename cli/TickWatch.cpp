@@ -8,6 +8,11 @@ TTickWatch::TTickWatch(TScheduleTable& table) : table_(table), nextRunColumn_(Re
     });
 }
 
+void TTickWatch::ClearNextRunChanged() {
+    nextRunChanged_ = false;
+    nextRunColumn_ = ResolveColumns(table_).nextRun;
+}
+
 TTickWatch::~TTickWatch() {
     table_.SetCellObserver({});
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Watches the tick's writes into the table for a next-run text that changed, which is when
-// the table has to be saved.
+// the table has to be saved. The table may be read again between ticks (its columns found
+// by caption anew): the column watched is looked up again with every clear.
 
 #include "core/ScheduleTable.h"
 
@@ -15,7 +16,7 @@ public:
     TTickWatch& operator=(const TTickWatch&) = delete;
 
     bool NextRunChanged() const { return nextRunChanged_; }
-    void ClearNextRunChanged() { nextRunChanged_ = false; }
+    void ClearNextRunChanged();
 
 private:
     TScheduleTable& table_;

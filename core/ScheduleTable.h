@@ -54,7 +54,8 @@ inline bool IsBlankText(std::string_view text) {
 }
 
 // Tab, CR and LF separate the schedule file's cells and rows, so no cell may hold one:
-// what the user types or pastes has each turned into a blank.
+// what the user types or pastes has each turned into a blank. The whole rule of what a
+// cell may hold, these and the other control characters: core/CellContent.h.
 inline bool IsCellSeparator(char32_t c) {
     return c == '\t' || c == '\r' || c == '\n';
 }

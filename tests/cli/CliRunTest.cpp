@@ -138,6 +138,47 @@ TEST(CliRunFile, ReadsTheFileAgainWhenItChanges) {
     EXPECT_EQ(Count(result->out, "\tstatus\tUng\xC3\xBCltige Zykluseingabe in Zeile 3\n"), 1u) << result->out;
 }
 
+// The scheduler goes on with the table it read again, whose columns another program may
+// have put in another order: the next run it moves is saved all the same, so the row does
+// not start again after a restart.
+TEST(CliRunFile, SavesNextRunsOfAFileReadAgainWithItsColumnsMoved) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    const std::string recorder = MakeRecorder(dir);
+    WriteBytes(file, ScheduleBytes({{"", "sp\xE4ter", "/bin/true", "01.01.2099 10:00",
+                                     std::string("1 Tag") + kAllDays, ""}}));
+    TCliProcess scheduler({"run", "--file", file});
+    ASSERT_TRUE(scheduler.WaitForOutput("Zeitplaner l\xC3\xA4uft")) << scheduler.Err();
+
+    const std::string due = DueNowText();
+    const std::string cycle = std::string("1 Tag") + kAllDays;
+    WriteBytes(dir / "new.cfg",
+               "\tBeschreibung\tProgramm\tZyklus\tAusf\xFChrung\tParameter\r\n"
+               "\tjetzt\t" +
+                   recorder + "\t" + cycle + "\t" + due + "\tneu\r\n");
+    fs::rename(dir / "new.cfg", file);
+    ASSERT_TRUE(scheduler.WaitForOutput("\tlaunch\t1\t" + recorder + "\tok\n")) << scheduler.Out();
+
+    std::tm wall{};
+    strptime(due.c_str(), "%d.%m.%Y %H:%M", &wall);
+    const std::time_t later = timegm(&wall) + 24 * 3600;
+    gmtime_r(&later, &wall);
+    char laterText[32];
+    std::strftime(laterText, sizeof laterText, "%d.%m.%Y %H:%M", &wall);
+    const std::string expectedLine = "\tjetzt\t" + recorder + "\t" + cycle + "\t" + laterText + "\tneu\r\n";
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (ReadBytes(file)->find(expectedLine) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_NE(ReadBytes(file)->find(expectedLine), std::string::npos) << *ReadBytes(file);
+    scheduler.Signal(SIGTERM);
+    const auto result = scheduler.Finish();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 0);
+    EXPECT_EQ(Count(result->out, "\tlaunch\t"), 1u) << result->out;
+}
+
 // Every wait of every thread of a process that ended so far.
 long WaitsEnded(pid_t pid) {
     long switches = 0;
