@@ -44,7 +44,7 @@ private:
 int TCheckCommand::Run() {
     // A short read is one of the findings below.
     const std::unique_ptr<TOpenSchedule> open = OpenSchedule();
-    const TScheduleTable& table = open->table;
+    const TScheduleTable& table = open->document.Table();
     const TLoadReport& report = open->report;
 
     std::vector<TFinding> findings;

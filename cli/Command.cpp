@@ -66,7 +66,7 @@ std::string TScheduleCommand::SchedulePath() const {
 
 std::unique_ptr<TOpenSchedule> TScheduleCommand::OpenSchedule(std::string_view shortRead) const {
     auto open = std::make_unique<TOpenSchedule>(SchedulePath());
-    open->report = ReadSchedule(open->session, open->table, shortRead);
+    open->report = ReadSchedule(open->document, shortRead);
     return open;
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/ScheduleTable.h"
-#include "storage/ScheduleSession.h"
+#include "document/ScheduleDocument.h"
 
 namespace tarvimo::cli {
 
@@ -72,12 +72,11 @@ private:
     bool operandGiven_ = false;
 };
 
-// A schedule file read for a command: the session that read it, the table and how far
-// the read went.
+// A schedule file read for a command: the document that holds it, and how far the read
+// went.
 struct TOpenSchedule {
-    explicit TOpenSchedule(const std::string& path) : session(path) {}
-    TScheduleSession session;
-    TScheduleTable table;
+    explicit TOpenSchedule(const std::string& path) : document(path) {}
+    TScheduleDocument document;
     TLoadReport report;
 };
 

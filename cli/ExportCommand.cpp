@@ -129,7 +129,7 @@ int TExportCommand::Run() {
     const std::string zone = LocalZoneName();
 
     const std::unique_ptr<TOpenSchedule> open = OpenSchedule("later rows are not exported");
-    const TScheduleTable& table = open->table;
+    const TScheduleTable& table = open->document.Table();
     if (row_ != 0 && row_ >= table.RowCount()) {
         throw TUsageError("no row " + std::to_string(row_) + ": the schedule has " +
                           std::to_string(table.RowCount() - 1) + " rows");

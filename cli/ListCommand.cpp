@@ -38,8 +38,8 @@ private:
 
 int TListCommand::Run() {
     const std::unique_ptr<TOpenSchedule> open = OpenSchedule("later rows are not listed");
-    const std::string& path = open->session.FileName();
-    const TScheduleTable& table = open->table;
+    const std::string& path = open->document.FileName();
+    const TScheduleTable& table = open->document.Table();
     const TColumnMap columns = ResolveColumns(table);
     const auto cell = [&](int column, int row) { return Cp1252ToUtf8(table.GetCell(column, row)); };
 

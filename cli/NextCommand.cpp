@@ -40,7 +40,7 @@ private:
 
 int TNextCommand::Run() {
     const std::unique_ptr<TOpenSchedule> open = OpenSchedule("later rows are not listed");
-    const TScheduleTable& table = open->table;
+    const TScheduleTable& table = open->document.Table();
     const TScheduleDateTime from = from_ ? *from_ : TSystemClock().CurrentDateTime();
 
     const TColumnMap columns = ResolveColumns(table);

@@ -50,20 +50,19 @@ private:
 
 int TTickCommand::Run() {
     const std::unique_ptr<TOpenSchedule> open = OpenSchedule();
-    TScheduleSession& session = open->session;
-    TScheduleTable& table = open->table;
-    if (write_) RequireWholeFile(session.FileName(), open->report);
+    TScheduleDocument& document = open->document;
+    if (write_) RequireWholeFile(document.FileName(), open->report);
 
     TManualClock clock(*at_);
     TStatusPanels panels;
     TDryRunLauncher launcher(launchSucceeds_);
-    TSchedulerTick tick(table, clock, launcher, panels);
+    TSchedulerTick tick(document.Table(), clock, launcher, panels);
     tick.HoldOffTicks = 0;
     tick.Tick();
 
     // Saved before anything is printed: a failed save leaves standard output empty.
     if (write_) {
-        SaveSchedule(session, table);
+        SaveSchedule(document);
     }
 
     PrintFields({"panel0", Cp1252ToUtf8(panels.Panel(0))});
