@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "cli/CliError.h"
-#include "cli/Commands.h"
+#include "cli/Command.h"
+#include "cli/CommandOptions.h"
 #include "cli/Output.h"
 #include "core/BuildInfo.h"
 #include "storage/DesktopEntry.h"
@@ -132,26 +134,63 @@ void WriteEntry(const std::string& path) {
     }
 }
 
-}  // namespace
+class TAutostartCommand final : public TCommand {
+public:
+    TAutostartCommand()
+        : TCommand("autostart",
+                   "Writes, removes or shows the login autostart entry\n"
+                   "($XDG_CONFIG_HOME/autostart/, ~/.config/autostart/), which starts the\n"
+                   "window minimised into the notification area (tarvimo /m). An entry of\n"
+                   "that name which does not start Tarvimo is left alone (exit status 2)\n"
+                   "unless --force is given.") {
+        Declare(TOperand{"on|off|status",
+                         [this](const std::string& word) {
+                             if (word == "on")
+                                 action_ = TAction::On;
+                             else if (word == "off")
+                                 action_ = TAction::Off;
+                             else if (word == "status")
+                                 action_ = TAction::Status;
+                             else
+                                 throw TUsageError("autostart wants on, off or status, not \"" + word + "\"");
+                         },
+                         "autostart wants on, off or status"});
+        // Replaces or removes an entry of the same name that is not Tarvimo's.
+        Declare(SwitchOption("--force", force_));
+    }
 
-int RunAutostartCommand(const TCliOptions& options) {
+    int Run() override;
+
+private:
+    enum class TAction { On, Off, Status };
+    TAction action_ = TAction::Status;
+    bool force_ = false;
+};
+
+int TAutostartCommand::Run() {
     const std::string& path = ProgramPlaces().autostartEntry;
     if (path.empty()) throw TCommandError("no home folder to keep the autostart entry in (HOME is not set)");
-    switch (options.autostart) {
-        case TAutostartAction::On:
-            if (!options.force) RequireOwnOrNoEntry(path, "replacing");
+    switch (action_) {
+        case TAction::On:
+            if (!force_) RequireOwnOrNoEntry(path, "replacing");
             WriteEntry(path);
             break;
-        case TAutostartAction::Off:
-            if (!options.force) RequireOwnOrNoEntry(path, "removing");
+        case TAction::Off:
+            if (!force_) RequireOwnOrNoEntry(path, "removing");
             if (::unlink(path.c_str()) != 0 && errno != ENOENT)
                 throw TCommandError("cannot remove \"" + path + "\": " + std::strerror(errno));
             break;
-        case TAutostartAction::Status:
+        case TAction::Status:
             break;
     }
     PrintFields({SwitchedOn(path) ? "on" : "off", path});
     return kExitOk;
+}
+
+}  // namespace
+
+std::unique_ptr<TCommand> NewAutostartCommand() {
+    return std::make_unique<TAutostartCommand>();
 }
 
 }  // namespace tarvimo::cli

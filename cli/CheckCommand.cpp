@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/CliError.h"
-#include "cli/Commands.h"
+#include "cli/Command.h"
+#include "cli/CommandOptions.h"
 #include "cli/JsonWriter.h"
 #include "cli/Output.h"
 #include "cli/ScheduleSource.h"
@@ -27,13 +29,24 @@ struct TFinding {
     std::string text;  // Windows-1252
 };
 
-}  // namespace
+class TCheckCommand final : public TScheduleCommand {
+public:
+    TCheckCommand()
+        : TScheduleCommand("check", "Lists every row that will not run, and why. Exit status 1 when any.") {
+        Declare(JsonOption(json_));
+    }
 
-int RunCheckCommand(const TCliOptions& options) {
-    TScheduleSession session(ScheduleFileFor(options));
-    TScheduleTable table;
+    int Run() override;
+
+private:
+    bool json_ = false;
+};
+
+int TCheckCommand::Run() {
     // A short read is one of the findings below.
-    const TLoadReport report = ReadSchedule(session, table, {});
+    const std::unique_ptr<TOpenSchedule> open = OpenSchedule();
+    const TScheduleTable& table = open->document.Table();
+    const TLoadReport& report = open->report;
 
     std::vector<TFinding> findings;
     if (report.stop) {
@@ -66,7 +79,7 @@ int RunCheckCommand(const TCliOptions& options) {
 
     std::stable_sort(findings.begin(), findings.end(),
                      [](const TFinding& a, const TFinding& b) { return a.row < b.row; });
-    if (options.json) {
+    if (json_) {
         TJsonWriter json;
         json.BeginObject().Key("problems").BeginArray();
         for (const TFinding& finding : findings) {
@@ -83,6 +96,12 @@ int RunCheckCommand(const TCliOptions& options) {
         for (const TFinding& finding : findings) PrintFields({Cp1252ToUtf8(finding.text)});
     }
     return findings.empty() ? kExitOk : kExitProblems;
+}
+
+}  // namespace
+
+std::unique_ptr<TCommand> NewCheckCommand() {
+    return std::make_unique<TCheckCommand>();
 }
 
 }  // namespace tarvimo::cli

@@ -1,74 +1,21 @@
 #pragma once
-// The command line of tarvimo-cli: one subcommand, its words and its options. Every command and
-// option is a row of the tables in CommandLine.cpp, which also write the usage text: a new
-// option is one row there, a field here and its name in the commands that take it.
+// The command line of tarvimo-cli: the command named, its options wherever they stand
+// (each read by the command that declares it) and its word. "--" ends the options: every
+// word after it is an operand, even one that starts with "-".
 
-#include <cstddef>
-#include <optional>
+#include <memory>
 #include <string>
-#include <vector>
 
-#include "core/DateTime.h"
+#include "cli/Command.h"
 
 namespace tarvimo::cli {
 
-enum class TCommand {
-    Help,
-    Version,
-    Tick,
-    Next,
-    Check,
-    Run,
-    Autostart,
-    Log,
-    List,
-    Add,
-    Set,
-    Enable,
-    Disable,
-    Remove,
-    Import,
-    Export,
-};
+// The command to run, its options and word taken. --help (or -h) anywhere before "--" is
+// the help of the command named before it, or the summary of every command; --version is
+// the version. Throws TUsageError with a one-line reason.
+std::unique_ptr<TCommand> ParseCommandLine(int argc, const char* const* argv);
 
-enum class TExportFormat { Crontab, Systemd, Kubernetes };
-
-enum class TAutostartAction { On, Off, Status };
-
-struct TCliOptions {
-    TCommand command = TCommand::Help;
-    std::vector<std::string> arguments;  // the words after the command, as given
-    std::string file;                    // empty: the program's own "Tarvimo.cfg" (ProgramPlaces.h)
-    // tick
-    TScheduleDateTime at = 0;
-    bool launchSucceeds = true;
-    bool write = false;
-    // next
-    std::optional<TScheduleDateTime> from;
-    std::size_t count = 10;
-    // autostart
-    TAutostartAction autostart = TAutostartAction::Status;
-    bool force = false;  // replace or remove an entry of the same name that is not Tarvimo's
-    // log
-    int row = 0;  // 0: every row; set, enable, disable, remove: the row they change; export: the one row
-    bool failedOnly = false;
-    bool missedOnly = false;
-    // list, next, check, log: one JSON document instead of lines
-    bool json = false;
-    // add, set: the texts given (UTF-8, as typed), each only when given
-    std::optional<std::string> program, description, nextRun, cycle, parameters;
-    bool off = false;
-    // import
-    std::string crontab;  // a file name, "-" for standard input
-    // export
-    TExportFormat format = TExportFormat::Crontab;
-    std::string outputDir;
-    std::string image;
-};
-
-// Throws TUsageError with a one-line reason.
-TCliOptions ParseCommandLine(int argc, const char* const* argv);
-
+// The summary of every command, as `tarvimo-cli help` prints it.
 std::string UsageText();
 
 }  // namespace tarvimo::cli

@@ -5,11 +5,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/CliError.h"
-#include "cli/Commands.h"
+#include "cli/Command.h"
+#include "cli/CommandOptions.h"
 #include "cli/ExportFile.h"
 #include "cli/ExportRow.h"
 #include "cli/LocalZoneName.h"
@@ -23,6 +25,8 @@
 namespace tarvimo::cli {
 
 namespace {
+
+enum class TExportFormat { Crontab, Systemd, Kubernetes };
 
 void WriteFile(const std::string& folder, const std::string& name, const std::string& text) {
     WriteExportFile(folder, name, text);
@@ -69,67 +73,112 @@ void RequireFolder(const std::string& folder) {
     if (!S_ISDIR(st.st_mode)) throw TCommandError("--output \"" + folder + "\" is no folder");
 }
 
-}  // namespace
+class TExportCommand final : public TScheduleCommand {
+public:
+    TExportCommand()
+        : TScheduleCommand("export",
+                           "Rows as crontab lines (standard output), systemd user timers and services\n"
+                           "(into --output DIR) or Kubernetes CronJobs (--image needed; standard output\n"
+                           "or one file a row in --output DIR), firing at exactly the times next lists.\n"
+                           "Rows no calendar rule repeats exactly are named on standard error; exit\n"
+                           "status 1 then. Switched-off rows are left out unless --row names them.") {
+        Declare({"--format", "crontab|systemd|kubernetes",
+                 [this](const std::string& value) {
+                     if (value == "crontab")
+                         format_ = TExportFormat::Crontab;
+                     else if (value == "systemd")
+                         format_ = TExportFormat::Systemd;
+                     else if (value == "kubernetes")
+                         format_ = TExportFormat::Kubernetes;
+                     else
+                         throw TUsageError("--format is crontab, systemd or kubernetes, not \"" + value +
+                                           "\"");
+                 },
+                 "export needs --format crontab|systemd|kubernetes"});
+        Declare(RowOption(row_));
+        Declare({"--output", "DIR", [this](const std::string& value) {
+                     if (value.empty()) throw TUsageError("--output needs a folder");
+                     outputDir_ = value;
+                 }});
+        Declare({"--image", "IMAGE", [this](const std::string& value) {
+                     if (value.empty()) throw TUsageError("--image needs a container image");
+                     image_ = value;
+                 }});
+    }
 
-int RunExportCommand(const TCliOptions& options) {
-    const bool toFolder = !options.outputDir.empty();
-    if (options.format == TExportFormat::Systemd && !toFolder)
+    int Run() override;
+
+private:
+    TExportFormat format_ = TExportFormat::Crontab;
+    int row_ = 0;  // 0: every row
+    std::string outputDir_;
+    std::string image_;
+};
+
+int TExportCommand::Run() {
+    const bool toFolder = !outputDir_.empty();
+    if (format_ == TExportFormat::Systemd && !toFolder)
         throw TUsageError("--format systemd writes unit files: it needs --output DIR");
-    if (options.format == TExportFormat::Crontab && toFolder)
+    if (format_ == TExportFormat::Crontab && toFolder)
         throw TUsageError("--format crontab writes to standard output; --output does not go with it");
-    if (options.format == TExportFormat::Kubernetes && options.image.empty())
+    if (format_ == TExportFormat::Kubernetes && image_.empty())
         throw TUsageError("--format kubernetes needs --image IMAGE, the container the command runs in");
-    if (options.format != TExportFormat::Kubernetes && !options.image.empty())
+    if (format_ != TExportFormat::Kubernetes && !image_.empty())
         throw TUsageError("--image goes with --format kubernetes only");
-    if (toFolder) RequireFolder(options.outputDir);
+    if (toFolder) RequireFolder(outputDir_);
     const std::string zone = LocalZoneName();
 
-    TScheduleSession session(ScheduleFileFor(options));
-    TScheduleTable table;
-    const TLoadReport report = ReadSchedule(session, table, "later rows are not exported");
-    if (options.row != 0 && options.row >= table.RowCount()) {
-        throw TUsageError("no row " + std::to_string(options.row) + ": the schedule has " +
+    const std::unique_ptr<TOpenSchedule> open = OpenSchedule("later rows are not exported");
+    const TScheduleTable& table = open->document.Table();
+    if (row_ != 0 && row_ >= table.RowCount()) {
+        throw TUsageError("no row " + std::to_string(row_) + ": the schedule has " +
                           std::to_string(table.RowCount() - 1) + " rows");
     }
 
     const std::int64_t now = ToMilliseconds(TSystemClock().CurrentDateTime());
-    bool leftOut = report.stop.has_value();
-    const int first = options.row != 0 ? options.row : 1;
-    const int last = options.row != 0 ? options.row : table.RowCount() - 1;
+    bool leftOut = open->report.stop.has_value();
+    const int first = row_ != 0 ? row_ : 1;
+    const int last = row_ != 0 ? row_ : table.RowCount() - 1;
     for (int row = first; row <= last; ++row) {
-        TExportRow prepared = PrepareExportRow(table, row, now, options.row != 0);
+        TExportRow prepared = PrepareExportRow(table, row, now, row_ != 0);
         if (prepared.reason.empty()) prepared.reason = ProgramProblem(prepared.words.front());
-        if (prepared.reason.empty() && options.format == TExportFormat::Systemd)
+        if (prepared.reason.empty() && format_ == TExportFormat::Systemd)
             prepared.reason = SystemdProgramProblemOf(prepared);
-        if (prepared.reason.empty()) prepared.reason = ZoneProblem(options.format, zone);
+        if (prepared.reason.empty()) prepared.reason = ZoneProblem(format_, zone);
         if (!prepared.reason.empty()) {
             // Rows switched off, and unused empty lines whatever their marker (as check
             // counts them), are not meant to run.
             const std::string marker = table.GetCell(scMarker, row);
-            if (options.row == 0 && (marker == kMarkerOff || RowIsBlank(table, row, scMarker + 1))) continue;
+            if (row_ == 0 && (marker == kMarkerOff || RowIsBlank(table, row, scMarker + 1))) continue;
             std::fprintf(stderr, "tarvimo-cli: row %d left out: %s\n", row, prepared.reason.c_str());
             leftOut = true;
             continue;
         }
-        switch (options.format) {
+        switch (format_) {
             case TExportFormat::Crontab:
                 std::fputs(CrontabLinesOf(prepared).c_str(), stdout);
                 break;
             case TExportFormat::Systemd:
                 for (const TUnitFile& unit : SystemdUnitsOf(prepared, zone))
-                    WriteFile(options.outputDir, unit.name, unit.text);
+                    WriteFile(outputDir_, unit.name, unit.text);
                 break;
             case TExportFormat::Kubernetes:
                 if (toFolder) {
-                    WriteFile(options.outputDir, "tarvimo-row-" + std::to_string(row) + ".yaml",
-                              CronJobsOf(prepared, zone, options.image));
+                    WriteFile(outputDir_, "tarvimo-row-" + std::to_string(row) + ".yaml",
+                              CronJobsOf(prepared, zone, image_));
                 } else {
-                    std::fputs(CronJobsOf(prepared, zone, options.image).c_str(), stdout);
+                    std::fputs(CronJobsOf(prepared, zone, image_).c_str(), stdout);
                 }
                 break;
         }
     }
     return leftOut ? kExitProblems : kExitOk;
+}
+
+}  // namespace
+
+std::unique_ptr<TCommand> NewExportCommand() {
+    return std::make_unique<TExportCommand>();
 }
 
 }  // namespace tarvimo::cli

@@ -3,17 +3,16 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/CellText.h"
 #include "cli/CliError.h"
-#include "cli/Commands.h"
+#include "cli/Command.h"
 #include "cli/CronToRows.h"
 #include "cli/CrontabLine.h"
-#include "cli/ScheduleEdit.h"
-#include "cli/ScheduleSource.h"
 #include "core/Clock.h"
 #include "core/DateTime.h"
 
@@ -65,10 +64,31 @@ std::vector<std::string> ReadLines(const std::string& source) {
     return lines;
 }
 
-}  // namespace
+class TImportCommand final : public TScheduleCommand {
+public:
+    TImportCommand()
+        : TScheduleCommand("import",
+                           "Adds rows for a crontab's lines: as few as give cron's times exactly, each\n"
+                           "running /bin/sh -c with the line's command. Lines that cannot be matched\n"
+                           "(more than 24 rows, days of the month, months, @reboot, environment lines,\n"
+                           "an unescaped %) are named on standard error; exit status 1 then.") {
+        Declare({"--crontab", "FILE|-",
+                 [this](const std::string& value) {
+                     if (value.empty())
+                         throw TUsageError("--crontab needs a file name, or - for standard input");
+                     crontab_ = value;
+                 },
+                 "import needs --crontab FILE (- for standard input)"});
+    }
 
-int RunImportCommand(const TCliOptions& options) {
-    const std::vector<std::string> lines = ReadLines(options.crontab);
+    int Run() override;
+
+private:
+    std::string crontab_;  // a file name, "-" for standard input
+};
+
+int TImportCommand::Run() {
+    const std::vector<std::string> lines = ReadLines(crontab_);
     const std::int64_t now = ToMilliseconds(TSystemClock().CurrentDateTime());
 
     std::vector<TImportedRow> rows;
@@ -102,7 +122,7 @@ int RunImportCommand(const TCliOptions& options) {
     }
 
     if (!rows.empty()) {
-        EditScheduleFile(ScheduleFileFor(options), true, [&](TScheduleTable& table) {
+        EditSchedule(true, [&](TScheduleTable& table) {
             const TColumnMap columns = ResolveColumns(table);
             // A last row left empty (a new schedule has one) is taken first.
             int row = table.RowCount() - 1;
@@ -123,6 +143,12 @@ int RunImportCommand(const TCliOptions& options) {
         });
     }
     return leftOut ? kExitProblems : kExitOk;
+}
+
+}  // namespace
+
+std::unique_ptr<TCommand> NewImportCommand() {
+    return std::make_unique<TImportCommand>();
 }
 
 }  // namespace tarvimo::cli

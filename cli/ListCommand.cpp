@@ -1,14 +1,15 @@
 // list: every row of the schedule, as lines or as one JSON document.
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "cli/CliError.h"
-#include "cli/Commands.h"
+#include "cli/Command.h"
+#include "cli/CommandOptions.h"
 #include "cli/IsoTime.h"
 #include "cli/JsonWriter.h"
 #include "cli/Output.h"
-#include "cli/ScheduleSource.h"
 #include "core/Cp1252.h"
 #include "core/DateTime.h"
 #include "core/RowPlan.h"
@@ -22,17 +23,29 @@ namespace {
 // A long schedule's document goes out in pieces of this size instead of being held whole.
 constexpr std::size_t kJsonChunkBytes = 1 << 16;
 
-}  // namespace
+class TListCommand final : public TScheduleCommand {
+public:
+    TListCommand()
+        : TScheduleCommand("list",
+                           "Every row: number, on or off, description, program, next run, cycle,\n"
+                           "parameters. Row numbers are the window's; the columns are found by caption.") {
+        Declare(JsonOption(json_));
+    }
 
-int RunListCommand(const TCliOptions& options) {
-    TScheduleSession session(ScheduleFileFor(options));
-    const std::string& path = session.FileName();
-    TScheduleTable table;
-    ReadSchedule(session, table, "later rows are not listed");
+    int Run() override;
+
+private:
+    bool json_ = false;
+};
+
+int TListCommand::Run() {
+    const std::unique_ptr<TOpenSchedule> open = OpenSchedule("later rows are not listed");
+    const std::string& path = open->document.FileName();
+    const TScheduleTable& table = open->document.Table();
     const TColumnMap columns = ResolveColumns(table);
     const auto cell = [&](int column, int row) { return Cp1252ToUtf8(table.GetCell(column, row)); };
 
-    if (!options.json) {
+    if (!json_) {
         for (int row = 1; row < table.RowCount(); ++row) {
             PrintFields({std::to_string(row), table.GetCell(scMarker, row) == kMarkerOff ? "off" : "on",
                          cell(columns.description, row), cell(columns.program, row),
@@ -74,6 +87,12 @@ int RunListCommand(const TCliOptions& options) {
     json.WriteOut(stdout);
     std::fputc('\n', stdout);
     return kExitOk;
+}
+
+}  // namespace
+
+std::unique_ptr<TCommand> NewListCommand() {
+    return std::make_unique<TListCommand>();
 }
 
 }  // namespace tarvimo::cli

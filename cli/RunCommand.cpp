@@ -23,7 +23,7 @@
 #include <string>
 
 #include "cli/CliError.h"
-#include "cli/Commands.h"
+#include "cli/Command.h"
 #include "cli/JournalLine.h"
 #include "cli/Output.h"
 #include "cli/RunWake.h"
@@ -169,10 +169,21 @@ std::int64_t NextTickUtc(const TScheduleSession& session, const TScheduleTable& 
     return WakeUtcMilliseconds(now, work, kLongestSleep.count());
 }
 
-}  // namespace
+class TRunCommand final : public TScheduleCommand {
+public:
+    TRunCommand()
+        : TScheduleCommand("run",
+                           "Ticks every second and starts due programs, logging to standard output.\n"
+                           "Reads the file again when it changes; saves moved next runs back to it.\n"
+                           "Stops on SIGINT or SIGTERM. Refuses to start while another scheduler\n"
+                           "ticks the same file. Every launch goes into the launch journal, and the\n"
+                           "end of every started program is logged too.") {}
 
-int RunRunCommand(const TCliOptions& options) {
-    const std::string fileName = ScheduleFileFor(options);
+    int Run() override;
+};
+
+int TRunCommand::Run() {
+    const std::string fileName = SchedulePath();
     std::optional<std::string> recovered;
     {
         // A wrong path fails here, before the lock leaves its companion file beside it.
@@ -307,6 +318,12 @@ int RunRunCommand(const TCliOptions& options) {
     journalNews.Print(log);
     log.Line("info", "Zeitplaner beendet");
     return kExitOk;
+}
+
+}  // namespace
+
+std::unique_ptr<TCommand> NewRunCommand() {
+    return std::make_unique<TRunCommand>();
 }
 
 }  // namespace tarvimo::cli

@@ -12,10 +12,6 @@
 
 namespace tarvimo::cli {
 
-std::string ScheduleFileFor(const TCliOptions& options) {
-    return options.file.empty() ? ScheduleFilePath() : options.file;
-}
-
 namespace {
 
 TCommandError CannotRead(const std::string& path, const std::string& reason) {
@@ -44,10 +40,6 @@ TLoadReport LoadReadable(const std::string& path, const TLoad& load) {
 }
 
 }  // namespace
-
-TLoadReport LoadSchedule(TScheduleSession& session, TScheduleTable& table) {
-    return LoadReadable(session.FileName(), [&] { return session.Load(table); });
-}
 
 TLoadReport LoadSchedule(TScheduleDocument& document) {
     return LoadReadable(document.FileName(), [&] { return document.Load(); });
@@ -90,12 +82,12 @@ std::optional<std::string> RecoverScheduleFile(TScheduleSession& session) {
     return std::nullopt;
 }
 
-TLoadReport ReadSchedule(TScheduleSession& session, TScheduleTable& table, std::string_view shortRead) {
-    if (const auto recovered = RecoverScheduleFile(session))
+TLoadReport ReadSchedule(TScheduleDocument& document, std::string_view shortRead) {
+    if (const auto recovered = RecoverScheduleFile(document.Session()))
         std::fprintf(stderr, "tarvimo-cli: %s\n", recovered->c_str());
-    const TLoadReport report = LoadSchedule(session, table);
+    const TLoadReport report = LoadSchedule(document);
     if (report.stop && !shortRead.empty()) {
-        std::fprintf(stderr, "tarvimo-cli: reading \"%s\" stops in %s; %.*s\n", session.FileName().c_str(),
+        std::fprintf(stderr, "tarvimo-cli: reading \"%s\" stops in %s; %.*s\n", document.FileName().c_str(),
                      ReadStopText(*report.stop).c_str(), static_cast<int>(shortRead.size()),
                      shortRead.data());
     }
@@ -109,10 +101,10 @@ bool RowIsBlank(const TScheduleTable& table, int row, int firstCol) {
     return true;
 }
 
-void SaveSchedule(TScheduleSession& session, const TScheduleTable& table) {
-    const std::string& path = session.FileName();
+void SaveSchedule(TScheduleDocument& document) {
+    const std::string& path = document.FileName();
     try {
-        session.Save(table);
+        document.Save(TSavePolicy::OverVersionRead);
     } catch (const TFileChanged&) {
         throw TCommandError("schedule file \"" + path +
                             "\" changed on disk since it was read; nothing is written");

@@ -6,22 +6,16 @@
 #include <string>
 #include <string_view>
 
-#include "cli/CommandLine.h"
 #include "core/ScheduleTable.h"
 #include "document/ScheduleDocument.h"
 #include "storage/ScheduleSession.h"
 
 namespace tarvimo::cli {
 
-// --file, or "Tarvimo.cfg" beside the executable.
-std::string ScheduleFileFor(const TCliOptions& options);
-
-// Reads the session's file into `table` (TScheduleSession::Load). Throws TCommandError
-// with the path and the system's reason when the file is missing, not a regular file, or
-// cannot be read; the table is then unchanged. A load stopped by a NUL byte is no error
-// here: see RequireWholeFile.
-TLoadReport LoadSchedule(TScheduleSession& session, TScheduleTable& table);
-// The same into the document's table (TScheduleDocument::Load).
+// Reads the document's file into its table (TScheduleDocument::Load). Throws
+// TCommandError with the path and the system's reason when the file is missing, not a
+// regular file, or cannot be read; the table is then unchanged. A load stopped by a NUL
+// byte is no error here: see RequireWholeFile.
 TLoadReport LoadSchedule(TScheduleDocument& document);
 // Throws the TCommandError LoadSchedule throws for a file that cannot be read: the
 // system's reason when it cannot be opened, else `reason` (a read that failed later).
@@ -40,17 +34,17 @@ void RequireWholeFile(const std::string& path, const TLoadReport& report);
 std::optional<std::string> RecoverScheduleFile(TScheduleSession& session);
 
 // What a command that reads the schedule does first: puts back an interrupted save and
-// loads the file (LoadSchedule), saying on standard error what the recovery did and, when
+// loads the file into the document (LoadSchedule), saying on standard error what the recovery did and, when
 // `shortRead` is not empty, where reading stopped, followed by `shortRead` ("later rows are
 // not listed"). Throws as LoadSchedule and RecoverScheduleFile do.
-TLoadReport ReadSchedule(TScheduleSession& session, TScheduleTable& table, std::string_view shortRead);
+TLoadReport ReadSchedule(TScheduleDocument& document, std::string_view shortRead);
 
 // A row whose cells from `firstCol` on are all blank: an unused line, not a row meant to run.
 bool RowIsBlank(const TScheduleTable& table, int row, int firstCol = 0);
 
-// Saves the table over the version of the file the session read. Throws TCommandError,
+// Saves the document's table over the version of the file it read. Throws TCommandError,
 // with nothing written, when the file changed on disk since (someone else's edit wins)
 // or cannot be written.
-void SaveSchedule(TScheduleSession& session, const TScheduleTable& table);
+void SaveSchedule(TScheduleDocument& document);
 
 }  // namespace tarvimo::cli

@@ -1,10 +1,14 @@
 // tick: one full tick of the real tick code at a fixed instant, nothing started.
 
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/CliError.h"
-#include "cli/Commands.h"
+#include "cli/Command.h"
+#include "cli/CommandOptions.h"
+#include "cli/DateTimeArgument.h"
 #include "cli/DryRunLauncher.h"
 #include "cli/Output.h"
 #include "cli/ScheduleSource.h"
@@ -16,24 +20,49 @@
 
 namespace tarvimo::cli {
 
-int RunTickCommand(const TCliOptions& options) {
-    TScheduleSession session(ScheduleFileFor(options));
-    if (const auto recovered = RecoverScheduleFile(session))
-        std::fprintf(stderr, "tarvimo-cli: %s\n", recovered->c_str());
-    TScheduleTable table;
-    const TLoadReport report = LoadSchedule(session, table);
-    if (options.write) RequireWholeFile(session.FileName(), report);
+namespace {
 
-    TManualClock clock(options.at);
+class TTickCommand final : public TScheduleCommand {
+public:
+    TTickCommand()
+        : TScheduleCommand("tick",
+                           "One tick of the scheduler with the clock at that local time; nothing is\n"
+                           "started, launches are listed. Prints tab-separated lines: panel0 and the\n"
+                           "clock text, panel1 and the message text, then per launch: launch, row,\n"
+                           "program, parameters. --write saves the table the tick left.") {
+        TOption at = DateTimeOption("--at", at_);
+        at.missing = "tick needs --at " + std::string(kDateTimeArgumentShape);
+        Declare(std::move(at));
+        Declare({"--launch-result", "ok|fail", [this](const std::string& value) {
+                     if (value != "ok" && value != "fail") throw TUsageError("--launch-result is ok or fail");
+                     launchSucceeds_ = value == "ok";
+                 }});
+        Declare(SwitchOption("--write", write_));
+    }
+
+    int Run() override;
+
+private:
+    std::optional<TScheduleDateTime> at_;
+    bool launchSucceeds_ = true;
+    bool write_ = false;
+};
+
+int TTickCommand::Run() {
+    const std::unique_ptr<TOpenSchedule> open = OpenSchedule();
+    TScheduleDocument& document = open->document;
+    if (write_) RequireWholeFile(document.FileName(), open->report);
+
+    TManualClock clock(*at_);
     TStatusPanels panels;
-    TDryRunLauncher launcher(options.launchSucceeds);
-    TSchedulerTick tick(table, clock, launcher, panels);
+    TDryRunLauncher launcher(launchSucceeds_);
+    TSchedulerTick tick(document.Table(), clock, launcher, panels);
     tick.HoldOffTicks = 0;
     tick.Tick();
 
     // Saved before anything is printed: a failed save leaves standard output empty.
-    if (options.write) {
-        SaveSchedule(session, table);
+    if (write_) {
+        SaveSchedule(document);
     }
 
     PrintFields({"panel0", Cp1252ToUtf8(panels.Panel(0))});
@@ -44,6 +73,12 @@ int RunTickCommand(const TCliOptions& options) {
                      Cp1252ToUtf8(outcome.parameters)});
     }
     return kExitOk;
+}
+
+}  // namespace
+
+std::unique_ptr<TCommand> NewTickCommand() {
+    return std::make_unique<TTickCommand>();
 }
 
 }  // namespace tarvimo::cli

@@ -164,7 +164,6 @@ private:
     void TakeOverSchedule();
     // False when the user chose not to save over another program's version.
     bool SaveSchedule(TSaveAsk ask);
-    void ShowSaveNote(TSaveAsk ask, const tarvimo::TSaved& saved);
     bool CaptionIs(int col, std::string_view caption) const;
     // The toolbar's pictures and ilImages for the palette as it is.
     void ShowPictures();
@@ -180,8 +179,6 @@ private:
     void LoadSchedule();
     void ConnectJournal();
     void TakeMissed(const tarvimo::TTickOutcome& outcome);
-    // Keeps the answers for the table's documents asked before their rows are due.
-    void AskAheadForDocuments();
     // Whether a program cell's text can run, for its check; and the check's question.
     bool ProgramRuns(const std::string& program);
     bool AskToKeepProgram();

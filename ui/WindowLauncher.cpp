@@ -1,5 +1,8 @@
 #include "ui/WindowLauncher.h"
 
+#include <string>
+#include <unordered_set>
+
 #include "core/DesktopLauncher.h"
 #include "core/ScheduleTable.h"
 #include "ui/DocumentApplications.h"
@@ -62,7 +65,27 @@ void AskForDocuments(TDocumentApplications& applications, const tarvimo::TSchedu
                      int last) {
     const int program = tarvimo::ResolveColumns(table).program;
     if (last < 0 || last >= table.RowCount()) last = table.RowCount() - 1;
-    for (int row = std::max(first, 1); row <= last; ++row)
-        if (const std::optional<std::string> document = tarvimo::DocumentOf(table.GetCell(program, row)))
+    // A program text is looked up once however many rows name it: finding out whether it
+    // is a document searches the disk, and large schedules repeat a few programs.
+    std::unordered_set<std::string> seen;
+    for (int row = std::max(first, 1); row <= last; ++row) {
+        std::string text = table.GetCell(program, row);
+        if (!seen.insert(text).second) continue;
+        if (const std::optional<std::string> document = tarvimo::DocumentOf(text))
             applications.Ask(*document);
+    }
+}
+
+void AskAheadForDocuments(TDocumentApplications& applications, TScheduleModel& model, QObject* context) {
+    const auto all = [&applications, &model] { AskForDocuments(applications, model.Table()); };
+    all();
+    QObject::connect(&applications, &TDocumentApplications::desktopChanged, context, all);
+    QObject::connect(&model, &QAbstractItemModel::modelReset, context, all);
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, context,
+                     [&applications, &model](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                         const int program = tarvimo::ResolveColumns(model.Table()).program;
+                         if (program < model.GridCol(topLeft) || program > model.GridCol(bottomRight)) return;
+                         AskForDocuments(applications, model.Table(), model.GridRow(topLeft),
+                                         model.GridRow(bottomRight));
+                     });
 }

@@ -84,7 +84,100 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"next", "--file", "FILE", "--count", "2", "--count", "3"}, "given twice"},
         UsageCase{{"check", "--file", "FILE", "--at", "13.12.2004 10:00"}, "does not go"},
         UsageCase{{"run", "--file", "FILE", "--write"}, "does not go"},
-        UsageCase{{"run", "--file"}, "needs a value"}));
+        UsageCase{{"run", "--file"}, "needs a value"},
+        // Each command takes its own options, and says which one it refuses.
+        UsageCase{{"list", "--file", "FILE", "--at", "13.12.2004 10:00"}, "--at does not go with list"},
+        UsageCase{{"--write", "--file", "FILE", "log"}, "--write does not go with log"},
+        UsageCase{{"autostart", "status", "--file", "FILE"}, "--file does not go with autostart"},
+        UsageCase{{"help", "--json"}, "--json does not go with help"},
+        UsageCase{{"help", "schedule"}, "unknown command \"schedule\""},
+        UsageCase{{"help", "list", "next"}, "unexpected argument \"next\""},
+        // After "--" every word is an operand, however it starts.
+        UsageCase{{"list", "--file", "FILE", "--", "--json"}, "unexpected argument \"--json\""},
+        UsageCase{{"disable", "--file", "FILE", "--", "--help"},
+                  "row number from 1 on is wanted, not \"--help\""},
+        UsageCase{{"check", "--file", "FILE", "--", "--"}, "unexpected argument \"--\""},
+        UsageCase{{"--"}, "no command given"},
+        UsageCase{{"--", "--version"}, "unknown command \"--version\""}));
+
+// `help COMMAND` and `COMMAND --help` print the command's own usage line and help, whatever
+// else the line holds before the --help.
+struct HelpCase {
+    std::string command;
+    std::vector<std::string> asked;  // the command line that asks with --help
+    const char* usage;               // the first line
+    const char* help;                // a piece of the help below it
+};
+
+void PrintTo(const HelpCase& c, std::ostream* os) {
+    *os << c.command;
+}
+
+class CliCommandHelp : public ::testing::TestWithParam<HelpCase> {};
+
+TEST_P(CliCommandHelp, HelpCommandAndHelpOptionPrintTheCommandsUsage) {
+    const TCliResult viaHelp = RunCli({"help", GetParam().command});
+    EXPECT_EQ(viaHelp.status, 0) << viaHelp.err;
+    EXPECT_EQ(viaHelp.err, "");
+    EXPECT_EQ(viaHelp.out.substr(0, viaHelp.out.find('\n') + 1), std::string(GetParam().usage) + "\n");
+    EXPECT_NE(viaHelp.out.find(GetParam().help), std::string::npos) << viaHelp.out;
+    EXPECT_EQ(viaHelp.out.find("Commands:"), std::string::npos) << "the summary, not the command's help";
+
+    const TCliResult viaOption = RunCli(GetParam().asked);
+    EXPECT_EQ(viaOption.status, 0) << viaOption.err;
+    EXPECT_EQ(viaOption.err, "");
+    EXPECT_EQ(viaOption.out, viaHelp.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliCommandHelp,
+    ::testing::Values(
+        // --at is required, and not given: the help comes first.
+        HelpCase{"tick",
+                 {"tick", "--help"},
+                 "Usage: tarvimo-cli tick [--file PATH] --at \"DD.MM.YYYY hh:mm[:ss[.zzz]]\" "
+                 "[--launch-result ok|fail] [--write]",
+                 "--write saves the table the tick left."},
+        HelpCase{"set",
+                 {"set", "3", "--program", "/bin/true", "-h"},
+                 "Usage: tarvimo-cli set ROW [--file PATH] [--program P] [--description D] "
+                 "[--at \"DD.MM.YYYY hh:mm[:ss]\"] [--cycle \"2 Stunden Montag Freitag\"] [--params TEXT]",
+                 "Changes the given cells of a row"},
+        // A wrong value is read only after the whole line.
+        HelpCase{"export",
+                 {"export", "--format", "cpio", "--help"},
+                 "Usage: tarvimo-cli export [--file PATH] --format crontab|systemd|kubernetes [--row N] "
+                 "[--output DIR] [--image IMAGE]",
+                 "firing at exactly the times next lists"},
+        HelpCase{"autostart",
+                 {"autostart", "--help"},
+                 "Usage: tarvimo-cli autostart on|off|status [--force]",
+                 "unless --force is given."},
+        HelpCase{"help", {"help", "--help"}, "Usage: tarvimo-cli help [COMMAND]", "(or COMMAND --help)"}));
+
+TEST(CliHelp, SummaryNamesEveryCommandAndHowToAskForOne) {
+    const TCliResult result = RunCli({"help"});
+    EXPECT_EQ(result.status, 0);
+    for (const char* line :
+         {"\n  tick --at", "\n  next [--from", "\n  check [--json]", "\n  run\n", "\n  log [--count N]",
+          "\n  list [--json]", "\n  add --program P", "\n  set ROW", "\n  enable ROW\n", "\n  disable ROW\n",
+          "\n  remove ROW\n", "\n  import --crontab", "\n  export --format", "\n  autostart on|off|status",
+          "\n  --version\n", "\n  help [COMMAND], --help, -h\n", "The word -- ends the\noptions"}) {
+        EXPECT_NE(result.out.find(line), std::string::npos) << line;
+    }
+}
+
+// What follows "--" is taken as it stands: a command named after options, an operand.
+TEST(CliUsageEdge, OperandsAfterTheEndOfTheOptions) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    WriteBytes(file, ScheduleBytes({{"", "a", "/bin/prog", "13.12.2004 08:00", AllDays("1 Tag"), ""}}));
+    const TCliResult disabled = RunCli({"disable", "--file", file, "--", "1"});
+    EXPECT_EQ(disabled.status, 0) << disabled.err;
+    const TCliResult listed = RunCli({"--file", file, "--", "list"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out, "1\toff\ta\t/bin/prog\t13.12.2004 08:00\t" + AllDays("1 Tag") + "\t\n");
+}
 
 // Not an error: a date alone is midnight.
 TEST(CliUsageEdge, DateAloneIsMidnight) {

@@ -32,7 +32,7 @@ std::int64_t Local(const char* text) {
 const std::int64_t kNow = Local("16.12.2026 17:50:30");
 
 std::string Text(std::int64_t ms) {
-    return FormatDateTimeText(FromMilliseconds(ms), "hh:mm");
+    return FormatDateTimeText(FromMilliseconds(ms), kNextRunPattern);
 }
 
 struct TLineCase {
