@@ -1,5 +1,6 @@
 #include "core/SchedulerTick.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string>
@@ -186,6 +187,10 @@ void TSchedulerTick::HandleRow(int row, const TColumnMap& columns, const TTickSt
 
 void TSchedulerTick::ReportMissed(int row, const TColumnMap& columns, const TTickStart& start,
                                   std::int64_t fromMs, std::int64_t toMs, std::int32_t minutes) {
+    // The wall-clock times a daylight-saving change skipped never came: none of them is
+    // missed (what lay there was due, and one launch stood for them all).
+    if (start.skipped.upTo > start.skipped.after) toMs = std::min(toMs, start.skipped.after + 1);
+    if (toMs <= fromMs) return;
     const std::string cycle = table_.GetCell(columns.cycle, row);
     std::array<bool, 7> days{};  // Monday first
     for (std::size_t i = 0; i < days.size(); ++i)

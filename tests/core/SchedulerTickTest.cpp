@@ -533,3 +533,23 @@ TEST_F(TickTest, ANextRunFrom1899IsCountedAtOnce) {
     EXPECT_EQ(missed[0].missedCount, (Ms(2027, 1, 4, 8, 1) - Ms(1899, 12, 31)) / kMillisecondsPerMinute);
     EXPECT_EQ(missed[0].runMs, Ms(1899, 12, 31));
 }
+
+// Clocks going forward skip an hour of wall-clock times: the run there is due, the rest
+// never came, and nothing of it is a missed run.
+TEST_F(TickTest, AnHourSkippedByDaylightSavingIsNoMissedRun) {
+    clock.SetUtcOffsetSeconds(3600);
+    clock.Set(At(2027, 3, 28, 1, 59, 59, 500));
+    const int row = AddRow("28.03.2027 02:01", std::string("1 Minuten ") + kAllDays);
+    // Rolled to 02:00 by the first tick: in the stretch as well.
+    const int before = AddRow("28.03.2027 01:30", std::string("1 Minuten ") + kAllDays);
+    tick.Tick();
+    sink.outcomes.clear();
+    launcher.launches.clear();
+    clock.SetUtcOffsetSeconds(7200);
+    clock.Set(At(2027, 3, 28, 3, 0, 0, 500));
+    tick.Tick();
+    ASSERT_EQ(launcher.launches.size(), 2u);
+    EXPECT_EQ(NextRun(row), "28.03.2027 03:01");
+    EXPECT_EQ(NextRun(before), "28.03.2027 03:01");
+    EXPECT_TRUE(sink.Missed().empty());
+}
