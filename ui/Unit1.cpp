@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <QBitmap>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -15,16 +14,12 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "core/Cp1252.h"
 #include "core/DateTime.h"
 #include "journal/JournalFile.h"
-#include "storage/BackupNames.h"
-#include "storage/FileText.h"
 #include "storage/LegacyImport.h"
 #include "storage/ProgramPlaces.h"
 #include "storage/ScheduleFile.h"
@@ -32,6 +27,7 @@
 #include "ui/CommandKeys.h"
 #include "ui/DocumentApplications.h"
 #include "ui/FailureNotice.h"
+#include "ui/FileNotes.h"
 #include "ui/LaunchHistory.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ProgramDrop.h"
@@ -60,8 +56,6 @@ const char* const kNextRunMask = "00/00/0000 00:00";
 // Windows-1252, as every status text.
 constexpr std::string_view kSchedulerElsewhere = "Scheduler l\xE4uft bereits in einem anderen Prozess";
 constexpr std::string_view kNothingLockable = "Keine Sperre m\xF6glich: Scheduler startet keine Programme";
-// How long a note about the schedule file stays in the status bar.
-constexpr int kFileNoticeMs = 30000;
 // A close the window refuses says what ends the program instead, for as long.
 constexpr int kRefusedCloseNoticeMs = 30000;
 
@@ -80,24 +74,6 @@ bool WindowHasApplicationFor(const std::string& path) {
 // unrunnable on a guess; the answer is being asked for now, and a launch waits for it.
 bool CellHasApplicationFor(const std::string& path) {
     return DocumentApplications().Known(path).value_or(true);
-}
-
-QString PathText(const std::string& path) {
-    return QString::fromStdString(tarvimo::ValidUtf8(path));
-}
-
-// The warning for a read that stopped short of the file's end, empty when it was whole.
-QString ReadStopMessage(const tarvimo::TScheduleSession& session) {
-    const std::optional<tarvimo::TReadStop>& stop = session.ReadStop();
-    if (!stop) return {};
-    return QStringLiteral(
-               "Die Datei \"%1\" konnte nicht vollst\u00e4ndig gelesen werden: ab Zeile %2 (Nullbyte an Byte "
-               "%3) "
-               "fehlt der Rest. Beim ersten Speichern bleibt die alte Datei als \"%4\" erhalten.")
-        .arg(PathText(session.FileName()))
-        .arg(stop->row)
-        .arg(stop->offset)
-        .arg(PathText(tarvimo::NextBackupPath(session.Path())));
 }
 
 }  // namespace
@@ -160,7 +136,7 @@ TForm1::TForm1(std::string scheduleFileName, std::string legacyFileName, const t
     StringGrid1->SetGridModel(model_);
     status_->ShowColumnLimit(model_->ShownColCount(), Table().ColCount());
     ConnectJournal();
-    AskAheadForDocuments();
+    AskAheadForDocuments(DocumentApplications(), *model_, this);
     CreateHelpers();
     FormCreate();
     PlaceWindow();
@@ -546,25 +522,6 @@ bool TForm1::event(QEvent* event) {
     return result;
 }
 
-// The answers a due document row's launch needs are asked as soon as its program is
-// known: when the table is read, when a program cell changes, and when the desktop's
-// MIME data changed (which dropped every answer).
-void TForm1::AskAheadForDocuments() {
-    TDocumentApplications& applications = DocumentApplications();
-    AskForDocuments(applications, Table());
-    connect(&applications, &TDocumentApplications::desktopChanged, this,
-            [this] { AskForDocuments(DocumentApplications(), Table()); });
-    connect(model_, &QAbstractItemModel::modelReset, this,
-            [this] { AskForDocuments(DocumentApplications(), Table()); });
-    connect(model_, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
-                const int program = tarvimo::ResolveColumns(Table()).program;
-                if (program < model_->GridCol(topLeft) || program > model_->GridCol(bottomRight)) return;
-                AskForDocuments(DocumentApplications(), Table(), model_->GridRow(topLeft),
-                                model_->GridRow(bottomRight));
-            });
-}
-
 void TForm1::Timer1Timer() {
     if (!SchedulerLockHeld()) return;
     tick_.Tick();
@@ -638,34 +595,8 @@ bool TForm1::SaveSchedule(TSaveAsk ask) {
     const tarvimo::TSaved saved = document_.Save(
         ask == TSaveAsk::Unattended ? tarvimo::TSavePolicy::Unattended : tarvimo::TSavePolicy::User);
     StringGrid1->TableSaved();
-    ShowSaveNote(ask, saved);
+    ShowSaveNote(*StatusBar1, document_.FileName(), ask == TSaveAsk::Unattended, saved);
     return true;
-}
-
-// Which backup the save left, if any; a save nobody saw also on standard error.
-void TForm1::ShowSaveNote(TSaveAsk ask, const tarvimo::TSaved& saved) {
-    const QString backup = PathText(saved.backup);
-    if (ask == TSaveAsk::Unattended) {
-        // The status bar goes with the session: the note goes to its log as well.
-        const QString note =
-            saved.backup.empty()
-                ? QStringLiteral("Zeitplan \"%1\" beim Ende der Sitzung ohne R\u00fcckfrage gespeichert")
-                      .arg(PathText(document_.FileName()))
-                : QStringLiteral(
-                      "Zeitplan \"%1\" beim Ende der Sitzung ohne R\u00fcckfrage gespeichert; die Datei, wie "
-                      "sie vorher war, bleibt als \"%2\" erhalten")
-                      .arg(PathText(document_.FileName()), backup);
-        std::fprintf(stderr, "Tarvimo: %s\n", note.toLocal8Bit().constData());
-        StatusBar1->showMessage(note, kFileNoticeMs);
-    } else if (saved.keptOther) {
-        StatusBar1->showMessage(
-            QStringLiteral("Die au\u00dferhalb ge\u00e4nderte Fassung bleibt als \"%1\" erhalten")
-                .arg(backup),
-            kFileNoticeMs);
-    } else if (!saved.backup.empty()) {
-        StatusBar1->showMessage(QStringLiteral("Die alte Datei bleibt als \"%1\" erhalten").arg(backup),
-                                kFileNoticeMs);
-    }
 }
 
 void TForm1::Button2Click() {

@@ -163,7 +163,6 @@ private:
     void TakeOverSchedule();
     // False when the user chose not to save over another program's version.
     bool SaveSchedule(TSaveAsk ask);
-    void ShowSaveNote(TSaveAsk ask, const tarvimo::TSaved& saved);
     bool CaptionIs(int col, std::string_view caption) const;
     // The toolbar's pictures and ilImages for the palette as it is.
     void ShowPictures();
@@ -178,8 +177,6 @@ private:
     // file into the table; the notes about the file go to the status bar.
     void LoadSchedule();
     void ConnectJournal();
-    // Keeps the answers for the table's documents asked before their rows are due.
-    void AskAheadForDocuments();
     // Whether a program cell's text can run, for its check; and the check's question.
     bool ProgramRuns(const std::string& program);
     bool AskToKeepProgram();

@@ -76,3 +76,17 @@ void AskForDocuments(TDocumentApplications& applications, const tarvimo::TSchedu
             applications.Ask(*document);
     }
 }
+
+void AskAheadForDocuments(TDocumentApplications& applications, TScheduleModel& model, QObject* context) {
+    const auto all = [&applications, &model] { AskForDocuments(applications, model.Table()); };
+    all();
+    QObject::connect(&applications, &TDocumentApplications::desktopChanged, context, all);
+    QObject::connect(&model, &QAbstractItemModel::modelReset, context, all);
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, context,
+                     [&applications, &model](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                         const int program = tarvimo::ResolveColumns(model.Table()).program;
+                         if (program < model.GridCol(topLeft) || program > model.GridCol(bottomRight)) return;
+                         AskForDocuments(applications, model.Table(), model.GridRow(topLeft),
+                                         model.GridRow(bottomRight));
+                     });
+}

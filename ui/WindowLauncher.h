@@ -20,6 +20,7 @@
 #include "core/Launcher.h"
 
 class TDocumentApplications;
+class TScheduleModel;
 namespace tarvimo {
 class TScheduleTable;
 }
@@ -70,3 +71,8 @@ private:
 // first to last (the data rows: 1 to RowCount() - 1 by default).
 void AskForDocuments(TDocumentApplications& applications, const tarvimo::TScheduleTable& table, int first = 1,
                      int last = -1);
+
+// Asks ahead for the table's documents as soon as their programs are known: now, when a
+// program cell of `model` changes or the model starts afresh (a read), and when the
+// desktop's MIME data changed (which dropped every answer). For as long as `context` lives.
+void AskAheadForDocuments(TDocumentApplications& applications, TScheduleModel& model, QObject* context);
