@@ -34,7 +34,7 @@ namespace tarvimo::cli {
 namespace {
 
 // The one launch's last event as the journal hands it over on its thread: its failed
-// start or its end.
+// start or its end; and why the journal could not take it, if it could not.
 class TLaunchOutcome {
 public:
     explicit TLaunchOutcome(TLaunchJournal& journal) : journal_(journal) {
@@ -44,8 +44,20 @@ public:
             last_ = event;
             done_.notify_all();
         });
+        journal_.SetFailureListener([this](const std::string& reason) {
+            std::lock_guard lock(mutex_);
+            if (journalError_.empty()) journalError_ = reason;
+        });
     }
-    ~TLaunchOutcome() { journal_.SetEventListener(nullptr); }
+    ~TLaunchOutcome() {
+        journal_.SetEventListener(nullptr);
+        journal_.SetFailureListener(nullptr);
+    }
+
+    std::string JournalError() {
+        std::lock_guard lock(mutex_);
+        return journalError_;
+    }
 
     // The event once it came, or nullopt after `patience`.
     std::optional<TLaunchEvent> Wait(std::chrono::milliseconds patience) {
@@ -59,6 +71,7 @@ private:
     std::mutex mutex_;
     std::condition_variable done_;
     std::optional<TLaunchEvent> last_;
+    std::string journalError_;
 };
 
 class TStartCommand final : public TScheduleCommand {
@@ -100,11 +113,18 @@ int TStartCommand::Run() {
     launcher.SetJournal(journal, &clock, TLaunchTrigger::CommandLine);
     const auto now = [&] { return Cp1252ToUtf8(FormatDateTimeText(clock.CurrentDateTime(), kClockPattern)); };
 
+    // The launch stands whether or not its record could be written; a record lost is said.
+    const auto sayJournalError = [&] {
+        journal->Flush(TLaunchJournal::kEndPatience);
+        if (const std::string error = outcome.JournalError(); !error.empty())
+            std::fprintf(stderr, "tarvimo-cli: cannot write the launch journal: %s\n", error.c_str());
+    };
     if (!StartRowLaunch(launcher, launch, 0, TLaunchTrigger::RunNow)) {
         const std::optional<TLaunchEvent> failed = outcome.Wait(TLaunchJournal::kEndPatience);
         std::fprintf(stderr, "tarvimo-cli: cannot start row %d (%s): %s\n", row_,
                      Cp1252ToUtf8(launch.program).c_str(),
                      failed ? failed->reason.c_str() : "the launch journal did not say why");
+        sayJournalError();
         return kExitProblems;
     }
     PrintFields({now(), "start", std::to_string(row_), Cp1252ToUtf8(launch.program),
@@ -122,7 +142,7 @@ int TStartCommand::Run() {
             break;
         }
     }
-    journal->Flush(TLaunchJournal::kEndPatience);
+    sayJournalError();
     return kExitOk;
 }
 

@@ -110,6 +110,17 @@ TEST_F(CliStart, ASignalEndsTheWaitNotTheProgram) {
     kill(std::stoi(*pid), SIGKILL);
 }
 
+// A journal that cannot be written does not keep the row from starting; its loss is said.
+TEST_F(CliStart, StartsWhenTheJournalCannotBeWrittenAndSaysSo) {
+    std::filesystem::create_directory(file_ + ".journal");
+    const TCliResult result = RunCli({"start", "1", "--file", file_});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadBytes(argv_), "[--ziel]\n[/mnt/platte 2]\n");
+    EXPECT_NE(result.out.find("\tend\t1\t" + script_ + "\texit 3\t"), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find("tarvimo-cli: cannot write the launch journal: "), std::string::npos)
+        << result.err;
+}
+
 // Nothing is started or journalled, and the file stays as it was.
 TEST_F(CliStart, RefusesARowWithoutProgramOrOutOfRange) {
     const struct {
