@@ -83,7 +83,7 @@ void BM_LaunchTrueJournalled(benchmark::State& state) {
     tarvimo::TDesktopLauncher launcher;
     launcher.SetJournal(journal, &clock);
     for (auto _ : state) {
-        if (!launcher.LaunchRow({1, 0, "Sicherung", false}, "/bin/true", "-v --id=1")) {
+        if (!launcher.LaunchRow({1, 0, "Sicherung", {}}, "/bin/true", "-v --id=1")) {
             state.SkipWithError("/bin/true did not start");
             break;
         }

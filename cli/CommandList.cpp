@@ -8,6 +8,7 @@ std::unique_ptr<TCommand> NewTickCommand();
 std::unique_ptr<TCommand> NewNextCommand();
 std::unique_ptr<TCommand> NewCheckCommand();
 std::unique_ptr<TCommand> NewRunCommand();
+std::unique_ptr<TCommand> NewStartCommand();
 std::unique_ptr<TCommand> NewLogCommand();
 std::unique_ptr<TCommand> NewListCommand();
 std::unique_ptr<TCommand> NewAddCommand();
@@ -27,6 +28,7 @@ std::vector<std::unique_ptr<TCommand>> AllCommands() {
     commands.push_back(NewNextCommand());
     commands.push_back(NewCheckCommand());
     commands.push_back(NewRunCommand());
+    commands.push_back(NewStartCommand());
     commands.push_back(NewLogCommand());
     commands.push_back(NewListCommand());
     commands.push_back(NewAddCommand());

@@ -12,7 +12,6 @@ namespace tarvimo::cli {
 namespace {
 
 constexpr const char* kEventWords[] = {"start", "open", "fail", "end", "miss"};
-constexpr const char* kTriggerWords[] = {"tick", "button", "cli"};
 
 std::string Optional(std::int64_t value, bool present) {
     return present ? std::to_string(value) : std::string();
@@ -25,7 +24,7 @@ void PrintJournalEvent(const TLaunchEvent& event) {
     if (event.kind == TLaunchEventKind::Missed) {
         // The first and last missed run and how many stand where a launch has its
         // duration and output.
-        PrintFields({JournalTimeText(event.timeMs), "miss", kTriggerWords[static_cast<int>(event.trigger)],
+        PrintFields({JournalTimeText(event.timeMs), "miss", std::string(TriggerName(event.trigger)),
                      Optional(event.row, event.row > 0), EscapeJournalField(event.description),
                      EscapeJournalField(event.program), EscapeJournalField(event.parameters),
                      EscapeJournalField(event.reason), std::to_string(event.missedCount),
@@ -33,7 +32,7 @@ void PrintJournalEvent(const TLaunchEvent& event) {
         return;
     }
     PrintFields({JournalTimeText(event.timeMs), kEventWords[static_cast<int>(event.kind)],
-                 kTriggerWords[static_cast<int>(event.trigger)], Optional(event.row, event.row > 0),
+                 std::string(TriggerName(event.trigger)), Optional(event.row, event.row > 0),
                  EscapeJournalField(event.description), EscapeJournalField(event.program),
                  EscapeJournalField(event.parameters), EscapeJournalField(OutcomeText(event)),
                  Optional(event.durationMs, ended && event.durationMs >= 0),
@@ -64,7 +63,7 @@ void PrintJournalEventsJson(const std::vector<TLaunchEvent>& events) {
         time(event.dueMs, event.dueMs != 0);
         json.Key("started");
         time(event.startMs, event.startMs != 0);
-        json.Key("trigger").String(kTriggerWords[static_cast<int>(event.trigger)]);
+        json.Key("trigger").String(std::string(TriggerName(event.trigger)));
         json.Key("via").String(event.viaOpener ? "opener" : "program");
         json.Key("row");
         number(event.row, event.row > 0);

@@ -215,7 +215,7 @@ void TDesktopLauncher::SetJournal(std::shared_ptr<TLaunchRecorder> journal, cons
 
 bool TDesktopLauncher::LaunchRow(const TLaunchContext& context, std::string_view program,
                                  std::string_view parameters) {
-    return Launch(context.runAtOnce ? TLaunchTrigger::Button : tickTrigger_, context, program, parameters);
+    return Launch(context.trigger.value_or(tickTrigger_), context, program, parameters);
 }
 
 bool TDesktopLauncher::Launch(TLaunchTrigger trigger, const TLaunchContext& context, std::string_view program,

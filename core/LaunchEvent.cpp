@@ -18,7 +18,7 @@ constexpr std::size_t kFieldCount = 15;
 constexpr std::size_t kMaxTextField = 2048;
 
 constexpr std::array<std::string_view, 5> kKindNames = {"start", "open", "fail", "end", "miss"};
-constexpr std::array<std::string_view, 3> kTriggerNames = {"tick", "button", "cli"};
+constexpr std::array<std::string_view, 4> kTriggerNames = {"tick", "button", "cli", "now"};
 
 void AppendHexEscape(std::string& out, unsigned char byte) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -73,6 +73,10 @@ std::string SignalName(int signal) {
 bool TLaunchEvent::IsFailure() const {
     if (kind == TLaunchEventKind::Failed) return true;
     return kind == TLaunchEventKind::Ended && (signal != 0 || exitCode != 0);
+}
+
+std::string_view TriggerName(TLaunchTrigger trigger) {
+    return kTriggerNames[static_cast<std::size_t>(trigger)];
 }
 
 std::string OutcomeText(const TLaunchEvent& event) {
@@ -189,7 +193,7 @@ std::string FormatJournalLine(const TLaunchEvent& event) {
     line += '\t';
     line += JournalTimeText(event.kind == TLaunchEventKind::Missed ? event.lastDueMs : event.startMs);
     line += '\t';
-    line += kTriggerNames[static_cast<std::size_t>(event.trigger)];
+    line += TriggerName(event.trigger);
     line += '\t';
     line += event.viaOpener ? "opener" : "program";
     line += '\t';

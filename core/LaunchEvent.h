@@ -29,6 +29,7 @@ enum class TLaunchTrigger {
     Tick,         // "tick": the window's scheduler
     Button,       // "button": the run-at-once command
     CommandLine,  // "cli": tarvimo-cli run
+    RunNow,       // "now": a row run at once as scheduled (its menu's run, tarvimo-cli start)
 };
 
 struct TLaunchEvent {
@@ -63,6 +64,9 @@ inline constexpr const char* kStartedWithoutOutput = "ohne Ausgabe: zu viele off
 // without its output), the reason for fail and miss, "exit N" or "signal N (NAME)" for end
 // ("unbekannt" when the status was lost).
 std::string OutcomeText(const TLaunchEvent& event);
+
+// The trigger field's word: "tick", "button", "cli", "now".
+std::string_view TriggerName(TLaunchTrigger trigger);
 
 // The line, ending in '\n'. Texts longer than a few kilobytes are cut, so a line stays
 // small enough to be written in one piece.

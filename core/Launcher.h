@@ -2,7 +2,10 @@
 // What the tick needs of a launcher: start a program, report whether it started.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
+
+#include "core/LaunchEvent.h"
 
 namespace tarvimo {
 
@@ -12,7 +15,9 @@ struct TLaunchContext {
     int row = 0;                   // the table's row, 0 when unknown
     std::int64_t dueMs = 0;        // the next run that made it due (ms, as TClock counts), 0 for none
     std::string_view description;  // the row's description, Windows-1252
-    bool runAtOnce = false;        // the run-at-once command, not the tick
+    // Who asked for it when not the tick (whose trigger the launcher is told): the
+    // run-at-once command (Button) or a row run now as scheduled (RunNow).
+    std::optional<TLaunchTrigger> trigger;
 };
 
 class TLauncher {

@@ -9,6 +9,7 @@
 #include "core/Cycle.h"
 #include "core/Launcher.h"
 #include "core/MissedRuns.h"
+#include "core/RowLaunch.h"
 #include "core/ScheduleRow.h"
 #include "core/ScheduleTable.h"
 
@@ -151,15 +152,10 @@ void TSchedulerTick::HandleRow(int row, const TColumnMap& columns, const TTickSt
         WriteNextRun(columns.nextRun, row, valueMs);
         const std::string writtenNextRun = table_.GetCell(columns.nextRun, row);
         table_.SetCell(scMarker, row, kMarkerRunning);
-        const std::string program = table_.GetCell(columns.program, row);
-        const std::string parameters(TrimText(table_.GetCell(columns.parameters, row)));
-        const std::string description = table_.GetCell(columns.description, row);
-        bool started = false;
-        try {
-            started = launcher_.LaunchRow({row, state.parsedMs, description, false}, program, parameters);
-        } catch (...) {
-            started = false;  // no error leaves the tick
-        }
+        const TRowLaunch launch = RowLaunchOf(table_, columns, row);
+        const std::string& program = launch.program;
+        const std::string& parameters = launch.parameters;
+        const bool started = StartRowLaunch(launcher_, launch, state.parsedMs);
         if (started) {
             status_.TickOutcome({TTickOutcome::Launched,
                                  row,

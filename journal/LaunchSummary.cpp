@@ -120,6 +120,8 @@ std::string TriggerWords(TLaunchTrigger trigger) {
             return "Sofort";
         case TLaunchTrigger::CommandLine:
             return "Kommandozeile";
+        case TLaunchTrigger::RunNow:
+            return "Jetzt gestartet";
     }
     return {};
 }
@@ -144,15 +146,17 @@ std::optional<std::string> FailureText(const TLaunchEvent& event) {
 }
 
 std::string LastLaunchText(const TLaunchEvent& last, std::int64_t nowMs) {
+    // A run now looks like the scheduled one it copies; the row says it was not.
+    const std::string byHand = last.trigger == TLaunchTrigger::RunNow ? " (jetzt gestartet)" : "";
     if (last.kind == TLaunchEventKind::Started || last.kind == TLaunchEventKind::Opened) {
         const std::string since =
             SameDay(last.startMs, nowMs) ? ClockText(last.startMs) : LaunchTimeText(last.startMs);
         return (last.viaOpener ? U("wird ge\xF6"
                                    "ffnet seit ")
                                : U("l\xE4uft seit ")) +
-               since;
+               since + byHand;
     }
-    std::string text = "Zuletzt gestartet " + LaunchTimeText(last.startMs) + ", ";
+    std::string text = "Zuletzt gestartet " + LaunchTimeText(last.startMs) + byHand + ", ";
     if (last.kind == TLaunchEventKind::Failed) return text + "konnte nicht gestartet werden: " + last.reason;
     text += EndText(last);
     // How long the opener took says nothing about the document.

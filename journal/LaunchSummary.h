@@ -13,7 +13,9 @@ namespace tarvimo {
 
 // "Zuletzt gestartet 16.12.2026 08:00:00, beendet mit 0 nach 3 s",
 // "Zuletzt gestartet …, konnte nicht gestartet werden: Datei nicht gefunden",
-// "läuft seit 08:00:00" (with the date when it started on another day than `nowMs`).
+// "läuft seit 08:00:00" (with the date when it started on another day than `nowMs`);
+// a row run now says so behind its time: "Zuletzt gestartet 16.12.2026 08:00:00 (jetzt
+// gestartet), beendet mit 0 nach 3 s", "läuft seit 08:00:00 (jetzt gestartet)".
 // `last` is the row's newest event: its start, its failed start or its end.
 std::string LastLaunchText(const TLaunchEvent& last, std::int64_t nowMs);
 
@@ -38,7 +40,7 @@ std::string MissedText(const TLaunchEvent& miss);
 // (12 Läufe): Tarvimo lief nicht (seit …)".
 std::string LastMissedText(const TLaunchEvent& miss);
 
-// What started a launch: "Zeitplan", "Sofort", "Kommandozeile".
+// What started a launch: "Zeitplan", "Sofort", "Kommandozeile", "Jetzt gestartet".
 std::string TriggerWords(TLaunchTrigger trigger);
 
 // "16.12.2026 08:00:00".

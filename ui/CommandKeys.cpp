@@ -19,6 +19,8 @@ QList<QKeySequence> CommandKeys(TCommand command) {
             return {QKeySequence(Qt::Key_F9)};
         case TCommand::Help:
             return {QKeySequence(Qt::Key_F1)};
+        case TCommand::RowRunNow:
+            return {QKeySequence(Qt::SHIFT | Qt::Key_F5)};
         case TCommand::History:
             return {QKeySequence(Qt::CTRL | Qt::Key_H)};
         case TCommand::RowHistory:

@@ -16,22 +16,23 @@ enum class TCommand {
     Save,
     RemoveRow,
     AddRow,
-    RunNow,  // the row menu's "Jetzt ausführen" too
+    RunNow,  // the program alone, without its parameters
     SchedulerSwitch,
     Help,
     // The whole history.
     History,
-    // The rest of the row menu, on the current row.
+    // The row menu, on the current row.
+    RowRunNow,  // "Jetzt ausführen": the row as scheduled, with its parameters
     RowHistory,
     RowSwitch,
     ChooseProgram,
 };
 
 inline constexpr TCommand kCommands[] = {
-    TCommand::Quit,      TCommand::Save,          TCommand::RemoveRow,
-    TCommand::AddRow,    TCommand::RunNow,        TCommand::SchedulerSwitch,
-    TCommand::Help,      TCommand::History,       TCommand::RowHistory,
-    TCommand::RowSwitch, TCommand::ChooseProgram,
+    TCommand::Quit,       TCommand::Save,      TCommand::RemoveRow,
+    TCommand::AddRow,     TCommand::RunNow,    TCommand::SchedulerSwitch,
+    TCommand::Help,       TCommand::History,   TCommand::RowRunNow,
+    TCommand::RowHistory, TCommand::RowSwitch, TCommand::ChooseProgram,
 };
 
 // The command's keys, the one its hint names first.

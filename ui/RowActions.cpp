@@ -30,8 +30,9 @@ TRowActions::TRowActions(QWidget& window, TSortGrid& grid, TTableEdits& edits, t
       journalPath_(std::move(journalPath)) {
     grid_.installEventFilter(this);
     grid_.viewport()->installEventFilter(this);
-    // The row menu's commands on the current row; its run is the toolbar's key.
+    // The row menu's commands on the current row.
     const std::pair<TCommand, void (TRowActions::*)(int)> keys[] = {
+        {TCommand::RowRunNow, &TRowActions::RunRow},
         {TCommand::History, &TRowActions::ShowAllHistory},
         {TCommand::RowHistory, &TRowActions::ShowRowHistory},
         {TCommand::RowSwitch, &TRowActions::SwitchRow},
@@ -114,9 +115,9 @@ void TRowActions::OpenMenu(int col, int row, const QPoint& globalPos) {
             Qt::QueuedConnection);
         return action;
     };
-    add(QStringLiteral("&Jetzt ausf\u00fchren"), TCommand::RunNow, [this](int at) {
+    add(QStringLiteral("&Jetzt ausf\u00fchren"), TCommand::RowRunNow, [this](int at) {
         if (grid_.Row() != at) grid_.SetCurrentCell(grid_.Col(), at);
-        if (grid_.Row() == at) RunRowNow(edits_.Table(), launcher_, at, &window_);
+        if (grid_.Row() == at) RunRow(at);
     })->setEnabled(hasProgram);
     add(QStringLiteral("&Verlauf\u2026"), TCommand::RowHistory, [this](int at) { ShowRowHistory(at); });
     add(off ? QStringLiteral("&Einschalten") : QStringLiteral("&Ausschalten"), TCommand::RowSwitch,
@@ -124,6 +125,10 @@ void TRowActions::OpenMenu(int col, int row, const QPoint& globalPos) {
     add(QStringLiteral("&Programm w\u00e4hlen\u2026"), TCommand::ChooseProgram,
         [this](int at) { ChooseProgram(at); });
     menu->popup(globalPos);
+}
+
+void TRowActions::RunRow(int row) {
+    if (RunRowAsScheduled(edits_.Table(), launcher_, row) == false) emit runFailed(row);
 }
 
 // As a press does, the editor closes first, keeping its text: an Escape meant for it

@@ -37,6 +37,9 @@ public:
     void ShowRowHistory(int row) { ShowHistory(row, true); }
     // The whole history, the row offered to the filter.
     void ShowAllHistory(int row) { ShowHistory(row, false); }
+    // "Jetzt ausführen": the row's program with its parameters, as the tick would start it;
+    // its next run stays. A row without a program starts nothing and says nothing.
+    void RunRow(int row);
     // Switches the row off, or on again, as a press on its marker does.
     void SwitchRow(int row);
     // A file dialog whose choice goes into the row's "Programm" cell as typing would put
@@ -45,6 +48,10 @@ public:
 
     // Made at first use; null before.
     THistoryDialog* History() const { return history_; }
+
+signals:
+    // "Jetzt ausführen" could not start the row's program; the journal has the reason.
+    void runFailed(int row);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

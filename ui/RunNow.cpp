@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/Launcher.h"
+#include "core/RowLaunch.h"
 #include "core/ScheduleTable.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ScheduleModel.h"
@@ -13,8 +14,16 @@ void RunRowNow(const tarvimo::TScheduleTable& table, tarvimo::TLauncher& launche
     const std::string program(table.GetCell(columns.program, row));
     if (tarvimo::IsBlankText(program)) return;
     const std::string description = table.GetCell(columns.description, row);
-    if (!launcher.LaunchRow({row, 0, description, true}, program, {}))
+    if (!launcher.LaunchRow({row, 0, description, tarvimo::TLaunchTrigger::Button}, program, {}))
         ShowRunAtOnceFailure(parent, TScheduleModel::BytesToText(program));
+}
+
+std::optional<bool> RunRowAsScheduled(const tarvimo::TScheduleTable& table, tarvimo::TLauncher& launcher,
+                                      int row) {
+    if (row < 1 || row >= table.RowCount()) return std::nullopt;
+    const tarvimo::TRowLaunch launch = tarvimo::RowLaunchOf(table, tarvimo::ResolveColumns(table), row);
+    if (tarvimo::IsBlankText(launch.program)) return std::nullopt;
+    return tarvimo::StartRowLaunch(launcher, launch, 0, tarvimo::TLaunchTrigger::RunNow);
 }
 
 void ShowRunAtOnceFailure(QWidget* parent, const QString& program) {

@@ -227,6 +227,9 @@ void TForm1::CreateHelpers() {
     ScheduleFollower = new TScheduleFollower(
         {*this, *Timer1, *StringGrid1, *StatusBar1, document_, clock_, [this] { ShowTableRead(); }}, this);
     RowActions = new TRowActions(*this, *StringGrid1, *edits_, launcher_, journal_->Path());
+    // As the tick words a launch that failed.
+    connect(RowActions, &TRowActions::runFailed, this,
+            [this](int row) { status_->SetStatusText(1, tarvimo::LaunchFailedMessage(row)); });
     connect(failureNotice_, &TFailureNotice::historyRequested, RowActions,
             [this] { RunHandler([this] { RowActions->ShowAllHistory(0); }); });
     // Rows made from dropped files.
@@ -352,6 +355,12 @@ void TForm1::CreateSpeedButtons() {
                                &TForm1::SpeedButton6Click);
     SpeedButton1 = SpeedButton(1, 152, QStringLiteral("Ein Programm sofort ausf\u00fchren"), TCommand::RunNow,
                                &TForm1::Button2Click);
+    // Started so, a program misses what its row hands it; the row menu's run does not.
+    SpeedButton1->setToolTip(SpeedButton1->toolTip() +
+                             QStringLiteral("\nStartet das Programm ohne Parameter; \u201eJetzt "
+                                            "ausf\u00fchren\u201c im Zeilenmen\u00fc (%1) startet die "
+                                            "Zeile mit ihren Parametern.")
+                                 .arg(KeyText(CommandKeys(TCommand::RowRunNow).value(0))));
     SpeedButton5 = SpeedButton(5, 208, QStringLiteral("Scheduler deaktivieren"), TCommand::SchedulerSwitch,
                                &TForm1::SpeedButton5Click);
     SpeedButton7 = SpeedButton(7, 248, QStringLiteral("Hilfe"), TCommand::Help, &TForm1::SpeedButton7Click);

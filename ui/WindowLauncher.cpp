@@ -34,7 +34,7 @@ bool TWindowLauncher::LaunchRow(const tarvimo::TLaunchContext& context, std::str
                     std::string(context.description),
                     std::string(program),
                     std::string(parameters),
-                    context.runAtOnce,
+                    context.trigger,
                     *document};
     waiting_.push_back(launch);
     applications_.WhenAnswered(*document, this, [this, id = launch.id](bool) {
@@ -52,13 +52,14 @@ bool TWindowLauncher::LaunchRow(const tarvimo::TLaunchContext& context, std::str
 void TWindowLauncher::Launch(const TWaiting& launch) {
     bool started = false;
     try {
-        started = launcher_.LaunchRow({launch.row, launch.dueMs, launch.description, launch.runAtOnce},
+        started = launcher_.LaunchRow({launch.row, launch.dueMs, launch.description, launch.trigger},
                                       launch.program, launch.parameters);
     } catch (...) {
         started = false;  // as in the tick: no error leaves a launch
     }
     if (!started)
-        emit waitedLaunchFailed(launch.row, launch.runAtOnce, TScheduleModel::BytesToText(launch.program));
+        emit waitedLaunchFailed(launch.row, launch.trigger == tarvimo::TLaunchTrigger::Button,
+                                TScheduleModel::BytesToText(launch.program));
 }
 
 void AskForDocuments(TDocumentApplications& applications, const tarvimo::TScheduleTable& table, int first,

@@ -56,7 +56,7 @@ private:
         int row = 0;
         std::int64_t dueMs = 0;
         std::string description, program, parameters;  // Windows-1252
-        bool runAtOnce = false;
+        std::optional<tarvimo::TLaunchTrigger> trigger;
         std::string document;  // UTF-8
     };
     void Launch(const TWaiting& waiting);

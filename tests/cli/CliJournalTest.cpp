@@ -191,6 +191,28 @@ TEST(CliLog, RefusesAJournalThatIsNoRegularFile) {
     EXPECT_NE(fifo->err.find(journal + ": not a regular file"), std::string::npos) << fifo->err;
 }
 
+// A line of a later version (a trigger or event this one does not know) is passed over
+// whole, and the lines around it are read as ever.
+TEST(CliLog, PassesOverALineItCannotRead) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    WriteBytes(file, ScheduleBytes({}));
+    const std::string start =
+        "start\t2026-12-16 08:00:00.000\t\t2026-12-16 "
+        "08:00:00.000\tnow\tprogram\t1\t42\t\t\tA\t/bin/a\t-x\t\t\n";
+    std::string later = start;
+    later.replace(later.find("\tnow\t"), 5, "\tlater\t");
+    WriteBytes(file + ".journal", start + later + "torn\n" + start);
+    const TCliResult log = RunCli({"log", "--file", file});
+    EXPECT_EQ(log.status, 0) << log.err;
+    EXPECT_EQ(Lines(log.out).size(), 2u) << log.out;
+    for (const auto& fields : Lines(log.out)) {
+        ASSERT_EQ(fields.size(), 11u) << log.out;
+        EXPECT_EQ(fields[2], "now");
+        EXPECT_EQ(fields[6], "-x");
+    }
+}
+
 TEST(CliLog, EmptyWithoutJournalAndRefusesBadOptions) {
     TTempDir dir;
     const std::string file = dir / "Tarvimo.cfg";

@@ -67,6 +67,10 @@ TEST(LaunchEvent, EveryKindRoundTrips) {
     signalled.exitCode = -1;
     signalled.signal = 15;
     events.push_back(signalled);
+    TLaunchEvent runNow = started;
+    runNow.trigger = TLaunchTrigger::RunNow;
+    runNow.dueMs = 0;
+    events.push_back(runNow);
     TLaunchEvent opener = EndEvent();
     opener.viaOpener = true;
     opener.exitCode = 4;
@@ -134,6 +138,8 @@ TEST(LaunchEvent, ForeignOrTornLinesAreRejected) {
         good.substr(0, good.size() / 2),
         "begin" + good.substr(3),
         good.substr(0, 4) + "2026-13-16 08:00:03.375" + good.substr(4 + 23),
+        // A trigger of a later version: passed over, never read as another one.
+        std::string(good).replace(good.find("\tcli\t"), 5, "\tlater\t"),
     };
     for (const std::string& line : bad) EXPECT_FALSE(ParseJournalLine(line)) << line;
 }

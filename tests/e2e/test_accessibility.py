@@ -26,7 +26,9 @@ TOOLBAR = [("push button", "Programm beenden", "Programm beenden (Strg+Q)"),
            ("push button", "Einstellungen speichern", "Einstellungen speichern (Strg+S)"),
            ("push button", "Eintrag entfernen", "Eintrag entfernen (Strg+Entf)"),
            ("push button", "Eintrag hinzufügen", "Eintrag hinzufügen (Strg+N, Einfg)"),
-           ("push button", "Ein Programm sofort ausführen", "Ein Programm sofort ausführen (F5)"),
+           ("push button", "Ein Programm sofort ausführen",
+            "Ein Programm sofort ausführen (F5)\nStartet das Programm ohne Parameter; „Jetzt ausführen“ "
+            "im Zeilenmenü (Umschalt+F5) startet die Zeile mit ihren Parametern."),
            ("check box", "Scheduler deaktivieren", "Scheduler deaktivieren (F9)"),
            ("push button", "Hilfe", "Hilfe (F1)")]
 CYCLE_DIALOG = "Eingabedialog Programmzyklus"

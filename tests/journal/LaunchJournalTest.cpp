@@ -100,8 +100,8 @@ TEST_F(LaunchJournalTest, ProgramWritingBothStreamsEndsWithItsStatusDurationAndT
               "sleep 0.3\n"
               "printf 'Ende\\tmit Tab\\n'\n"
               "exit 3\n");
-    const TLaunchContext context{4, ToMilliseconds(clock_.CurrentDateTime()) - 500, "T\xE4gliche Sicherung",
-                                 false};
+    const TLaunchContext context{
+        4, ToMilliseconds(clock_.CurrentDateTime()) - 500, "T\xE4gliche Sicherung", {}};
     ASSERT_TRUE(launcher_.LaunchRow(context, script.string(), "erster"));
 
     const auto ends = WaitForEvents(TLaunchEventKind::Ended);
@@ -188,7 +188,7 @@ TEST_F(LaunchJournalTest, WhatCannotStartIsJournalledWithItsReason) {
 }
 
 TEST_F(LaunchJournalTest, RunAtOnceCountsAsTheButton) {
-    ASSERT_TRUE(launcher_.RunAtOnce("/bin/true", {2, 0, "Knopf", true}));
+    ASSERT_TRUE(launcher_.RunAtOnce("/bin/true", {2, 0, "Knopf", TLaunchTrigger::Button}));
     const auto ends = WaitForEvents(TLaunchEventKind::Ended);
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].trigger, TLaunchTrigger::Button);

@@ -23,6 +23,12 @@ TLaunchEvent Event(TLaunchEventKind kind, std::int64_t startMs) {
     return event;
 }
 
+// A row run now, rather than by its schedule.
+TLaunchEvent RunNow(TLaunchEvent event) {
+    event.trigger = TLaunchTrigger::RunNow;
+    return event;
+}
+
 TLaunchEvent Ended(int exitCode, int signal, std::int64_t durationMs, bool viaOpener = false) {
     TLaunchEvent event = Event(TLaunchEventKind::Ended, Ms(16, 8, 0, 0));
     event.exitCode = exitCode;
@@ -68,6 +74,13 @@ TEST(LaunchSummary, LastLaunchTexts) {
          "ffnet werden: \xC3\x96"
          "ffnen "
          "fehlgeschlagen"},
+        {RunNow(Ended(3, 0, 3400)), now,
+         "Zuletzt gestartet 16.12.2026 08:00:00 (jetzt gestartet), beendet mit 3 nach 3 s"},
+        {RunNow(failed), now,
+         "Zuletzt gestartet 16.12.2026 08:00:00 (jetzt gestartet), konnte nicht gestartet werden: Datei "
+         "nicht gefunden"},
+        {RunNow(Event(TLaunchEventKind::Started, Ms(16, 8, 0, 0))), now,
+         "l\xC3\xA4uft seit 08:00:00 (jetzt gestartet)"},
     };
     for (const auto& c : cases) EXPECT_EQ(LastLaunchText(c.event, c.now), c.text);
 }
@@ -108,6 +121,7 @@ TEST(LaunchSummary, OutcomeWordsOfTheHistory) {
     EXPECT_EQ(TriggerWords(TLaunchTrigger::Tick), "Zeitplan");
     EXPECT_EQ(TriggerWords(TLaunchTrigger::Button), "Sofort");
     EXPECT_EQ(TriggerWords(TLaunchTrigger::CommandLine), "Kommandozeile");
+    EXPECT_EQ(TriggerWords(TLaunchTrigger::RunNow), "Jetzt gestartet");
 }
 
 TEST(LaunchSummary, NeverRunsTextsAreThoseOfCheck) {

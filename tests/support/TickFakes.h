@@ -3,6 +3,7 @@
 // down every launch and starts nothing, and status sinks. The clock is core's TManualClock.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,12 +16,13 @@
 namespace tarvimo::test {
 
 struct TRecordedLaunch {
-    std::string program;             // as handed over, untrimmed
-    std::string parameters;          // trimmed by the caller
-    int row = 0;                     // from the launch context; 0 for a bare LaunchProgram
-    std::string markerDuringLaunch;  // the row's marker cell during the launch (with a table)
-    TClockReading at;                // the clock at the launch (with a clock)
-    std::int64_t dueMs = 0;          // from the launch context: the next run it was made for
+    std::string program;                    // as handed over, untrimmed
+    std::string parameters;                 // trimmed by the caller
+    int row = 0;                            // from the launch context; 0 for a bare LaunchProgram
+    std::string markerDuringLaunch;         // the row's marker cell during the launch (with a table)
+    TClockReading at;                       // the clock at the launch (with a clock)
+    std::int64_t dueMs = 0;                 // from the launch context: the next run it was made for
+    std::optional<TLaunchTrigger> trigger;  // from the launch context: who asked, when not the tick
 };
 
 class TRecordingLauncher final : public TLauncher {
@@ -34,10 +36,11 @@ public:
     }
     bool LaunchRow(const TLaunchContext& context, std::string_view program,
                    std::string_view parameters) override {
-        TRecordedLaunch launch{std::string(program), std::string(parameters), context.row, {}, {}};
+        TRecordedLaunch launch{std::string(program), std::string(parameters), context.row, {}, {}, 0, {}};
         if (table_) launch.markerDuringLaunch = table_->GetCell(scMarker, context.row);
         if (clock_) launch.at = clock_->CurrentReading();
         launch.dueMs = context.dueMs;
+        launch.trigger = context.trigger;
         launches.push_back(std::move(launch));
         if (during) during();
         return answer ? answer(program) : result;

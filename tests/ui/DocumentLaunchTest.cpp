@@ -170,7 +170,7 @@ void DocumentLaunchTest::launchStillWaitingAtTheEndIsMade() {
     TLaunchWatch watch(desktop);
     {
         TWindowLauncher launcher(watch, DocumentApplications());
-        QVERIFY(launcher.LaunchRow({1, 0, "Zuletzt", false}, document.toStdString(), {}));
+        QVERIFY(launcher.LaunchRow({1, 0, "Zuletzt", {}}, document.toStdString(), {}));
         QCOMPARE(launcher.Waiting(), 1);
         QVERIFY(watch.rows.isEmpty());
     }

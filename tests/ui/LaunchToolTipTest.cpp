@@ -14,6 +14,7 @@
 #include "journal/LaunchJournal.h"
 #include "tests/ui/FormFixture.h"
 #include "ui/LaunchHistory.h"
+#include "ui/RowActions.h"
 #include "ui/ScheduleModel.h"
 #include "ui/Unit1.h"
 #include "ui/grid/SortGrid.h"
@@ -55,6 +56,7 @@ private slots:
     void noticeAtMostOncePerRowAndMinute();
     void rowsFailingEveryMinuteBringANoticeEveryMinute();
     void runAtOnceIsJournalledAndShownInTheToolTip();
+    void runNowStartsTheRowWithItsParametersAndSaysSo();
     void unwritableJournalIsReportedOnceAndLaunchesGoOn();
 
 private:
@@ -304,6 +306,44 @@ void LaunchToolTipTest::runAtOnceIsJournalledAndShownInTheToolTip() {
     QVERIFY(journal.find("\thallo\\n\t") != std::string::npos);
 }
 
+// The real launcher and journal: the row menu's run starts a script with the
+// row's parameters, as the tick would, and the window tells it from a scheduled run.
+void LaunchToolTipTest::runNowStartsTheRowWithItsParametersAndSaysSo() {
+    const QString script = dir_->filePath("sicherung.sh");
+    const QString argv = dir_->filePath("argv");
+    WriteFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '" +
+                          argv.toStdString() + "'\nexit 3\n");
+    chmod(script.toLocal8Bit().constData(), 0755);
+    const QString schedule = dir_->filePath("Tarvimo.cfg");
+    WriteFile(schedule, std::string(kHeader) + "#\tSicherung\t" + script.toStdString() +
+                            "\t14.12.2030 13:05\t1 Tag Montag\t --ziel \"/mnt/platte 2\" \r\n");
+    const std::string before = ReadFile(schedule);
+    form_ = std::make_unique<TForm1>(schedule.toStdString(), dir_->filePath("Scheduler.cfg").toStdString());
+    form_->show();
+    QStringList notices;
+    QObject::connect(form_->LaunchHistory, &TLaunchHistory::launchFailed,
+                     [&](const QString& title, const QString& text) { notices << title + ": " + text; });
+    form_->RowActions->RunRow(1);
+    QTRY_VERIFY_WITH_TIMEOUT(ToolTip(0, 1).contains(QStringLiteral("beendet mit 3")), 20000);
+    QCOMPARE(QString::fromStdString(ReadFile(argv)), QStringLiteral("[--ziel]\n[/mnt/platte 2]\n"));
+    QVERIFY2(ToolTip(2, 1).startsWith(QStringLiteral("Zuletzt gestartet ")) &&
+                 ToolTip(2, 1).contains(QStringLiteral(" (jetzt gestartet), beendet mit 3 nach ")),
+             qPrintable(ToolTip(2, 1)));
+    // Failed as a scheduled run fails: a notice, no box.
+    QCOMPARE(notices, QStringList(QStringLiteral("Sicherung: ") + script + QStringLiteral(" beendet mit 3")));
+    QCOMPARE(TMessageBoxes::TakeLog().size(), 0);
+    // The next run stays, and so does the file.
+    QCOMPARE(Cell(*form_, 3, 1), QStringLiteral("14.12.2030 13:05"));
+    QVERIFY(!form_->Table().Modified());
+    QCOMPARE(ReadFile(schedule), before);
+    form_->Journal()->Flush();
+    const std::string journal = ReadFile(schedule + ".journal");
+    QVERIFY2(journal.find("start\t") == 0, journal.c_str());
+    QVERIFY2(journal.find("\t\tnow\tprogram\t1\t") == std::string::npos, "no next run made it due");
+    QVERIFY2(journal.find("\tnow\tprogram\t1\t") != std::string::npos, journal.c_str());
+    QVERIFY(journal.find("\t--ziel \"/mnt/platte 2\"\t") != std::string::npos);
+}
+
 void LaunchToolTipTest::unwritableJournalIsReportedOnceAndLaunchesGoOn() {
     const QString schedule = dir_->filePath("Tarvimo.cfg");
     const QString ran = dir_->filePath("lief");
@@ -314,7 +354,7 @@ void LaunchToolTipTest::unwritableJournalIsReportedOnceAndLaunchesGoOn() {
     form_->show();
     // As the tick hands a due row to the launcher, three times.
     for (int i = 0; i < 3; ++i) {
-        QVERIFY(form_->Launcher().LaunchRow({1, 0, "Touch", false}, "/bin/sh",
+        QVERIFY(form_->Launcher().LaunchRow({1, 0, "Touch", {}}, "/bin/sh",
                                             "-c 'echo x >> " + ran.toStdString() + "'"));
     }
     QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(ReadFile(ran)), QStringLiteral("x\nx\nx\n"), 20000);

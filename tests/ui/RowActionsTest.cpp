@@ -27,7 +27,7 @@ namespace {
 
 const std::string kRows =
     "\tErste\t/bin/true\t14.12.2030 13:05\t1 Tage Montag\t\r\n"
-    "\tSicherung\t/bin/echo\t14.12.2030 13:05\t1 Tage Montag\t-n hallo\r\n"
+    "\tSicherung\t/bin/echo\t14.12.2030 13:05\t1 Tage Montag\t  -n hallo \r\n"
     "#\tAus\t/bin/false\t14.12.2030 13:05\t1 Tage Montag\t\r\n";
 
 QMenu* OpenMenu() {
@@ -67,7 +67,7 @@ private slots:
     void rightButtonOpensTheMenuOnDataCellsOnly();
     void menuKeyAndShiftF10OpenItOnTheCurrentCell();
     void switchesTheRowOffAndOn();
-    void runsTheRowAtOnce();
+    void runsTheRowAsScheduled();
     void showsThisRowsHistoryAndCtrlHTheWholeHistory();
     void historyShowsTheMainWindowsFont();
     void choosesAProgramAsTypingWould();
@@ -158,14 +158,37 @@ void RowActionsTest::switchesTheRowOffAndOn() {
     QCOMPARE(Cell(*form_, 0, 1), QString());
 }
 
-void RowActionsTest::runsTheRowAtOnce() {
-    Open(kRows);
+void RowActionsTest::runsTheRowAsScheduled() {
+    Open(kRows + "\tWeg\t/nonexistent/weg\t14.12.2030 13:05\t1 Tage Montag\t-x\r\n");
+    const std::string before = ReadFile(dir_->filePath("Tarvimo.cfg"));
     RightClick(5, 2);
     Trigger(QStringLiteral("&Jetzt ausf\u00fchren"));
-    // As the toolbar's command: the program without its parameters.
+    // As the tick would: the program with its trimmed parameters, for this row, counted as
+    // a run now; no next run made it due, and the row's stays.
     QCOMPARE(launcher_.launches.size(), std::size_t{1});
     QCOMPARE(launcher_.launches[0].program, std::string("/bin/echo"));
-    QCOMPARE(launcher_.launches[0].parameters, std::string());
+    QCOMPARE(launcher_.launches[0].parameters, std::string("-n hallo"));
+    QCOMPARE(launcher_.launches[0].row, 2);
+    QCOMPARE(launcher_.launches[0].dueMs, std::int64_t{0});
+    QVERIFY(launcher_.launches[0].trigger == TLaunchTrigger::RunNow);
+    QCOMPARE(Cell(*form_, 3, 2), QStringLiteral("14.12.2030 13:05"));
+    QVERIFY(!form_->Table().Modified());
+    QCOMPARE(ReadFile(dir_->filePath("Tarvimo.cfg")), before);
+    QCOMPARE(form_->StatusText(1), QString());
+
+    // A switched-off row starts all the same: the user asked for it.
+    RightClick(1, 3);
+    Trigger(QStringLiteral("&Jetzt ausf\u00fchren"));
+    QCOMPARE(launcher_.launches.size(), std::size_t{2});
+    QCOMPARE(launcher_.launches[1].program, std::string("/bin/false"));
+    QCOMPARE(Cell(*form_, 0, 3), QStringLiteral("#"));
+
+    // A program that cannot start is said as the tick says it, and no box comes up.
+    RightClick(1, 4);
+    Trigger(QStringLiteral("&Jetzt ausf\u00fchren"));
+    QCOMPARE(launcher_.launches.size(), std::size_t{3});
+    QCOMPARE(form_->StatusText(1), QStringLiteral("Konnte Programm in Zeile 4 nicht starten"));
+    QCOMPARE(TMessageBoxes::TakeLog().size(), 0);
 
     // A row without a program offers nothing to run.
     form_->StringGrid1->SetCurrentCell(1, 1);
@@ -256,7 +279,7 @@ void RowActionsTest::keysRunTheCommandsOnTheCurrentRow() {
     QMenu* menu = OpenMenu();
     QVERIFY(menu);
     const std::pair<QString, QKeySequence> shown[] = {
-        {QStringLiteral("&Jetzt ausf\u00fchren"), QKeySequence(Qt::Key_F5)},
+        {QStringLiteral("&Jetzt ausf\u00fchren"), QKeySequence(Qt::SHIFT | Qt::Key_F5)},
         {QStringLiteral("&Verlauf\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H)},
         {QStringLiteral("&Ausschalten"), QKeySequence(Qt::CTRL | Qt::Key_M)},
         {QStringLiteral("&Programm w\u00e4hlen\u2026"), QKeySequence(Qt::CTRL | Qt::Key_O)},
@@ -285,9 +308,16 @@ void RowActionsTest::keysRunTheCommandsOnTheCurrentRow() {
     QCOMPARE(Cell(*form_, 0, 1), QString());
     QVERIFY(form_->Table().Modified());
 
+    // F5 is the toolbar's run, the program alone; Umschalt+F5 the menu's, the row as scheduled.
     QTest::keyClick(Grid(), Qt::Key_F5);
-    QCOMPARE(launcher_.launches.size(), std::size_t{1});
+    QTest::keyClick(Grid(), Qt::Key_F5, Qt::ShiftModifier);
+    QCOMPARE(launcher_.launches.size(), std::size_t{2});
     QCOMPARE(launcher_.launches[0].program, std::string("/bin/echo"));
+    QCOMPARE(launcher_.launches[0].parameters, std::string());
+    QVERIFY(launcher_.launches[0].trigger == TLaunchTrigger::Button);
+    QCOMPARE(launcher_.launches[1].program, std::string("/bin/echo"));
+    QCOMPARE(launcher_.launches[1].parameters, std::string("-n hallo"));
+    QVERIFY(launcher_.launches[1].trigger == TLaunchTrigger::RunNow);
 
     QTest::keyClick(Grid(), Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
     THistoryDialog* history = form_->RowActions->History();

@@ -18,9 +18,9 @@
 #include "tests/ui/FormFixture.h"
 #include "ui/CommandKeys.h"
 #include "ui/MessageBoxes.h"
+#include "ui/ScheduleModel.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
-#include "ui/ScheduleModel.h"
 #include "ui/grid/SortGrid.h"
 
 namespace {
@@ -135,7 +135,14 @@ void ToolbarTest::buttonsSitAsLaidOut() {
         QCOMPARE(e.button->parentWidget(), form.Panel1);
         QCOMPARE(e.button->geometry(), QRect(e.x, 4, 25, 25));
         // The hint names the keys; a screen reader gets the hint as the button's name.
-        QCOMPARE(e.button->toolTip(), QStringLiteral("%1 (%2)").arg(e.hint, e.keys));
+        const QString tip = QStringLiteral("%1 (%2)").arg(e.hint, e.keys);
+        if (e.button == form.SpeedButton1)
+            QCOMPARE(
+                e.button->toolTip(),
+                tip + QString::fromUtf8("\nStartet das Programm ohne Parameter; „Jetzt ausführen“ im "
+                                        "Zeilenmenü (Umschalt+F5) startet die Zeile mit ihren Parametern."));
+        else
+            QCOMPARE(e.button->toolTip(), tip);
         QCOMPARE(e.button->accessibleName(), e.hint);
         QCOMPARE(e.button->focusPolicy(), Qt::TabFocus);
         QVERIFY2(!e.button->icon().isNull(), e.name);
@@ -159,8 +166,13 @@ void ToolbarTest::tabReachesEveryButton() {
     QCOMPARE(Grid()->Col(), 2);
     QTest::keyClick(Grid(), Qt::Key_Tab, Qt::ControlModifier);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.SpeedButton3));
-    const QList<QWidget*> ring = {form.SpeedButton2, form.SpeedButton4, form.SpeedButton6,
-                                  form.SpeedButton1, form.SpeedButton5, form.SpeedButton7, Grid()};
+    const QList<QWidget*> ring = {form.SpeedButton2,
+                                  form.SpeedButton4,
+                                  form.SpeedButton6,
+                                  form.SpeedButton1,
+                                  form.SpeedButton5,
+                                  form.SpeedButton7,
+                                  Grid()};
     for (QWidget* next : ring) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTRY_COMPARE(QApplication::focusWidget(), next);
