@@ -17,7 +17,7 @@ constexpr std::size_t kFieldCount = 15;
 // Cells can be megabytes long; a journal line must stay one small write.
 constexpr std::size_t kMaxTextField = 2048;
 
-constexpr std::array<std::string_view, 4> kKindNames = {"start", "open", "fail", "end"};
+constexpr std::array<std::string_view, 5> kKindNames = {"start", "open", "fail", "end", "skip"};
 constexpr std::array<std::string_view, 3> kTriggerNames = {"tick", "button", "cli"};
 
 void AppendHexEscape(std::string& out, unsigned char byte) {
@@ -78,6 +78,7 @@ bool TLaunchEvent::IsFailure() const {
 std::string OutcomeText(const TLaunchEvent& event) {
     switch (event.kind) {
         case TLaunchEventKind::Failed:
+        case TLaunchEventKind::Skipped:
         case TLaunchEventKind::Started:
             return event.reason;
         case TLaunchEventKind::Ended:
@@ -249,7 +250,8 @@ std::optional<TLaunchEvent> ParseJournalLine(std::string_view line) {
     if (!fields[7].empty() && !ParseNumber(fields[7], &event.pid)) return std::nullopt;
 
     const std::string outcome = UnescapeJournalField(fields[8]);
-    if (event.kind == TLaunchEventKind::Failed || event.kind == TLaunchEventKind::Started)
+    if (event.kind == TLaunchEventKind::Failed || event.kind == TLaunchEventKind::Started ||
+        event.kind == TLaunchEventKind::Skipped)
         event.reason = outcome;
     if (event.kind == TLaunchEventKind::Ended) {
         if (outcome.starts_with("exit ")) {

@@ -8,10 +8,9 @@
 #include "core/Launcher.h"
 #include "core/ScheduleRow.h"
 #include "core/ScheduleTable.h"
+#include "core/StartedRuns.h"
 
 namespace tarvimo {
-
-namespace {}  // namespace
 
 TScheduleDateTime AddMinutes(TScheduleDateTime value, std::int32_t minutes) {
     const long double sum =
@@ -135,40 +134,59 @@ void TSchedulerTick::HandleRow(int row, const TColumnMap& columns, const TTickSt
     std::int64_t valueMs = state.parsedMs;
     std::int64_t nowMs = state.nowMs;
     if (state.due) {
+        std::optional<TStartedRun> startedBefore;
+        if (startedRuns_) {
+            try {
+                startedBefore = startedRuns_->StartedBefore(table_, columns, row, state.parsedMs);
+            } catch (...) {
+                // Unknown is not started: the launch goes ahead.
+            }
+        }
         valueMs = RollForwardByClock(valueMs, state.minutes, NowMs());
         WriteNextRun(columns.nextRun, row, valueMs);
         const std::string writtenNextRun = table_.GetCell(columns.nextRun, row);
-        table_.SetCell(scMarker, row, kMarkerRunning);
         const std::string program = table_.GetCell(columns.program, row);
         const std::string parameters(TrimText(table_.GetCell(columns.parameters, row)));
         const std::string description = table_.GetCell(columns.description, row);
-        bool started = false;
-        try {
-            started = launcher_.LaunchRow({row, state.parsedMs, description, false}, program, parameters);
-        } catch (...) {
-            started = false;  // no error leaves the tick
-        }
-        if (started) {
-            status_.TickOutcome({TTickOutcome::Launched,
-                                 row,
-                                 rpRuns,
-                                 program,
-                                 parameters,
-                                 {},
-                                 state.parsedMs,
-                                 writtenNextRun});
-        } else {
-            const std::string message = LaunchFailedMessage(row);
-            status_.SetStatusText(1, message);
-            status_.TickOutcome({TTickOutcome::LaunchFailed, row, rpRuns, program, parameters, message,
+        if (startedBefore) {
+            const std::string reason = AlreadyStartedReason(*startedBefore);
+            try {
+                launcher_.SkipRow({row, state.parsedMs, description, false}, program, parameters, reason);
+            } catch (...) {
+                // no error leaves the tick
+            }
+            status_.TickOutcome({TTickOutcome::Skipped, row, rpRuns, program, parameters, reason,
                                  state.parsedMs, writtenNextRun});
+        } else {
+            Launch(row, state.parsedMs, program, parameters, description, writtenNextRun);
         }
-        table_.SetCell(scMarker, row, {});
         nowMs = NowMs();
     }
 
     if (nowMs >= valueMs) valueMs = RollForwardByClock(valueMs, state.minutes, nowMs);
     if (!state.canonical || valueMs != state.parsedMs) WriteNextRun(columns.nextRun, row, valueMs);
+}
+
+void TSchedulerTick::Launch(int row, std::int64_t runMs, const std::string& program,
+                            const std::string& parameters, const std::string& description,
+                            const std::string& writtenNextRun) {
+    table_.SetCell(scMarker, row, kMarkerRunning);
+    bool started = false;
+    try {
+        started = launcher_.LaunchRow({row, runMs, description, false}, program, parameters);
+    } catch (...) {
+        started = false;  // no error leaves the tick
+    }
+    if (started) {
+        status_.TickOutcome(
+            {TTickOutcome::Launched, row, rpRuns, program, parameters, {}, runMs, writtenNextRun});
+    } else {
+        const std::string message = LaunchFailedMessage(row);
+        status_.SetStatusText(1, message);
+        status_.TickOutcome(
+            {TTickOutcome::LaunchFailed, row, rpRuns, program, parameters, message, runMs, writtenNextRun});
+    }
+    table_.SetCell(scMarker, row, {});
 }
 
 }  // namespace tarvimo

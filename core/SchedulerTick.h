@@ -15,18 +15,20 @@ namespace tarvimo {
 
 class TScheduleTable;
 class TLauncher;
+class TStartedRuns;
 struct TColumnMap;
 
 // What the tick did with a row, for those who act on it: each launch, and each row it
 // reported. Texts are Windows-1252 views, valid during the call only.
 struct TTickOutcome {
-    enum TKind { Launched, LaunchFailed, RowProblem };
+    enum TKind { Launched, LaunchFailed, RowProblem, Skipped };
     TKind kind;
     int row;                      // a launch: the row it was made for, as the launch context says
     TRowPlan plan = rpRuns;       // RowProblem: why the tick passes over the row
     std::string_view program;     // a launch: the program text as handed over, untrimmed
     std::string_view parameters;  // a launch: trimmed
-    std::string_view message;     // the text written to panel 1; empty for a launch that started
+    std::string_view message;     // the text written to panel 1; empty for a launch that started;
+                                  // Skipped: why (UTF-8, not written to panel 1)
     std::int64_t runMs = 0;       // a launch: the next run it was made for
     std::string_view nextRun;     // a launch: the next run the tick wrote in its place
 };
@@ -55,6 +57,11 @@ public:
 
     // Ticks still to skip. Starts at 3; an opened cell editor sets 30.
     std::int32_t HoldOffTicks = 3;
+
+    // Asked before each launch whether the run was started already (by another scheduler
+    // of this file): such a row is not launched but rolled forward all the same, reported
+    // as Skipped and handed to the launcher's SkipRow. Null: every due row is launched.
+    void SetStartedRuns(TStartedRuns* startedRuns) { startedRuns_ = startedRuns; }
 
     // One tick. Returns false when it was held off (nothing looked at).
     // Changed cells reach the window through the table's cell observer, which fires
@@ -102,11 +109,15 @@ private:
     // Rolls while the clock (nowMs first, then read anew) is not earlier than the value.
     std::int64_t RollForwardByClock(std::int64_t valueMs, std::int32_t minutes, std::int64_t nowMs) const;
     void WriteNextRun(int col, int row, std::int64_t valueMs);
+    // The launch of a due row with the "*" marker around it, and its outcome reported.
+    void Launch(int row, std::int64_t runMs, const std::string& program, const std::string& parameters,
+                const std::string& description, const std::string& writtenNextRun);
 
     TScheduleTable& table_;
     const TClock& clock_;
     TLauncher& launcher_;
     TStatusSink& status_;
+    TStartedRuns* startedRuns_ = nullptr;
     std::optional<TClockReading> previous_;  // the clock at the start of the last full tick
 };
 

@@ -85,6 +85,10 @@ std::string OutcomeWords(const TLaunchEvent& event) {
                 "bergeben");
         case TLaunchEventKind::Failed:
             return "nicht gestartet: " + event.reason;
+        case TLaunchEventKind::Skipped:
+            return U("\xFC"
+                     "bersprungen: ") +
+                   event.reason;
         case TLaunchEventKind::Ended:
             break;
     }
