@@ -16,6 +16,7 @@
 #include "core/SchedulerTick.h"
 #include "document/ScheduleDocument.h"
 #include "journal/LaunchJournal.h"
+#include "journal/StartedRuns.h"
 #include "ui/CloseRule.h"
 #include "ui/HTMLhelpRouter.h"
 #include "ui/ScheduleFollower.h"
@@ -194,6 +195,8 @@ private:
     // The desktop launcher as the window launches: documents asked about beforehand.
     TWindowLauncher windowLauncher_;
     std::shared_ptr<tarvimo::TLaunchJournal> journal_;
+    // What the journal says was started already, asked before each of the tick's launches.
+    std::unique_ptr<tarvimo::TJournalStartedRuns> startedRuns_;
     const tarvimo::TClock& clock_;
     tarvimo::TLauncher& launcher_;
     std::unique_ptr<TStatusPanels> status_;
