@@ -11,7 +11,7 @@ namespace tarvimo::cli {
 
 namespace {
 
-constexpr const char* kEventWords[] = {"start", "open", "fail", "end"};
+constexpr const char* kEventWords[] = {"start", "open", "fail", "end", "skip"};
 constexpr const char* kTriggerWords[] = {"tick", "button", "cli"};
 
 std::string Optional(std::int64_t value, bool present) {

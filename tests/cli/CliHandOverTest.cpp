@@ -111,11 +111,14 @@ TEST_F(CliHandOver, KilledWithTheFileUnwrittenTheRestartSkipsWhatWasStarted) {
     EXPECT_EQ(Count(result->out, "\tlaunch\t"), 0u) << result->out;
     EXPECT_EQ(Count(result->out, "\tskip\t"), 4u) << result->out;
     EXPECT_EQ(Started(), "r1\nr2\nr3\nr4\n");
-    // Each skip is in the journal with its reason; a reader of the lines it knows passes
-    // over them (log shows the four starts).
+    // Each skip is in the journal with its reason, and log shows it beside the starts.
     EXPECT_EQ(Count(Journal(), "skip\t"), 4u) << Journal();
     EXPECT_EQ(Count(Journal(), "bereits gestartet um "), 4u) << Journal();
     EXPECT_EQ(Count(Journal(), "(tarvimo-cli run)"), 4u) << Journal();
+    const TCliResult log = RunCli({"log", "--file", file_}, As());
+    EXPECT_EQ(log.status, 0) << log.err;
+    EXPECT_EQ(Count(log.out, "\tskip\tcli\t"), 4u) << log.out;
+    EXPECT_EQ(Count(log.out, "\tstart\tcli\t"), 4u) << log.out;
 }
 
 // While the file cannot be written the failure is told once; as soon as it can, the next
