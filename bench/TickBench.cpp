@@ -1,10 +1,15 @@
 // Speed of the scheduler tick and of the date-time work it does per row.
 // The workload has the shape of make-schedule.py's: 100,000 valid rows, about 5%
 // switched off, next runs from 2030 on, so every tick parses, compares and formats
-// each active row and launches nothing.
+// each active row and launches nothing. The variants that ask the journal whether a run
+// was started already (as the window and run do) hold them against the same tick without
+// it: a row that is not due is never asked about, and a due one costs a stat and a lookup.
 
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -14,6 +19,7 @@
 #include "core/Launcher.h"
 #include "core/ScheduleTable.h"
 #include "core/SchedulerTick.h"
+#include "journal/StartedRuns.h"
 #include "tests/support/TickFakes.h"
 
 using namespace tarvimo;
@@ -71,6 +77,100 @@ void BM_TickFutureRows(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_TickFutureRows)->Unit(benchmark::kMillisecond);
+
+// A journal of 10,000 starts of other runs, as the schedulers would find it.
+class TBenchJournal {
+public:
+    TBenchJournal() {
+        char pattern[] = "/tmp/tarvimo-bench-journal-XXXXXX";
+        if (!mkdtemp(pattern)) std::abort();
+        dir_ = pattern;
+        path_ = dir_ + "/Tarvimo.cfg.journal";
+        std::ofstream out(path_, std::ios::binary);
+        for (int i = 1; i <= 10'000; ++i) {
+            TLaunchEvent event;
+            event.trigger = TLaunchTrigger::CommandLine;
+            event.timeMs = event.startMs = event.dueMs = std::int64_t{i} * kMillisecondsPerMinute;
+            event.row = i;
+            event.pid = i;
+            event.description = "Aufgabe " + std::to_string(i);
+            event.program = "/bin/true";
+            event.parameters = "-v --id=" + std::to_string(i);
+            out << FormatJournalLine(event);
+        }
+    }
+    ~TBenchJournal() {
+        ::unlink(path_.c_str());
+        ::rmdir(dir_.c_str());
+    }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string dir_;
+    std::string path_;
+};
+
+void TickFutureRows(benchmark::State& state, bool askJournal) {
+    TScheduleTable table;
+    FillSchedule(table, kRows, false);
+    TSystemClock clock;
+    TRecordingLauncher launcher;
+    TNullStatus sink;
+    TSchedulerTick tick(table, clock, launcher, sink);
+    TBenchJournal journal;
+    TJournalStartedRuns startedRuns(journal.Path());
+    if (askJournal) tick.SetStartedRuns(&startedRuns);
+    tick.HoldOffTicks = 0;
+    tick.Tick();
+    for (auto _ : state) tick.Tick();
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+void BM_TickFutureRowsWithoutJournal(benchmark::State& state) {
+    TickFutureRows(state, false);
+}
+void BM_TickFutureRowsAskingTheJournal(benchmark::State& state) {
+    TickFutureRows(state, true);
+}
+BENCHMARK(BM_TickFutureRowsWithoutJournal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickFutureRowsAskingTheJournal)->Unit(benchmark::kMillisecond);
+
+// 1,000 rows due at once (a launch burst, the launches recorded only), with or without
+// the question to the journal before each.
+void TickDueBurst(benchmark::State& state, bool askJournal) {
+    constexpr int kDue = 1'000;
+    const double due = *ParseDateTimeText("04.01.2027 08:02");
+    TManualClock clock(due + 0.5 / 86400.0);
+    TNullStatus sink;
+    TBenchJournal journal;
+    TJournalStartedRuns startedRuns(journal.Path());
+    for (auto _ : state) {
+        state.PauseTiming();
+        TScheduleTable table(kScheduleColumnCount, kDue + 1);
+        table.WriteCaptions();
+        for (int row = 1; row <= kDue; ++row) {
+            table.SetCell(scDescription, row, "Aufgabe " + std::to_string(row));
+            table.SetCell(scProgram, row, "/bin/true");
+            table.SetCell(scNextRun, row, "04.01.2027 08:02");
+            table.SetCell(scCycle, row, "1 Tag Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag");
+        }
+        TRecordingLauncher launcher;
+        TSchedulerTick tick(table, clock, launcher, sink);
+        if (askJournal) tick.SetStartedRuns(&startedRuns);
+        tick.HoldOffTicks = 0;
+        state.ResumeTiming();
+        tick.Tick();
+        if (launcher.launches.size() != kDue) state.SkipWithError("a due row was not launched");
+    }
+    state.SetItemsProcessed(state.iterations() * kDue);
+}
+void BM_TickDueBurstWithoutJournal(benchmark::State& state) {
+    TickDueBurst(state, false);
+}
+void BM_TickDueBurstAskingTheJournal(benchmark::State& state) {
+    TickDueBurst(state, true);
+}
+BENCHMARK(BM_TickDueBurstWithoutJournal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickDueBurstAskingTheJournal)->Unit(benchmark::kMillisecond);
 
 // The same with a clock that costs nothing: the tick's own share of the time.
 void BM_TickFutureRowsManualClock(benchmark::State& state) {

@@ -11,7 +11,7 @@ namespace tarvimo::cli {
 
 namespace {
 
-constexpr const char* kEventWords[] = {"start", "open", "fail", "end", "miss"};
+constexpr const char* kEventWords[] = {"start", "open", "fail", "end", "miss", "skip"};
 
 std::string Optional(std::int64_t value, bool present) {
     return present ? std::to_string(value) : std::string();

@@ -41,6 +41,7 @@
 #include "journal/LaunchJournal.h"
 #include "journal/LaunchSummary.h"
 #include "journal/MissedRuns.h"
+#include "journal/StartedRuns.h"
 #include "storage/FileError.h"
 #include "storage/ScheduleSession.h"
 
@@ -158,12 +159,14 @@ bool ReadSettledFile(TScheduleDocument& document, TStopSignals& stopSignals, TRu
 // the first of them, or until the file, the clock, a program's end or a signal wakes it.
 // A file that changed and is not taken yet (settling, stopping short, refused save) is
 // looked at every second, as is one whose folder cannot be watched.
+// A save still to make (it failed: the file or its folder cannot be written now) is tried
+// again every second, so it is made as soon as it can be, not at the next launch.
 std::int64_t NextTickUtc(const TScheduleSession& session, const TScheduleTable& table, TRunWake& wake,
-                         const TClock& clock) {
+                         const TClock& clock, bool savePending) {
     // Changes seen so far are in the file's state asked for next; a later one wakes us.
     wake.ForgetFileChanges();
     const TClockReading now = clock.CurrentReading();
-    if (!wake.Watching() || session.ChangedOnDisk()) return 0;
+    if (!wake.Watching() || session.ChangedOnDisk() || savePending) return 0;
     const std::optional<std::int64_t> work =
         NextTickWork(table, ResolveColumns(table), now.localMilliseconds);
     return WakeUtcMilliseconds(now, work, kLongestSleep.count());
@@ -220,6 +223,9 @@ int TRunCommand::Run() {
     TScheduleTable& table = document.Table();
     TTickWatch watch(table);
     TSchedulerTick tick(table, clock, desktopLauncher, panels);
+    // A run the window (or a run before this one) started is not started again.
+    TJournalStartedRuns startedRuns(journal->Path());
+    tick.SetStartedRuns(&startedRuns);
     // No window and no cell editor: nothing to hold off for.
     tick.HoldOffTicks = 0;
     log.Line("info",
@@ -228,6 +234,10 @@ int TRunCommand::Run() {
     std::set<std::string> shownMessages;
     std::string lastReadError;
     std::string lastSaveError;
+    // Next runs in the table that the file does not hold yet: moved by the tick, or carried
+    // over into a file read again.
+    bool savePending = false;
+    bool saveFailing = false;
     bool outputLost = false;
     bool toldKeepsChanging = false;
     do {
@@ -254,6 +264,9 @@ int TRunCommand::Run() {
         } else if (read.outcome == TPollOutcome::ReadAgain) {
             shownMessages.clear();
             lastReadError.clear();
+            // The file read again may still hold runs just started as due; what was carried
+            // over goes back to it, or a restart would start them again.
+            savePending = read.rowsMoved > 0;
             lastSaveError.clear();
             log.Line("info", "Zeitplan neu gelesen (" + std::to_string(table.RowCount() - 1) + " Zeilen)");
         }
@@ -270,9 +283,13 @@ int TRunCommand::Run() {
                                  Cp1252ToUtf8(outcome.program), MissedText(*miss)});
                 continue;
             }
-            if (outcome.kind != TTickOutcome::Launched && outcome.kind != TTickOutcome::LaunchFailed)
-                continue;
+            if (outcome.kind == TTickOutcome::RowProblem) continue;
             document.TakeTickOutcome(outcome.Outcome(), clock.CurrentMilliseconds());
+            if (outcome.kind == TTickOutcome::Skipped) {
+                PrintFields({clockText, "skip", std::to_string(outcome.row), Cp1252ToUtf8(outcome.program),
+                             outcome.message});
+                continue;
+            }
             PrintFields({clockText, "launch", std::to_string(outcome.row), Cp1252ToUtf8(outcome.program),
                          outcome.kind == TTickOutcome::Launched ? "ok" : "fail"});
         }
@@ -281,7 +298,7 @@ int TRunCommand::Run() {
         // every second has and which would clear it, is one this one sleeps through.
         std::set<std::string> messages;
         for (const TTickRecord& outcome : panels.Outcomes()) {
-            if (outcome.message.empty()) continue;
+            if (outcome.message.empty() || outcome.kind == TTickOutcome::Skipped) continue;
             const bool problem = outcome.kind == TTickOutcome::RowProblem;
             if (!problem || !shownMessages.count(outcome.message))
                 log.Line(clockText, "status", Cp1252ToUtf8(outcome.message));
@@ -296,22 +313,29 @@ int TRunCommand::Run() {
             outputLost = true;
         }
 
-        if (watch.NextRunChanged()) {
+        if (watch.NextRunChanged()) savePending = true;
+        if (savePending) {
             try {
                 document.Save(TSavePolicy::OverVersionRead);
+                savePending = false;
+                // A failure was told once; its end is told as well.
+                if (saveFailing) log.Line("info", "next runs saved to \"" + path + "\" again");
+                saveFailing = false;
                 lastSaveError.clear();
             } catch (const TFileChanged&) {
                 // Someone else wrote the file since it was read: theirs stays, and the next
-                // second reads it and goes on from there.
+                // second reads it and goes on from there (with the runs just started).
+                savePending = false;
                 log.ErrorOnce(
                     lastSaveError,
                     "\"" + path + "\" changed on disk since it was read; not saved, reading it again");
             } catch (const std::exception& error) {
+                saveFailing = true;
                 log.ErrorOnce(lastSaveError,
                               std::string("cannot save next runs to \"") + path + "\": " + error.what());
             }
         }
-    } while (wake.WaitUntil(NextTickUtc(document.Session(), table, wake, clock)));
+    } while (wake.WaitUntil(NextTickUtc(document.Session(), table, wake, clock, savePending)));
 
     // A journal that cannot take its lines must not hold the end.
     journal->Flush(TLaunchJournal::kEndPatience);

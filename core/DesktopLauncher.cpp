@@ -218,6 +218,22 @@ bool TDesktopLauncher::LaunchRow(const TLaunchContext& context, std::string_view
     return Launch(context.trigger.value_or(tickTrigger_), context, program, parameters);
 }
 
+void TDesktopLauncher::SkipRow(const TLaunchContext& context, std::string_view program,
+                               std::string_view parameters, const std::string& reason) {
+    if (!journal_ || !clock_) return;
+    TLaunchEvent event;
+    event.kind = TLaunchEventKind::Skipped;
+    event.trigger = tickTrigger_;
+    event.timeMs = event.startMs = clock_->CurrentMilliseconds();
+    event.dueMs = context.dueMs;
+    event.row = context.row;
+    event.description = Cp1252ToUtf8(context.description);
+    event.program = Cp1252ToUtf8(program);
+    event.parameters = Cp1252ToUtf8(parameters);
+    event.reason = reason;
+    journal_->Record(std::move(event));
+}
+
 bool TDesktopLauncher::Launch(TLaunchTrigger trigger, const TLaunchContext& context, std::string_view program,
                               std::string_view parameters) {
     if (IsBlankText(program)) return false;

@@ -51,6 +51,9 @@ public:
     }
     bool LaunchRow(const TLaunchContext& context, std::string_view program,
                    std::string_view parameters) override;
+    // A "skip" line in the journal, as the tick's launch would have been recorded.
+    void SkipRow(const TLaunchContext& context, std::string_view program, std::string_view parameters,
+                 const std::string& reason) override;
 
     // True when the text names an executable the kernel can start, or an existing file
     // whose MIME type has a default application on this desktop (WhyProgramCannotStart

@@ -17,7 +17,7 @@ constexpr std::size_t kFieldCount = 15;
 // Cells can be megabytes long; a journal line must stay one small write.
 constexpr std::size_t kMaxTextField = 2048;
 
-constexpr std::array<std::string_view, 5> kKindNames = {"start", "open", "fail", "end", "miss"};
+constexpr std::array<std::string_view, 6> kKindNames = {"start", "open", "fail", "end", "miss", "skip"};
 constexpr std::array<std::string_view, 4> kTriggerNames = {"tick", "button", "cli", "now"};
 
 void AppendHexEscape(std::string& out, unsigned char byte) {
@@ -82,6 +82,7 @@ std::string_view TriggerName(TLaunchTrigger trigger) {
 std::string OutcomeText(const TLaunchEvent& event) {
     switch (event.kind) {
         case TLaunchEventKind::Failed:
+        case TLaunchEventKind::Skipped:
         case TLaunchEventKind::Started:
         case TLaunchEventKind::Missed:
             return event.reason;
@@ -256,7 +257,7 @@ std::optional<TLaunchEvent> ParseJournalLine(std::string_view line) {
 
     const std::string outcome = UnescapeJournalField(fields[8]);
     if (event.kind == TLaunchEventKind::Failed || event.kind == TLaunchEventKind::Started ||
-        event.kind == TLaunchEventKind::Missed)
+        event.kind == TLaunchEventKind::Missed || event.kind == TLaunchEventKind::Skipped)
         event.reason = outcome;
     if (event.kind == TLaunchEventKind::Missed) {
         if (!ParseNumber(fields[9], &event.missedCount) || event.missedCount <= 0 || event.dueMs == 0)

@@ -23,6 +23,7 @@ enum class TLaunchEventKind {
     Failed,   // "fail": nothing started; outcome says why
     Ended,    // "end": a started program or the opener ended; outcome and duration
     Missed,   // "miss": a row's next run rolled past runs that did not launch
+    Skipped,  // "skip": a due run not launched, started already; outcome says by whom and when
 };
 
 enum class TLaunchTrigger {
@@ -41,9 +42,10 @@ struct TLaunchEvent {
     std::int64_t startMs = 0;
     int row = 0;
     int pid = 0;
-    std::string reason;  // Failed, Missed: the reason in words; Started: kStartedWithoutOutput or empty
-    int exitCode = -1;   // Ended: the exit status, or -1
-    int signal = 0;      // Ended: the signal that ended it, or 0
+    std::string
+        reason;  // Failed, Missed, Skipped: the reason in words; Started: kStartedWithoutOutput or empty
+    int exitCode = -1;  // Ended: the exit status, or -1
+    int signal = 0;     // Ended: the signal that ended it, or 0
     std::int64_t durationMs = -1;
     std::int64_t lastDueMs = 0;    // Missed: the last missed run
     std::int64_t missedCount = 0;  // Missed: how many runs
@@ -61,7 +63,7 @@ struct TLaunchEvent {
 inline constexpr const char* kStartedWithoutOutput = "ohne Ausgabe: zu viele offene Dateien";
 
 // The outcome field: empty for open and for a start (kStartedWithoutOutput for one
-// without its output), the reason for fail and miss, "exit N" or "signal N (NAME)" for end
+// without its output), the reason for fail, miss and skip, "exit N" or "signal N (NAME)" for end
 // ("unbekannt" when the status was lost).
 std::string OutcomeText(const TLaunchEvent& event);
 
@@ -71,7 +73,8 @@ std::string_view TriggerName(TLaunchTrigger trigger);
 // The line, ending in '\n'. Texts longer than a few kilobytes are cut, so a line stays
 // small enough to be written in one piece.
 std::string FormatJournalLine(const TLaunchEvent& event);
-// nullopt for anything that is not a journal line (a torn or foreign line).
+// nullopt for anything that is not a journal line (a torn or foreign line, or one of a kind
+// this reader does not know: readers pass over such lines).
 std::optional<TLaunchEvent> ParseJournalLine(std::string_view line);
 
 // "yyyy-mm-dd hh:mm:ss.zzz" and back.

@@ -21,10 +21,12 @@ public:
     // A run no longer due by now cannot start twice: it is forgotten after this long.
     static constexpr std::int64_t kRememberMs = 2 * 60 * 1000;
 
-    // Notes a launch the tick made (started or not: it was tried and rolled forward);
+    // Notes a launch the tick made (started or not: it was tried and rolled forward), or
+    // skipped as started already;
     // other outcomes are passed over.
     void Record(const TTickOutcome& outcome, std::int64_t nowMs) {
-        if (outcome.kind == TTickOutcome::Launched || outcome.kind == TTickOutcome::LaunchFailed)
+        if (outcome.kind == TTickOutcome::Launched || outcome.kind == TTickOutcome::LaunchFailed ||
+            outcome.kind == TTickOutcome::Skipped)
             Record(outcome.program, outcome.parameters, outcome.runMs, outcome.nextRun, nowMs);
     }
     // The same from the launch's parts: the program text as handed over, the trimmed

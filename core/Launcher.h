@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/LaunchEvent.h"
@@ -33,6 +34,16 @@ public:
                            std::string_view parameters) {
         (void)context;
         return LaunchProgram(program, parameters);
+    }
+
+    // The tick's due row it does not launch, as its run was started already (`reason`,
+    // UTF-8, says when and by whom): a launcher that keeps a record notes it there.
+    virtual void SkipRow(const TLaunchContext& context, std::string_view program, std::string_view parameters,
+                         const std::string& reason) {
+        (void)context;
+        (void)program;
+        (void)parameters;
+        (void)reason;
     }
 };
 

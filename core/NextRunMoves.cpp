@@ -35,6 +35,7 @@ std::optional<std::vector<TNextRunMove>> NextRunMovesBetween(const TScheduleTabl
 int ApplyNextRunMoves(const TScheduleTable& read, const std::vector<TNextRunMove>& moves,
                       TScheduleTable& mine) {
     const int nextRun = ResolveColumns(mine).nextRun;
+    const int readNextRun = ResolveColumns(read).nextRun;
     std::vector<bool> taken(static_cast<std::size_t>(mine.RowCount()), false);
     int count = 0;
     for (const TNextRunMove& move : moves) {
@@ -44,6 +45,12 @@ int ApplyNextRunMoves(const TScheduleTable& read, const std::vector<TNextRunMove
         for (int row = 1; found < 0 && row < mine.RowCount(); ++row) {
             if (!taken[static_cast<std::size_t>(row)] && SameRow(read, move.row, mine, row)) found = row;
         }
+        // A row the user changed but whose next run they left alone, in its place (with
+        // the rows neither added nor removed, a place is still its row): theirs is only
+        // the scheduler's move, and without it the row would start again.
+        if (found < 0 && mine.RowCount() == read.RowCount() && move.row < mine.RowCount() &&
+            mine.GetCell(nextRun, move.row) == read.GetCell(readNextRun, move.row))
+            found = move.row;
         if (found < 1 || taken[static_cast<std::size_t>(found)]) continue;
         taken[static_cast<std::size_t>(found)] = true;
         mine.SetCell(nextRun, found, move.nextRun);

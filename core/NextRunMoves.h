@@ -23,8 +23,9 @@ std::optional<std::vector<TNextRunMove>> NextRunMovesBetween(const TScheduleTabl
                                                              const TScheduleTable& theirs);
 
 // Takes the moves into `mine`, a changed copy of `read`: each goes to a row still exactly
-// as it was read (wherever the user moved it); a row the user changed keeps its texts.
-// Returns how many rows moved.
+// as it was read (wherever the user moved it), else to the row in its place when the user
+// changed other cells of it but not its next run (and added or removed no rows). A row
+// whose next run the user edited keeps theirs. Returns how many rows moved.
 int ApplyNextRunMoves(const TScheduleTable& read, const std::vector<TNextRunMove>& moves,
                       TScheduleTable& mine);
 

@@ -12,10 +12,9 @@
 #include "core/RowLaunch.h"
 #include "core/ScheduleRow.h"
 #include "core/ScheduleTable.h"
+#include "core/StartedRuns.h"
 
 namespace tarvimo {
-
-namespace {}  // namespace
 
 TScheduleDateTime AddMinutes(TScheduleDateTime value, std::int32_t minutes) {
     const long double sum =
@@ -144,6 +143,14 @@ void TSchedulerTick::HandleRow(int row, const TColumnMap& columns, const TTickSt
     // Where the runs passed over without a launch begin: after the one launched.
     std::int64_t unlaunchedMs = valueMs;
     if (state.due) {
+        std::optional<TStartedRun> startedBefore;
+        if (startedRuns_) {
+            try {
+                startedBefore = startedRuns_->StartedBefore(table_, columns, row, state.parsedMs);
+            } catch (...) {
+                // Unknown is not started: the launch goes ahead.
+            }
+        }
         valueMs = RollForwardByClock(valueMs, state.minutes, NowMs());
         unlaunchedMs = valueMs;
         // A clock that ran on by more than a cycle passed over runs after the one launched.
@@ -151,27 +158,20 @@ void TSchedulerTick::HandleRow(int row, const TColumnMap& columns, const TTickSt
         if (valueMs - state.parsedMs > step) unlaunchedMs = state.parsedMs + step;
         WriteNextRun(columns.nextRun, row, valueMs);
         const std::string writtenNextRun = table_.GetCell(columns.nextRun, row);
-        table_.SetCell(scMarker, row, kMarkerRunning);
         const TRowLaunch launch = RowLaunchOf(table_, columns, row);
-        const std::string& program = launch.program;
-        const std::string& parameters = launch.parameters;
-        const bool started = StartRowLaunch(launcher_, launch, state.parsedMs);
-        if (started) {
-            status_.TickOutcome({TTickOutcome::Launched,
-                                 row,
-                                 rpRuns,
-                                 program,
-                                 parameters,
-                                 {},
-                                 state.parsedMs,
-                                 writtenNextRun});
+        if (startedBefore) {
+            const std::string reason = AlreadyStartedReason(*startedBefore);
+            try {
+                launcher_.SkipRow({row, state.parsedMs, launch.description}, launch.program,
+                                  launch.parameters, reason);
+            } catch (...) {
+                // no error leaves the tick
+            }
+            status_.TickOutcome({TTickOutcome::Skipped, row, rpRuns, launch.program, launch.parameters,
+                                 reason, state.parsedMs, writtenNextRun});
         } else {
-            const std::string message = LaunchFailedMessage(row);
-            status_.SetStatusText(1, message);
-            status_.TickOutcome({TTickOutcome::LaunchFailed, row, rpRuns, program, parameters, message,
-                                 state.parsedMs, writtenNextRun});
+            Launch(launch, state.parsedMs, writtenNextRun);
         }
-        table_.SetCell(scMarker, row, {});
         nowMs = NowMs();
     }
 
@@ -208,6 +208,27 @@ void TSchedulerTick::ReportMissed(int row, const TColumnMap& columns, const TTic
     outcome.missCause = cause;
     outcome.description = description;
     status_.TickOutcome(outcome);
+}
+
+void TSchedulerTick::Launch(const TRowLaunch& launch, std::int64_t runMs, const std::string& writtenNextRun) {
+    const int row = launch.row;
+    table_.SetCell(scMarker, row, kMarkerRunning);
+    if (StartRowLaunch(launcher_, launch, runMs)) {
+        status_.TickOutcome({TTickOutcome::Launched,
+                             row,
+                             rpRuns,
+                             launch.program,
+                             launch.parameters,
+                             {},
+                             runMs,
+                             writtenNextRun});
+    } else {
+        const std::string message = LaunchFailedMessage(row);
+        status_.SetStatusText(1, message);
+        status_.TickOutcome({TTickOutcome::LaunchFailed, row, rpRuns, launch.program, launch.parameters,
+                             message, runMs, writtenNextRun});
+    }
+    table_.SetCell(scMarker, row, {});
 }
 
 }  // namespace tarvimo

@@ -14,7 +14,9 @@
 namespace tarvimo {
 
 class TScheduleTable;
+struct TRowLaunch;
 class TLauncher;
+class TStartedRuns;
 struct TColumnMap;
 
 // Why runs were missed, as far as the tick can tell; the front end, which knows whether
@@ -31,13 +33,14 @@ enum class TMissCause {
 // runs on allowed weekdays it passed over, one outcome per row and tick). Texts are
 // Windows-1252 views, valid during the call only.
 struct TTickOutcome {
-    enum TKind { Launched, LaunchFailed, RowProblem, Missed };
+    enum TKind { Launched, LaunchFailed, RowProblem, Missed, Skipped };
     TKind kind;
     int row;                      // a launch: the row it was made for, as the launch context says
     TRowPlan plan = rpRuns;       // RowProblem: why the tick passes over the row
     std::string_view program;     // a launch: the program text as handed over, untrimmed
     std::string_view parameters;  // a launch: trimmed
-    std::string_view message;     // the text written to panel 1; empty for a launch that started
+    std::string_view message;     // the text written to panel 1; empty for a launch that started;
+                                  // Skipped: why (UTF-8, not written to panel 1)
     std::int64_t runMs = 0;       // a launch: the next run it was made for
     std::string_view nextRun;     // a launch: the next run the tick wrote in its place
     // Missed: runMs is the first missed run, lastDueMs the last, missedCount how many;
@@ -72,6 +75,11 @@ public:
 
     // Ticks still to skip. Starts at 3; an opened cell editor sets 30.
     std::int32_t HoldOffTicks = 3;
+
+    // Asked before each launch whether the run was started already (by another scheduler
+    // of this file): such a row is not launched but rolled forward all the same, reported
+    // as Skipped and handed to the launcher's SkipRow. Null: every due row is launched.
+    void SetStartedRuns(TStartedRuns* startedRuns) { startedRuns_ = startedRuns; }
 
     // One tick. Returns false when it was held off (nothing looked at).
     // Changed cells reach the window through the table's cell observer, which fires
@@ -125,11 +133,14 @@ private:
     // there is at least one cycle between them.
     void ReportMissed(int row, const TColumnMap& columns, const TTickStart& start, std::int64_t fromMs,
                       std::int64_t toMs, std::int32_t minutes);
+    // The launch of a due row with the "*" marker around it, and its outcome reported.
+    void Launch(const TRowLaunch& launch, std::int64_t runMs, const std::string& writtenNextRun);
 
     TScheduleTable& table_;
     const TClock& clock_;
     TLauncher& launcher_;
     TStatusSink& status_;
+    TStartedRuns* startedRuns_ = nullptr;
     std::optional<TClockReading> previous_;  // the clock at the start of the last full tick
     bool heldOff_ = false;                   // a tick was held off since the last full one
 };

@@ -235,7 +235,10 @@ bool TScheduleDocument::Decide(TDecision decision, std::int64_t nowMs) {
 }
 
 void TScheduleDocument::TakeTickOutcome(const TTickOutcome& outcome, std::int64_t nowMs) {
-    if (outcome.kind != TTickOutcome::Launched && outcome.kind != TTickOutcome::LaunchFailed) return;
+    // A run skipped as started already rolled forward as a launch does: carried over alike.
+    if (outcome.kind != TTickOutcome::Launched && outcome.kind != TTickOutcome::LaunchFailed &&
+        outcome.kind != TTickOutcome::Skipped)
+        return;
     launchedRuns_.Record(outcome, nowMs);
     lastLaunchMs_ = nowMs;
 }

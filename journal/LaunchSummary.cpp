@@ -87,6 +87,10 @@ std::string OutcomeWords(const TLaunchEvent& event) {
             return "nicht gestartet: " + event.reason;
         case TLaunchEventKind::Missed:
             return MissedText(event);
+        case TLaunchEventKind::Skipped:
+            return U("\xFC"
+                     "bersprungen: ") +
+                   event.reason;
         case TLaunchEventKind::Ended:
             break;
     }

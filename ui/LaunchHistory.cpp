@@ -79,6 +79,8 @@ std::string TLaunchHistory::Key(std::string_view programUtf8, std::string_view d
 }
 
 void TLaunchHistory::Apply(const TLaunchEvent& event, bool live) {
+    // A run skipped as started already is no launch: the row's last one stays the start.
+    if (event.kind == TLaunchEventKind::Skipped) return;
     const std::string key = Key(event.program, event.description);
     const bool missed = event.kind == TLaunchEventKind::Missed;
     std::vector<TLaunchEvent>& kept = (missed ? lastMissed_ : last_)[key];

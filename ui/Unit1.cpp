@@ -276,6 +276,10 @@ void TForm1::TakeMissed(const tarvimo::TTickOutcome& outcome) {
 void TForm1::ConnectJournal() {
     journal_ = std::make_shared<tarvimo::TLaunchJournal>(tarvimo::JournalPathFor(document_.Session().Path()));
     desktopLauncher_.SetJournal(journal_, &clock_);
+    // A run another scheduler of this file (or this window before a restart) started is
+    // not started again, whatever the file still says of it.
+    startedRuns_ = std::make_unique<tarvimo::TJournalStartedRuns>(journal_->Path());
+    tick_.SetStartedRuns(startedRuns_.get());
     desktopLauncher_.SetDocumentQuestion(WindowHasApplicationFor);
     if (auto* window = dynamic_cast<TWindowLauncher*>(&launcher_)) {
         connect(window, &TWindowLauncher::waitedLaunchFailed, this,

@@ -17,6 +17,7 @@
 #include "document/ScheduleDocument.h"
 #include "journal/LaunchJournal.h"
 #include "journal/MissedRuns.h"
+#include "journal/StartedRuns.h"
 #include "ui/CloseRule.h"
 #include "ui/HTMLhelpRouter.h"
 #include "ui/ScheduleFollower.h"
@@ -195,6 +196,8 @@ private:
     std::shared_ptr<tarvimo::TLaunchJournal> journal_;
     // The runs the tick passed over, written beside the launches.
     std::unique_ptr<tarvimo::TMissJournal> missJournal_;
+    // What the journal says was started already, asked before each of the tick's launches.
+    std::unique_ptr<tarvimo::TJournalStartedRuns> startedRuns_;
     const tarvimo::TClock& clock_;
     tarvimo::TLauncher& launcher_;
     std::unique_ptr<TStatusPanels> status_;

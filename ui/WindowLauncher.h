@@ -41,6 +41,10 @@ public:
     // True also for a document launch that waits for its answer.
     bool LaunchRow(const tarvimo::TLaunchContext& context, std::string_view program,
                    std::string_view parameters) override;
+    void SkipRow(const tarvimo::TLaunchContext& context, std::string_view program,
+                 std::string_view parameters, const std::string& reason) override {
+        launcher_.SkipRow(context, program, parameters, reason);
+    }
 
     // Documents launches wait for now.
     int Waiting() const { return static_cast<int>(waiting_.size()); }

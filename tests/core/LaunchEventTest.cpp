@@ -78,6 +78,11 @@ TEST(LaunchEvent, EveryKindRoundTrips) {
     opener.stderrTail.clear();
     opener.trigger = TLaunchTrigger::Tick;
     events.push_back(opener);
+    TLaunchEvent skipped = started;
+    skipped.kind = TLaunchEventKind::Skipped;
+    skipped.pid = 0;
+    skipped.reason = "bereits gestartet um 2027-01-04 08:02:00.250 (Fenster)";
+    events.push_back(skipped);
 
     for (const TLaunchEvent& event : events) {
         const std::string line = FormatJournalLine(event);
@@ -90,7 +95,9 @@ TEST(LaunchEvent, EveryKindRoundTrips) {
         EXPECT_EQ(back->viaOpener, event.viaOpener);
         EXPECT_EQ(back->exitCode, event.kind == TLaunchEventKind::Ended ? event.exitCode : -1);
         EXPECT_EQ(back->signal, event.signal);
-        EXPECT_EQ(back->reason, event.kind == TLaunchEventKind::Failed ? event.reason : "");
+        const bool hasReason =
+            event.kind == TLaunchEventKind::Failed || event.kind == TLaunchEventKind::Skipped;
+        EXPECT_EQ(back->reason, hasReason ? event.reason : "");
         EXPECT_EQ(back->stdoutTail, event.stdoutTail);
         EXPECT_EQ(back->dueMs, event.dueMs);
         EXPECT_EQ(back->IsFailure(), event.IsFailure());
@@ -193,5 +200,5 @@ TEST(LaunchEvent, MissLineKeepsFirstLastCountAndReason) {
           std::string(line).replace(line.find("\t2027-01-04 08:00:00.000"), 24, "\t")})
         EXPECT_FALSE(ParseJournalLine(torn)) << torn;
     // An event word this reader does not know (as a miss is to an older one) is passed over.
-    EXPECT_FALSE(ParseJournalLine("skip" + line.substr(4)));
+    EXPECT_FALSE(ParseJournalLine("pend" + line.substr(4)));
 }

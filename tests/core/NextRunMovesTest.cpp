@@ -1,5 +1,6 @@
 // A scheduler's save tells itself from an edit by what it changed: next runs only. Its
-// moves reach a copy the user changed wherever the rows went, never a row the user edited.
+// moves reach a copy the user changed wherever the rows went, and a row the user edited
+// in other cells than its next run, never a next run the user edited.
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,24 @@ TEST(NextRunMoves, MovesFollowRowsTheUserMovedAndSpareRowsTheyEdited) {
     EXPECT_EQ(mine.GetCell(scNextRun, 3), "17.12.2026 10:00");
     EXPECT_EQ(mine.GetCell(scNextRun, 2), "20.12.2026 08:00");
     EXPECT_EQ(mine.GetCell(scNextRun, 4), "");
+}
+
+TEST(NextRunMoves, ARowEditedElsewhereThanItsNextRunTakesTheMove) {
+    const auto moves = NextRunMovesBetween(
+        kRead, Schedule({{"a", "17.12.2026 10:00"}, {"b", "17.12.2026 11:00"}, {"c", ""}}));
+    ASSERT_TRUE(moves);
+    // a's description edited (next run untouched), b's next run edited.
+    TScheduleTable mine = Schedule({{"a neu", "16.12.2026 10:00"}, {"b", "18.12.2026 09:00"}, {"c", ""}});
+    EXPECT_EQ(ApplyNextRunMoves(kRead, *moves, mine), 1);
+    EXPECT_EQ(mine.GetCell(scNextRun, 1), "17.12.2026 10:00");
+    EXPECT_EQ(mine.GetCell(scDescription, 1), "a neu");
+    EXPECT_EQ(mine.GetCell(scNextRun, 2), "18.12.2026 09:00");
+
+    // With a row added, places no longer name rows: an edited row keeps its texts.
+    TScheduleTable grown =
+        Schedule({{"neu", "16.12.2026 10:00"}, {"a neu", "16.12.2026 10:00"}, {"b", ""}, {"c", ""}});
+    EXPECT_EQ(ApplyNextRunMoves(kRead, *moves, grown), 0);
+    EXPECT_EQ(grown.GetCell(scNextRun, 1), "16.12.2026 10:00");
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <random>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "core/Clock.h"
@@ -11,6 +13,7 @@
 #include "core/Launcher.h"
 #include "core/ScheduleTable.h"
 #include "core/SchedulerTick.h"
+#include "core/StartedRuns.h"
 #include "tests/support/TickFakes.h"
 
 using namespace tarvimo;
@@ -366,6 +369,59 @@ TEST_F(TickTest, WithoutTheFiveCaptionsColumnsAreTakenByPosition) {
     ASSERT_EQ(launcher.launches.size(), 1u);
     EXPECT_EQ(launcher.launches[0].program, "/bin/prog");
     EXPECT_EQ(NextRun(1), "14.12.2004 14:05");
+}
+
+namespace {
+
+// Answers "started already" for the rows and due times it was given; counts each question.
+class TStartedBefore final : public TStartedRuns {
+public:
+    std::optional<TStartedRun> StartedBefore(const TScheduleTable&, const TColumnMap&, int row,
+                                             std::int64_t dueMs) override {
+        asked.push_back(row);
+        for (const auto& [startedRow, startedDue] : started) {
+            if (startedRow == row && startedDue == dueMs)
+                return TStartedRun{startMs, TLaunchTrigger::CommandLine};
+        }
+        return std::nullopt;
+    }
+    std::vector<std::pair<int, std::int64_t>> started;
+    std::int64_t startMs = 0;
+    std::vector<int> asked;
+};
+
+}  // namespace
+
+TEST_F(TickTest, ARunStartedAlreadyIsSkippedRolledForwardAndReported) {
+    TStartedBefore startedRuns;
+    tick.SetStartedRuns(&startedRuns);
+    clock.Set(At(2027, 1, 4, 8, 2, 8));
+    const int started = AddRow("04.01.2027 08:02", "10 Minuten " + std::string(kAllDays), "/bin/started");
+    const int due = AddRow("04.01.2027 08:02", "10 Minuten " + std::string(kAllDays), "/bin/due");
+    AddRow("04.01.2027 09:00", "10 Minuten " + std::string(kAllDays));
+    // Started for this run, and for an earlier one of the other row (that tells nothing now).
+    startedRuns.started = {{started, Ms(2027, 1, 4, 8, 2)}, {due, Ms(2027, 1, 4, 7, 52)}};
+    startedRuns.startMs = Ms(2027, 1, 4, 8, 2, 0, 250);
+
+    tick.Tick();
+    ASSERT_EQ(launcher.launches.size(), 1u);
+    EXPECT_EQ(launcher.launches[0].program, "/bin/due");
+    ASSERT_EQ(launcher.skips.size(), 1u);
+    EXPECT_EQ(launcher.skips[0].row, started);
+    EXPECT_EQ(launcher.skips[0].dueMs, Ms(2027, 1, 4, 8, 2));
+    EXPECT_EQ(launcher.skips[0].reason, "bereits gestartet um 2027-01-04 08:02:00.250 (tarvimo-cli run)");
+    EXPECT_EQ(NextRun(started), "04.01.2027 08:12");
+    EXPECT_EQ(NextRun(due), "04.01.2027 08:12");
+    EXPECT_EQ(table.GetCell(scMarker, started), "");
+    // Only due rows are asked about.
+    EXPECT_EQ(startedRuns.asked, (std::vector<int>{started, due}));
+    ASSERT_EQ(sink.outcomes.size(), 2u);
+    EXPECT_EQ(sink.outcomes[0].kind, TTickOutcome::Skipped);
+    EXPECT_EQ(sink.outcomes[0].row, started);
+    EXPECT_EQ(sink.outcomes[0].message, launcher.skips[0].reason);
+    EXPECT_EQ(sink.outcomes[1].kind, TTickOutcome::Launched);
+    // A skip is no problem of the row's: the status bar's message stays empty.
+    EXPECT_EQ(sink.panels[1], "");
 }
 
 TEST(AddMinutes, RoundsToTheMillisecond) {

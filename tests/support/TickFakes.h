@@ -46,7 +46,20 @@ public:
         return answer ? answer(program) : result;
     }
 
+    void SkipRow(const TLaunchContext& context, std::string_view program, std::string_view,
+                 const std::string& reason) override {
+        skips.push_back({context.row, context.dueMs, std::string(program), reason});
+    }
+
     std::vector<TRecordedLaunch> launches;
+    // Each due row the tick passed over as started already.
+    struct TSkip {
+        int row = 0;
+        std::int64_t dueMs = 0;
+        std::string program;
+        std::string reason;
+    };
+    std::vector<TSkip> skips;
     bool result = true;
     std::function<bool(std::string_view program)> answer;  // when set, answers instead of result
     std::function<void()> during;                          // runs inside each launch

@@ -123,6 +123,11 @@ void LaunchToolTipTest::toolTips() {
         other.reason = "Keine Berechtigung";
         form.LaunchHistory->Apply(other, false);
     }
+    // A later run skipped as started already is no launch of the row's.
+    TLaunchEvent skip = Event(TLaunchEventKind::Skipped, "Sicherung", "/usr/bin/sicherung");
+    skip.startMs = skip.timeMs = Ms(16, 8, 30, 0);
+    skip.reason = "bereits gestartet um 2026-12-16 08:29:58.000 (tarvimo-cli run)";
+    form.LaunchHistory->Apply(skip, false);
     QCOMPARE(ToolTip(0, 2), expected);   // the marker cell
     QCOMPARE(ToolTip(2, 2), expected);   // the program cell
     QCOMPARE(ToolTip(1, 2), QString());  // the description cell has none

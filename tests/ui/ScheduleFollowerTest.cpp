@@ -149,19 +149,21 @@ void ScheduleFollowerTest::changesAreKeptUnlessTheUserDropsThem() {
 }
 
 // tarvimo-cli run ticks the file while the user edits: its moved next runs are taken into
-// the table without a question, and the user's changes stay.
+// the table without a question, also into a row the user changed elsewhere, and the user's
+// changes stay, a next run they edited too.
 void ScheduleFollowerTest::schedulersMovesJoinTheUsersChanges() {
     WriteFile(Schedule(), kHeader + Row("eins", "01.01.2099 10:00") + Row("zwei", "01.01.2099 11:00"));
     tarvimo::TSchedulerLock run;  // what tarvimo-cli run holds while it ticks the file
     QVERIFY(run.TryAcquire(Schedule().toStdString()));
     TForm1& form = OpenTakingAtOnce("");
     form.Table().SetCell(1, 2, "meins");
+    form.Table().SetCell(3, 1, "05.01.2099 10:00");
     form.Table().SetModified(true);
     WriteFile(Schedule(), kHeader + Row("eins", "02.01.2099 10:00") + Row("zwei", "02.01.2099 11:00"));
     form.ScheduleFollower->Check();
     QVERIFY(TMessageBoxes::TakeLog().isEmpty());
     QCOMPARE(Column(form, 1), QStringList({"eins", "meins"}));
-    QCOMPARE(Column(form, 3), QStringList({"02.01.2099 10:00", "01.01.2099 11:00"}));
+    QCOMPARE(Column(form, 3), QStringList({"05.01.2099 10:00", "02.01.2099 11:00"}));
     QVERIFY(form.Table().Modified());
     QVERIFY(!form.Session().ChangedOnDisk());
 
@@ -169,7 +171,7 @@ void ScheduleFollowerTest::schedulersMovesJoinTheUsersChanges() {
     form.Button1Click();
     QVERIFY(!QFile::exists(Schedule() + ".bak"));
     QCOMPARE(ReadFile(Schedule()),
-             kHeader + Row("eins", "02.01.2099 10:00") + Row("meins", "01.01.2099 11:00"));
+             kHeader + Row("eins", "05.01.2099 10:00") + Row("meins", "02.01.2099 11:00"));
 }
 
 void ScheduleFollowerTest::noReadWhileACellIsEdited() {

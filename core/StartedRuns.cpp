@@ -1,0 +1,12 @@
+#include "core/StartedRuns.h"
+
+#include <string>
+
+namespace tarvimo {
+
+std::string AlreadyStartedReason(const TStartedRun& run) {
+    const char* by = run.trigger == TLaunchTrigger::CommandLine ? "tarvimo-cli run" : "Fenster";
+    return "bereits gestartet um " + JournalTimeText(run.startMs) + " (" + by + ")";
+}
+
+}  // namespace tarvimo

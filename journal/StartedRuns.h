@@ -1,0 +1,42 @@
+#pragma once
+// The journal's answer to "was this row's run started already?" (core/StartedRuns.h): the
+// start lines of every scheduler on this schedule file, read once at first and then only
+// when the journal changed, and kept in memory as the last start of each row (its program,
+// description, parameters and number). A row belongs to a launch by the one rule of
+// journal/RowLaunches.h. A row that is not due is never asked about, and a due one costs a
+// stat of the journal and a lookup by its due time; the rule is only worked out when some
+// start was made for that due time.
+//
+// Starts count that the schedulers made (the window's tick and tarvimo-cli run) with the
+// run they were made for; run-at-once launches are no run of the schedule, failed launches
+// started nothing.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/StartedRuns.h"
+#include "journal/JournalFollower.h"
+
+namespace tarvimo {
+
+class TJournalStartedRuns final : public TStartedRuns {
+public:
+    explicit TJournalStartedRuns(std::string journalPath);
+
+    std::optional<TStartedRun> StartedBefore(const TScheduleTable& table, const TColumnMap& columns, int row,
+                                             std::int64_t dueMs) override;
+
+private:
+    void ReadNew();
+    void Note(const TLaunchEvent& event);
+
+    TJournalFollower follower_;
+    // The last start of each row, by its texts and number; and the keys by due time.
+    std::unordered_map<std::string, TLaunchEvent> lastStart_;
+    std::unordered_map<std::int64_t, std::vector<std::string>> byDue_;
+};
+
+}  // namespace tarvimo
