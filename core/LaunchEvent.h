@@ -4,6 +4,10 @@
 //   event  time  due  started  trigger  via  row  pid  outcome  duration-ms
 //   description  program  parameters  stdout-tail  stderr-tail
 // Times are local "yyyy-mm-dd hh:mm:ss.zzz"; fields a line has no value for are empty.
+// An end without a duration was noticed late (its process was stopped meanwhile): its
+// time is when it was noticed, the latest the program can have ended.
+// A "gap" line stands for lines that could not be written: its started field is the
+// time of the first of them, its outcome says how many.
 // Backslash, tab, newline and carriage return inside a field are written \\ \t \n \r,
 // bytes that are not UTF-8 (and other control bytes) as \xHH, so a line stays one line.
 
@@ -19,6 +23,7 @@ enum class TLaunchEventKind {
     Opened,   // "open": a document or URL went to the desktop's opener (its pid)
     Failed,   // "fail": nothing started; outcome says why
     Ended,    // "end": a started program or the opener ended; outcome and duration
+    Gap,      // "gap": lines lost (a full disk) since startMs; written once writing works
 };
 
 enum class TLaunchTrigger {
@@ -36,11 +41,12 @@ struct TLaunchEvent {
     std::int64_t startMs = 0;
     int row = 0;
     int pid = 0;
-    std::string reason;  // Failed: the reason in words; Started: kStartedWithoutOutput or empty
-    int exitCode = -1;   // Ended: the exit status, or -1
-    int signal = 0;      // Ended: the signal that ended it, or 0
-    std::int64_t durationMs = -1;
-    std::string description;  // UTF-8 texts as handed over
+    std::string reason;            // Failed: the reason in words; Started: kStartedWithoutOutput or empty
+    int exitCode = -1;             // Ended: the exit status, or -1
+    int signal = 0;                // Ended: the signal that ended it, or 0
+    std::int64_t durationMs = -1;  // Ended: -1 when the end was noticed late
+    int lostLines = 0;             // Gap: how many lines were lost
+    std::string description;       // UTF-8 texts as handed over
     std::string program;
     std::string parameters;
     std::string stdoutTail;  // raw bytes, at most the last 4 KB
@@ -55,7 +61,7 @@ inline constexpr const char* kStartedWithoutOutput = "ohne Ausgabe: zu viele off
 
 // The outcome field: empty for open and for a start (kStartedWithoutOutput for one
 // without its output), the reason for fail, "exit N" or "signal N (NAME)" for end
-// ("unbekannt" when the status was lost).
+// ("unbekannt" when the status was lost), "N Zeilen verloren seit <time>" for a gap.
 std::string OutcomeText(const TLaunchEvent& event);
 
 // The line, ending in '\n'. Texts longer than a few kilobytes are cut, so a line stays
