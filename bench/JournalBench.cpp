@@ -1,6 +1,6 @@
-// What the launch journal costs. The window's thread only builds the event and queues it
-// (BM_RecordLaunch, the target is well under a millisecond); the journal's own thread
-// formats and appends the line (BM_AppendLine). BM_LaunchTrueJournalled is a whole
+// What the launch journal costs. The window's thread builds the start event, appends its
+// line ahead and queues it (BM_RecordLaunch, the target is well under a millisecond); the
+// journal's own thread formats and appends the ends (BM_AppendLine). BM_LaunchTrueJournalled is a whole
 // launch with output capture and the journal, to hold against BM_LaunchTrue of
 // bench_LaunchBench.
 // Run: build/bin/bench_JournalBench
@@ -28,7 +28,8 @@ std::string TempDir() {
 }
 
 // The start event as the launcher makes it on the window's thread: three cell texts
-// converted, the clock read, the event queued for the journal's thread.
+// converted, the clock read, the line appended ahead, the event queued for the journal's
+// thread.
 void BM_RecordLaunch(benchmark::State& state) {
     const std::string dir = TempDir();
     tarvimo::TLaunchJournal journal(dir + "/Tarvimo.cfg.journal");

@@ -11,7 +11,7 @@ namespace tarvimo::cli {
 
 namespace {
 
-constexpr const char* kEventWords[] = {"start", "open", "fail", "end", "miss", "skip"};
+constexpr const char* kEventWords[] = {"start", "open", "fail", "end", "miss", "skip", "gap"};
 
 std::string Optional(std::int64_t value, bool present) {
     return present ? std::to_string(value) : std::string();
@@ -32,9 +32,10 @@ void PrintJournalEvent(const TLaunchEvent& event) {
         return;
     }
     PrintFields({JournalTimeText(event.timeMs), kEventWords[static_cast<int>(event.kind)],
-                 std::string(TriggerName(event.trigger)), Optional(event.row, event.row > 0),
-                 EscapeJournalField(event.description), EscapeJournalField(event.program),
-                 EscapeJournalField(event.parameters), EscapeJournalField(OutcomeText(event)),
+                 event.kind == TLaunchEventKind::Gap ? std::string() : std::string(TriggerName(event.trigger)),
+                 Optional(event.row, event.row > 0), EscapeJournalField(event.description),
+                 EscapeJournalField(event.program), EscapeJournalField(event.parameters),
+                 EscapeJournalField(OutcomeText(event)),
                  Optional(event.durationMs, ended && event.durationMs >= 0),
                  EscapeJournalField(event.stdoutTail), EscapeJournalField(event.stderrTail)});
 }
@@ -63,8 +64,13 @@ void PrintJournalEventsJson(const std::vector<TLaunchEvent>& events) {
         time(event.dueMs, event.dueMs != 0);
         json.Key("started");
         time(event.startMs, event.startMs != 0);
-        json.Key("trigger").String(std::string(TriggerName(event.trigger)));
-        json.Key("via").String(event.viaOpener ? "opener" : "program");
+        if (event.kind == TLaunchEventKind::Gap) {
+            json.Key("trigger").Null();
+            json.Key("via").Null();
+        } else {
+            json.Key("trigger").String(std::string(TriggerName(event.trigger)));
+            json.Key("via").String(event.viaOpener ? "opener" : "program");
+        }
         json.Key("row");
         number(event.row, event.row > 0);
         json.Key("pid");
@@ -93,7 +99,7 @@ void PrintJournalEventsJson(const std::vector<TLaunchEvent>& events) {
 
 void PrintProgramEnd(const std::string& clockText, const TLaunchEvent& event) {
     PrintFields({clockText, "end", Optional(event.row, event.row > 0), EscapeJournalField(event.program),
-                 EscapeJournalField(OutcomeText(event)), std::to_string(event.durationMs),
+                 EscapeJournalField(OutcomeText(event)), Optional(event.durationMs, event.durationMs >= 0),
                  EscapeJournalField(event.stdoutTail), EscapeJournalField(event.stderrTail)});
 }
 

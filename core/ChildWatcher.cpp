@@ -15,6 +15,7 @@
 #include <csignal>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -128,6 +129,11 @@ struct TChildWatcher::TState {
     std::vector<std::uint64_t> withoutPidFd;
     std::vector<char> buffer = std::vector<char>(65536);
 
+    // The round being handled: when its wait returned, and since when an end found in it
+    // may have waited unseen.
+    std::chrono::steady_clock::time_point roundAt = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point unseenSince = roundAt;
+
     void Run();
     void TakePending();
     void Add(const TSpawnedChild& spawned, TChildEndHandler onEnd);
@@ -159,8 +165,13 @@ void TChildWatcher::TState::Add(const TSpawnedChild& spawned, TChildEndHandler o
         child.pidFd = -1;
     }
     if (child.pidFd < 0) withoutPidFd.push_back(id);
-    // It may have ended before we looked.
+    // It may have ended before we looked, at any time since its start: the process may
+    // have been stopped between the start and this look.
+    const auto round = std::make_pair(roundAt, unseenSince);
+    roundAt = std::chrono::steady_clock::now();
+    unseenSince = spawned.started;
     CheckEnd(id);
+    std::tie(roundAt, unseenSince) = round;
 }
 
 void TChildWatcher::TState::ClosePipe(TChild& child, int slot) {
@@ -204,9 +215,10 @@ void TChildWatcher::TState::CheckEnd(std::uint64_t id) {
     if (reaped == 0) return;  // still running
 
     TChildEnd end;
-    end.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                           child.started)
-                         .count();
+    // It ended after it was last seen running and before this round's look.
+    const auto seen = std::max(roundAt, child.started);
+    end.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(seen - child.started).count();
+    end.noticedLate = seen - std::max(unseenSince, child.started) > kLateNotice;
     if (reaped == child.pid) {
         if (WIFEXITED(status)) end.exitCode = WEXITSTATUS(status);
         if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
@@ -258,11 +270,32 @@ void TChildWatcher::TState::TakePending() {
 }
 
 void TChildWatcher::TState::Run() {
+    using Clock = std::chrono::steady_clock;
+    // A wait this long slept until something became ready, and woke at once for it.
+    constexpr auto kSlept = std::chrono::milliseconds(1);
     std::vector<epoll_event> events(256);
+    Clock::time_point lastLook = Clock::now();
+    bool interrupted = false;
     while (!stop) {
-        const int timeout = withoutPidFd.empty() ? -1 : kPollIntervalMs;
+        const int timeout = interrupted ? 0 : withoutPidFd.empty() ? -1 : kPollIntervalMs;
+        const Clock::time_point calledAt = Clock::now();
         const int n = epoll_wait(epollFd, events.data(), static_cast<int>(events.size()), timeout);
-        if (n < 0 && errno != EINTR) break;
+        const Clock::time_point returnedAt = Clock::now();
+        if (n < 0) {
+            if (errno != EINTR) break;
+            // This thread takes no signals, so the process was stopped and continued: what
+            // ended meanwhile was not seen, however short the wait looks.
+            interrupted = true;
+            continue;
+        }
+        // A wait that returned at once may hand over ends from the whole time since the
+        // last look, a stop of the process during the last round included.
+        const bool slept = !interrupted && returnedAt - calledAt >= kSlept;
+        roundAt = returnedAt;
+        unseenSince = slept ? returnedAt : lastLook;
+        const Clock::time_point previousLook = lastLook;
+        lastLook = returnedAt;
+        interrupted = false;
         for (int i = 0; i < n; ++i) {
             const std::uint64_t key = events[i].data.u64;
             const auto slot = static_cast<int>(key & 3);
@@ -275,6 +308,8 @@ void TChildWatcher::TState::Run() {
                 ReadOutput(id, slot);
             }
         }
+        // Children without a pidfd are only asked now and then.
+        unseenSince = previousLook;
         for (const std::uint64_t id : std::vector<std::uint64_t>(withoutPidFd)) CheckEnd(id);
     }
 }

@@ -15,12 +15,18 @@
 namespace tarvimo {
 
 inline constexpr std::size_t kKeptOutputBytes = 4096;
+// How far an end may lie before its reported time without being marked noticed late.
+inline constexpr std::chrono::milliseconds kLateNotice{250};
 
 struct TChildEnd {
     int exitCode = -1;  // the exit status, or -1 (signal, or status lost)
     int signal = 0;     // the signal that ended it, or 0
+    // From the start to when the end was seen. Seen at once while the watcher runs; but
+    // while the process is stopped (SIGSTOP, a debugger, a frozen session) nothing is seen,
+    // and an end seen after such a pause may be older than its duration says.
     std::int64_t durationMs = 0;
-    std::string stdoutTail;  // the last kKeptOutputBytes of each stream
+    bool noticedLate = false;  // the end may lie up to kLateNotice or more before durationMs
+    std::string stdoutTail;    // the last kKeptOutputBytes of each stream
     std::string stderrTail;
 };
 

@@ -270,7 +270,8 @@ bool TDesktopLauncher::Launch(TLaunchTrigger trigger, const TLaunchContext& cont
         event.timeMs = event.startMs + end.durationMs;
         event.exitCode = end.exitCode;
         event.signal = end.signal;
-        event.durationMs = end.durationMs;
+        // Noticed late, the duration would be a guess: the line keeps only the time it was seen.
+        event.durationMs = end.noticedLate ? -1 : end.durationMs;
         event.stdoutTail = end.stdoutTail;
         event.stderrTail = end.stderrTail;
         journal->Record(std::move(event));

@@ -17,7 +17,7 @@ constexpr std::size_t kFieldCount = 15;
 // Cells can be megabytes long; a journal line must stay one small write.
 constexpr std::size_t kMaxTextField = 2048;
 
-constexpr std::array<std::string_view, 6> kKindNames = {"start", "open", "fail", "end", "miss", "skip"};
+constexpr std::array<std::string_view, 7> kKindNames = {"start", "open", "fail", "end", "miss", "skip", "gap"};
 constexpr std::array<std::string_view, 4> kTriggerNames = {"tick", "button", "cli", "now"};
 
 void AppendHexEscape(std::string& out, unsigned char byte) {
@@ -93,6 +93,9 @@ std::string OutcomeText(const TLaunchEvent& event) {
             }
             if (event.exitCode >= 0) return "exit " + std::to_string(event.exitCode);
             return "unbekannt";
+        case TLaunchEventKind::Gap:
+            return std::to_string(event.lostLines) + " Zeilen verloren seit " +
+                   JournalTimeText(event.startMs);
         default:
             return {};
     }
@@ -194,9 +197,11 @@ std::string FormatJournalLine(const TLaunchEvent& event) {
     line += '\t';
     line += JournalTimeText(event.kind == TLaunchEventKind::Missed ? event.lastDueMs : event.startMs);
     line += '\t';
-    line += TriggerName(event.trigger);
+    // A gap belongs to no launch.
+    const bool launch = event.kind != TLaunchEventKind::Gap;
+    if (launch) line += TriggerName(event.trigger);
     line += '\t';
-    line += event.viaOpener ? "opener" : "program";
+    if (launch) line += event.viaOpener ? "opener" : "program";
     line += '\t';
     if (event.row > 0) AppendNumber(line, event.row);
     line += '\t';
@@ -235,6 +240,16 @@ std::optional<TLaunchEvent> ParseJournalLine(std::string_view line) {
     while (kind < kKindNames.size() && kKindNames[kind] != fields[0]) ++kind;
     if (kind == kKindNames.size()) return std::nullopt;
     event.kind = static_cast<TLaunchEventKind>(kind);
+    if (event.kind == TLaunchEventKind::Gap) {
+        const auto time = ParseJournalTime(fields[1]);
+        const auto since = ParseJournalTime(fields[3]);
+        const std::string_view outcome = fields[8];
+        if (!time || !since || !ParseNumber(outcome.substr(0, outcome.find(' ')), &event.lostLines))
+            return std::nullopt;
+        event.timeMs = *time;
+        event.startMs = *since;
+        return event;
+    }
     std::size_t trigger = 0;
     while (trigger < kTriggerNames.size() && kTriggerNames[trigger] != fields[4]) ++trigger;
     if (trigger == kTriggerNames.size()) return std::nullopt;

@@ -7,6 +7,10 @@
 // A "miss" line (runs a roll-forward passed over) keeps the first missed run in due, the
 // last in started, how many in duration-ms and why in outcome; it has no pid. A reader
 // that does not know an event word skips the line, so older readers pass over it.
+// An end without a duration was noticed late (its process was stopped meanwhile): its
+// time is when it was noticed, the latest the program can have ended.
+// A "gap" line stands for lines that could not be written: its started field is the
+// time of the first of them, its outcome says how many.
 // Backslash, tab, newline and carriage return inside a field are written \\ \t \n \r,
 // bytes that are not UTF-8 (and other control bytes) as \xHH, so a line stays one line.
 
@@ -24,6 +28,7 @@ enum class TLaunchEventKind {
     Ended,    // "end": a started program or the opener ended; outcome and duration
     Missed,   // "miss": a row's next run rolled past runs that did not launch
     Skipped,  // "skip": a due run not launched, started already; outcome says by whom and when
+    Gap,      // "gap": lines lost (a full disk) since startMs; written once writing works
 };
 
 enum class TLaunchTrigger {
@@ -42,13 +47,13 @@ struct TLaunchEvent {
     std::int64_t startMs = 0;
     int row = 0;
     int pid = 0;
-    std::string
-        reason;  // Failed, Missed, Skipped: the reason in words; Started: kStartedWithoutOutput or empty
-    int exitCode = -1;  // Ended: the exit status, or -1
-    int signal = 0;     // Ended: the signal that ended it, or 0
-    std::int64_t durationMs = -1;
+    std::string reason;  // Failed, Missed, Skipped: the reason in words; Started: kStartedWithoutOutput or empty
+    int exitCode = -1;             // Ended: the exit status, or -1
+    int signal = 0;                // Ended: the signal that ended it, or 0
+    std::int64_t durationMs = -1;  // Ended: -1 when the end was noticed late
     std::int64_t lastDueMs = 0;    // Missed: the last missed run
     std::int64_t missedCount = 0;  // Missed: how many runs
+    int lostLines = 0;             // Gap: how many lines were lost
     std::string description;       // UTF-8 texts as handed over
     std::string program;
     std::string parameters;
@@ -64,7 +69,7 @@ inline constexpr const char* kStartedWithoutOutput = "ohne Ausgabe: zu viele off
 
 // The outcome field: empty for open and for a start (kStartedWithoutOutput for one
 // without its output), the reason for fail, miss and skip, "exit N" or "signal N (NAME)" for end
-// ("unbekannt" when the status was lost).
+// ("unbekannt" when the status was lost), "N Zeilen verloren seit <time>" for a gap.
 std::string OutcomeText(const TLaunchEvent& event);
 
 // The trigger field's word: "tick", "button", "cli", "now".

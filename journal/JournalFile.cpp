@@ -87,8 +87,8 @@ std::string JournalPathFor(const std::string& scheduleFilePath) {
     return JournalPathIn(ProgramPlaces(), scheduleFilePath);
 }
 
-TJournalFile::TJournalFile(std::string path, std::size_t sizeLimit)
-    : path_(std::move(path)), sizeLimit_(sizeLimit) {}
+TJournalFile::TJournalFile(std::string path, std::size_t sizeLimit, std::mutex* turns)
+    : path_(std::move(path)), sizeLimit_(sizeLimit), turns_(turns) {}
 
 TJournalFile::~TJournalFile() {
     Close();
@@ -109,6 +109,46 @@ bool TJournalFile::OpenCurrent(std::string* error) {
     return fd_ >= 0;
 }
 
+bool TJournalFile::WriteLocked(std::string_view line, off_t size, std::string* error) {
+    // A line left without its end (a writer killed half way, bytes of someone else)
+    // would swallow ours: it is ended first, in the same write.
+    std::string ended;
+    if (!EndsWithLineEnd(fd_, size)) {
+        ended.reserve(line.size() + 1);
+        ended += '\n';
+        ended += line;
+    }
+    const std::string_view whole = ended.empty() ? line : std::string_view(ended);
+    std::size_t written = 0;
+    int failure = 0;
+    while (written < whole.size()) {
+        const ssize_t n = write(fd_, whole.data() + written, whole.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failure = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    // A half line (full disk) would glue itself to the next writer's line.
+    if (failure != 0 && written > 0) {
+        if (ftruncate(fd_, size) != 0) {
+        }
+    }
+    flock(fd_, LOCK_UN);
+    if (failure != 0) {
+        *error = SystemError(path_.c_str(), failure);
+        return false;
+    }
+    return true;
+}
+
+bool TJournalFile::HoldsCurrent(struct stat* ours) const {
+    struct stat named {};
+    return fstat(fd_, ours) == 0 && stat(path_.c_str(), &named) == 0 && ours->st_dev == named.st_dev &&
+           ours->st_ino == named.st_ino;
+}
+
 bool TJournalFile::Append(std::string_view line, std::string* error, const std::function<bool()>& giveUp) {
     // Another writer may rotate between our open and our lock, and while we poll for the
     // lock it may do so again: each round means it filled a whole file meanwhile, so a
@@ -116,13 +156,18 @@ bool TJournalFile::Append(std::string_view line, std::string* error, const std::
     for (int attempt = 0; attempt < 64; ++attempt) {
         if (fd_ < 0 && !OpenCurrent(error)) return false;
         // A blocking flock could not be called off: a file some other process keeps locked
-        // would hold the writer, and whoever waits for it, for good.
-        while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        // would hold the writer, and whoever waits for it, for good. Our turn is held only
+        // while the lock is, never while we wait for it.
+        std::unique_lock<std::mutex> turn;
+        for (;;) {
+            if (turns_ && !turn) turn = std::unique_lock(*turns_);
+            if (flock(fd_, LOCK_EX | LOCK_NB) == 0) break;
             if (errno == EINTR) continue;
             if (errno != EWOULDBLOCK) {
                 *error = SystemError("flock", errno);
                 return false;
             }
+            if (turn) turn.unlock();
             if (giveUp && giveUp()) {
                 *error = path_ + ": locked by another process";
                 return false;
@@ -130,10 +175,7 @@ bool TJournalFile::Append(std::string_view line, std::string* error, const std::
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         struct stat ours {};
-        struct stat named {};
-        const bool same = fstat(fd_, &ours) == 0 && stat(path_.c_str(), &named) == 0 &&
-                          ours.st_dev == named.st_dev && ours.st_ino == named.st_ino;
-        if (!same) {
+        if (!HoldsCurrent(&ours)) {
             // Rotated (or removed) by someone else: write to the file that has the name now.
             flock(fd_, LOCK_UN);
             Close();
@@ -152,40 +194,43 @@ bool TJournalFile::Append(std::string_view line, std::string* error, const std::
             Close();
             continue;
         }
-        // A line left without its end (a writer killed half way, bytes of someone else)
-        // would swallow ours: it is ended first, in the same write.
-        std::string ended;
-        if (!EndsWithLineEnd(fd_, ours.st_size)) {
-            ended.reserve(line.size() + 1);
-            ended += '\n';
-            ended += line;
-        }
-        const std::string_view whole = ended.empty() ? line : std::string_view(ended);
-        std::size_t written = 0;
-        int failure = 0;
-        while (written < whole.size()) {
-            const ssize_t n = write(fd_, whole.data() + written, whole.size() - written);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                failure = n < 0 ? errno : ENOSPC;
-                break;
-            }
-            written += static_cast<std::size_t>(n);
-        }
-        // A half line (full disk) would glue itself to the next writer's line.
-        if (failure != 0 && written > 0) {
-            if (ftruncate(fd_, ours.st_size) != 0) {
-            }
-        }
-        flock(fd_, LOCK_UN);
-        if (failure != 0) {
-            *error = SystemError(path_.c_str(), failure);
-            return false;
-        }
-        return true;
+        return WriteLocked(line, ours.st_size, error);
     }
     *error = path_ + ": changes faster than it can be written";
     return false;
+}
+
+TAppendNow TJournalFile::AppendNow(std::string_view line, std::string* error) {
+    std::unique_lock<std::mutex> turn;
+    if (turns_) turn = std::unique_lock(*turns_);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (fd_ < 0 && !OpenCurrent(error)) return TAppendNow::Failed;
+        // Another process's writer holds the lock for one line at a time: a few short looks
+        // find it free. A lock held for longer (a process that keeps it) is not waited for.
+        int looks = 0;
+        while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) {
+                *error = SystemError("flock", errno);
+                return TAppendNow::Failed;
+            }
+            if (++looks > kLockLooks) return TAppendNow::Deferred;
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        struct stat ours {};
+        if (!HoldsCurrent(&ours)) {
+            flock(fd_, LOCK_UN);
+            Close();
+            continue;
+        }
+        // Rotating renames and may meet a slow folder: that stays with Append.
+        if (ours.st_size > 0 && static_cast<std::size_t>(ours.st_size) + line.size() > sizeLimit_) {
+            flock(fd_, LOCK_UN);
+            return TAppendNow::Deferred;
+        }
+        return WriteLocked(line, ours.st_size, error) ? TAppendNow::Written : TAppendNow::Failed;
+    }
+    return TAppendNow::Deferred;
 }
 
 std::vector<std::string> ReadJournalLines(const std::string& path, std::size_t maxBytes, std::string* error) {

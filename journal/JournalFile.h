@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,9 @@ namespace tarvimo {
 inline constexpr std::size_t kJournalSizeLimit = 1024 * 1024;
 
 struct TProgramPlaces;
+
+// How an AppendNow went: written, left for Append (nothing written), or failed.
+enum class TAppendNow { Written, Deferred, Failed };
 
 // "<schedule file's canonical path>.journal", beside the schedule file (CanonicalPath in
 // storage/FileAccess.h: the name the lock and the recovery copy go by too).
@@ -27,7 +31,11 @@ std::string JournalPathFor(const std::string& scheduleFilePath);
 
 class TJournalFile {
 public:
-    explicit TJournalFile(std::string path, std::size_t sizeLimit = kJournalSizeLimit);
+    // `turns`, when given, is held around every locked write: objects of one process that
+    // share it take turns there, never waiting for each other at the file's lock (which
+    // AppendNow would give up on).
+    explicit TJournalFile(std::string path, std::size_t sizeLimit = kJournalSizeLimit,
+                          std::mutex* turns = nullptr);
     ~TJournalFile();
     TJournalFile(const TJournalFile&) = delete;
     TJournalFile& operator=(const TJournalFile&) = delete;
@@ -44,14 +52,29 @@ public:
     // not written.
     bool Append(std::string_view line, std::string* error, const std::function<bool()>& giveUp = nullptr);
 
+    // The same line, written now only where that costs one write: when the lock is free
+    // (after this process's other writer's turn, or freed by another process within about
+    // a millisecond) and no rotation is due. Deferred, with nothing
+    // written, otherwise: then the line is Append's. Failed with the reason in `error`
+    // when the file could not be opened or written.
+    TAppendNow AppendNow(std::string_view line, std::string* error);
+
     const std::string& Path() const { return path_; }
 
 private:
+    static constexpr int kLockLooks = 20;
+
     bool OpenCurrent(std::string* error);
+    // Under the lock, with the file `size` bytes long: writes the line, cuts back a half
+    // written one and lets the lock go.
+    bool WriteLocked(std::string_view line, off_t size, std::string* error);
+    // Whether our descriptor is still the file at the path; its status in `ours`.
+    bool HoldsCurrent(struct stat* ours) const;
     void Close();
 
     std::string path_;
     std::size_t sizeLimit_;
+    std::mutex* turns_;
     int fd_ = -1;
 };
 

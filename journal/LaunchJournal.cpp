@@ -31,10 +31,23 @@ TLaunchJournal::~TLaunchJournal() {
     thread_.join();
 }
 
+namespace {
+
+// What a launch records at once; an end may wait for the writer.
+bool WrittenAhead(const TLaunchEvent& event) {
+    return event.kind == TLaunchEventKind::Started || event.kind == TLaunchEventKind::Opened ||
+           event.kind == TLaunchEventKind::Failed;
+}
+
+}  // namespace
+
 void TLaunchJournal::Record(TLaunchEvent event) {
+    TQueued queued{std::move(event), TAppendNow::Deferred, {}};
+    if (WrittenAhead(queued.event) && !shared_.gapPending)
+        queued.ahead = shared_.ahead.AppendNow(FormatJournalLine(queued.event), &queued.error);
     {
         std::lock_guard lock(shared_.mutex);
-        shared_.queue.push_back(std::move(event));
+        shared_.queue.push_back(std::move(queued));
     }
     shared_.wake.notify_one();
 }
@@ -61,19 +74,39 @@ bool TLaunchJournal::Flush(std::optional<std::chrono::milliseconds> limit) {
     return false;
 }
 
+bool TLaunchJournal::WriteWithGap(TShared& s, const TLaunchEvent& event, std::string* error) {
+    const auto giveUp = [&s] { return s.abandon.load(); };
+    if (s.lostLines > 0) {
+        TLaunchEvent gap;
+        gap.kind = TLaunchEventKind::Gap;
+        gap.timeMs = event.timeMs;
+        gap.startMs = s.lostSinceMs;
+        gap.lostLines = s.lostLines;
+        if (!s.file.Append(FormatJournalLine(gap), error, giveUp)) return false;
+        s.lostLines = 0;
+        s.gapPending = false;
+    }
+    return s.file.Append(FormatJournalLine(event), error, giveUp);
+}
+
 void TLaunchJournal::Run(TShared& s) {
     std::unique_lock lock(s.mutex);
     for (;;) {
         s.wake.wait(lock, [&s] { return s.stop || !s.queue.empty(); });
         if (s.queue.empty() || s.abandon) break;  // stopping: everything written, or given up
-        TLaunchEvent event = std::move(s.queue.front());
+        TQueued queued = std::move(s.queue.front());
         s.queue.pop_front();
         s.busy = true;
         lock.unlock();
 
-        std::string error;
-        const bool written =
-            s.file.Append(FormatJournalLine(event), &error, [&s] { return s.abandon.load(); });
+        const TLaunchEvent& event = queued.event;
+        std::string error = std::move(queued.error);
+        bool written = queued.ahead == TAppendNow::Written;
+        if (queued.ahead == TAppendNow::Deferred) written = WriteWithGap(s, event, &error);
+        if (!written) {
+            if (s.lostLines++ == 0) s.lostSinceMs = event.timeMs;
+            s.gapPending = true;
+        }
         {
             std::lock_guard listeners(s.listenerMutex);
             if (!written && !s.failing && s.onFailure) s.onFailure(error);

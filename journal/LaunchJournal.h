@@ -1,7 +1,11 @@
 #pragma once
-// The launch journal as the launcher feeds it: events are queued from any thread in a
-// few microseconds and written by one thread of the journal's own, so a slow, full or
-// read-only disk never delays a launch, the tick or the reading of program output.
+// The launch journal as the launcher feeds it. What a launch records (a start, an open,
+// a failure) is written ahead, before Record returns, in one write: a crash right after a
+// launch cannot leave it unrecorded. Everything that may wait (a lock held for longer,
+// a rotation, ends, a gap line) is queued and written by one thread of the journal's own,
+// so a slow, full or read-only disk never delays a launch, the tick or the reading of
+// program output. Lines that could not be written leave one gap line (kind "gap": how many,
+// since when) before the next line that can.
 
 #include <atomic>
 #include <chrono>
@@ -52,24 +56,46 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
+    // An event for the writer, with what the caller already did with its line.
+    struct TQueued {
+        TLaunchEvent event;
+        TAppendNow ahead = TAppendNow::Deferred;
+        std::string error;  // Failed: why
+    };
     // What the writer thread shares with the callers.
     struct TShared {
-        TShared(const std::string& path, std::size_t sizeLimit) : file(path, sizeLimit) {}
+        TShared(const std::string& path, std::size_t sizeLimit)
+            : file(path, sizeLimit, &turns), ahead(path, sizeLimit, &turns) {}
+        // The writer and the callers take turns at the file here, so a start written ahead
+        // waits at most for one line of the writer's, never for a lock it gave up on.
+        std::mutex turns;
         TJournalFile file;
+        // The callers' own descriptor for lines written ahead (used in their turn only).
+        TJournalFile ahead;
+        // Lines are lost and no gap line was written yet: lines written ahead would come
+        // before it, so they are left to the writer meanwhile.
+        std::atomic<bool> gapPending{false};
         std::mutex mutex;
         std::condition_variable wake;
         std::condition_variable drained;
-        std::deque<TLaunchEvent> queue;
+        std::deque<TQueued> queue;
         bool busy = false;
         bool stop = false;
         bool finished = false;
         std::atomic<bool> abandon{false};
         bool failing = false;
+        // Lines not written since the last one that was, and the time of the first (the
+        // writer thread's own).
+        int lostLines = 0;
+        std::int64_t lostSinceMs = 0;
         std::mutex listenerMutex;
         TEventListener onEvent;
         TFailureListener onFailure;
     };
     static void Run(TShared& s);
+    // Writes the gap line when lines were lost, then the event's line; false with the
+    // reason in `error` when they could not be written.
+    static bool WriteWithGap(TShared& s, const TLaunchEvent& event, std::string* error);
 
     const std::string path_;
     TShared shared_;

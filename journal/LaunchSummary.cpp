@@ -93,7 +93,10 @@ std::string OutcomeWords(const TLaunchEvent& event) {
                    event.reason;
         case TLaunchEventKind::Ended:
             break;
+        case TLaunchEventKind::Gap:
+            return OutcomeText(event);
     }
+    if (event.durationMs < 0) return EndText(event) + U(", sp\xE4t bemerkt");
     return EndText(event);
 }
 
@@ -164,6 +167,7 @@ std::string LastLaunchText(const TLaunchEvent& last, std::int64_t nowMs) {
     if (last.kind == TLaunchEventKind::Failed) return text + "konnte nicht gestartet werden: " + last.reason;
     text += EndText(last);
     // How long the opener took says nothing about the document.
+    if (last.durationMs < 0) return text + U(", sp\xE4t bemerkt");
     if (!last.viaOpener) text += " nach " + DurationText(last.durationMs);
     return text;
 }

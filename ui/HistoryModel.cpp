@@ -92,6 +92,8 @@ QVariant THistoryModel::data(const QModelIndex& index, int role) const {
             // A miss stands at its first missed run.
             return Text(LaunchTimeText(missed ? launch.dueMs : launch.startMs));
         case hcTrigger:
+            // A gap line stands for lost lines of any launch.
+            if (launch.kind == TLaunchEventKind::Gap) return {};
             return Text(TriggerWords(launch.trigger));
         case hcRow:
             return launch.row > 0 ? QVariant(launch.row) : QVariant();

@@ -4,13 +4,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -259,6 +262,127 @@ TEST_F(LaunchJournalTest, UnwritableJournalNeverStopsALaunchAndIsReportedOnce) {
     EXPECT_NE(reports[0].find("Tarvimo.cfg.journal"), std::string::npos) << reports[0];
     journal->SetFailureListener(nullptr);
     journal->SetEventListener(nullptr);
+}
+
+// A scheduler killed right after its launches: every program that ran (it writes its pid
+// down) has its start line, even while the journal's thread is behind (here held by a slow
+// listener), as the start is written before the launch returns.
+TEST_F(LaunchJournalTest, EveryLaunchBeforeAKillHasItsStartLine) {
+    const std::string path = (dir_ / "absturz.journal").string();
+    const fs::path ran = dir_ / "liefen";
+    int launched[2];
+    ASSERT_EQ(pipe(launched), 0);
+    const pid_t scheduler = fork();
+    ASSERT_GE(scheduler, 0);
+    if (scheduler == 0) {
+        auto journal = std::make_shared<TLaunchJournal>(path);
+        journal->SetEventListener(
+            [](const TLaunchEvent&) { std::this_thread::sleep_for(std::chrono::seconds(2)); });
+        TDesktopLauncher launcher;
+        launcher.SetJournal(journal, &clock_);
+        for (int i = 0; i < 5; ++i) launcher.LaunchProgram("/bin/sh", "-c 'echo $$ >> " + ran.string() + "'");
+        if (write(launched[1], "x", 1) != 1) _exit(1);
+        pause();
+        _exit(0);
+    }
+    close(launched[1]);
+    pollfd ready{launched[0], POLLIN, 0};
+    char byte = 0;
+    const bool said = poll(&ready, 1, 20000) == 1 && read(launched[0], &byte, 1) == 1;
+    close(launched[0]);
+    if (!said) kill(scheduler, SIGKILL);
+    ASSERT_TRUE(said) << "the launches did not return";
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    std::string pids;
+    while (std::count(pids.begin(), pids.end(), '\n') < 5 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream in(ran);
+        pids.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    kill(scheduler, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(scheduler, &status, 0), scheduler);
+
+    std::vector<int> journalled;
+    for (const std::string& line : ReadJournalLines(path)) {
+        const auto event = ParseJournalLine(line);
+        ASSERT_TRUE(event) << line;
+        if (event->kind == TLaunchEventKind::Started) journalled.push_back(event->pid);
+    }
+    std::istringstream in(pids);
+    int count = 0;
+    for (int pid; in >> pid; ++count)
+        EXPECT_NE(std::find(journalled.begin(), journalled.end(), pid), journalled.end())
+            << "no start line for " << pid;
+    EXPECT_EQ(count, 5);
+}
+
+// A file that cannot grow (a full disk; here a file-size limit, as only root may mount a
+// small tmpfs): the lines lost meanwhile leave one gap line once writing works again,
+// before the first line that could be written.
+TEST_F(LaunchJournalTest, LinesLostToAFullDiskLeaveOneGapLineOnceWritingWorks) {
+    const std::string path = (dir_ / "voll.journal").string();
+    TLaunchEvent event;
+    event.program = "/bin/programm";
+    const std::size_t lineSize = FormatJournalLine(event).size();
+    const auto at = [](int second) { return std::int64_t{1767225600000} + second * 1000; };
+    // The limit is the process's: the journal writes in a child of its own.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlim_t open = limit.rlim_cur;
+        limit.rlim_cur = 2 * lineSize + lineSize / 2;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int code = 0;
+        {
+            TLaunchJournal journal(path);
+            // Two starts fit; the third, an end and a failure do not.
+            const TLaunchEventKind kinds[] = {TLaunchEventKind::Started, TLaunchEventKind::Started,
+                                              TLaunchEventKind::Started, TLaunchEventKind::Ended,
+                                              TLaunchEventKind::Failed};
+            for (int i = 0; i < 5; ++i) {
+                TLaunchEvent e = event;
+                e.kind = kinds[i];
+                e.timeMs = e.startMs = at(i);
+                journal.Record(e);
+            }
+            if (!journal.Flush(std::chrono::seconds(10))) code = 1;
+            limit.rlim_cur = open;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            for (int i = 5; i < 7; ++i) {
+                TLaunchEvent e = event;
+                e.timeMs = e.startMs = at(i);
+                journal.Record(e);
+            }
+            if (!journal.Flush(std::chrono::seconds(10))) code = 1;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    const std::vector<std::string> lines = ReadJournalLines(path);
+    ASSERT_EQ(lines.size(), 5u);
+    std::vector<TLaunchEvent> events;
+    for (const std::string& line : lines) {
+        auto parsed = ParseJournalLine(line);
+        ASSERT_TRUE(parsed) << line;
+        events.push_back(*parsed);
+    }
+    EXPECT_EQ(events[0].timeMs, at(0));
+    EXPECT_EQ(events[1].timeMs, at(1));
+    EXPECT_EQ(events[2].kind, TLaunchEventKind::Gap);
+    EXPECT_EQ(events[2].lostLines, 3);
+    EXPECT_EQ(events[2].startMs, at(2)) << "since the first line lost";
+    EXPECT_EQ(OutcomeText(events[2]), "3 Zeilen verloren seit " + JournalTimeText(at(2)));
+    EXPECT_EQ(lines[2].substr(0, 4), "gap\t") << lines[2];
+    EXPECT_EQ(std::count(lines[2].begin(), lines[2].end(), '\t'), 14) << "as many fields as any line";
+    EXPECT_EQ(events[3].timeMs, at(5));
+    EXPECT_EQ(events[4].timeMs, at(6));
 }
 
 // When the open files run short, a program still starts, only its output is not read;

@@ -54,6 +54,8 @@ TEST(LaunchSummary, LastLaunchTexts) {
         {Ended(-1, 9, 7'260'000), now,
          "Zuletzt gestartet 16.12.2026 08:00:00, abgebrochen durch Signal 9 (SIGKILL) nach 2 h 1 min"},
         {Ended(-1, 0, 10), now, "Zuletzt gestartet 16.12.2026 08:00:00, beendet nach unter 1 s"},
+        // Seen only after the scheduler was stopped: no duration to tell.
+        {Ended(0, 0, -1), now, "Zuletzt gestartet 16.12.2026 08:00:00, beendet mit 0, sp\xC3\xA4t bemerkt"},
         {failed, now,
          "Zuletzt gestartet 16.12.2026 08:00:00, konnte nicht gestartet werden: Datei nicht gefunden"},
         {Event(TLaunchEventKind::Started, Ms(16, 8, 0, 0)), now, "l\xC3\xA4uft seit 08:00:00"},
@@ -96,6 +98,8 @@ TEST(LaunchSummary, FailureTextOnlyForFailures) {
 }
 
 TEST(LaunchSummary, OutcomeWordsOfTheHistory) {
+    TLaunchEvent gap = Event(TLaunchEventKind::Gap, Ms(16, 8, 0, 0));
+    gap.lostLines = 3;
     TLaunchEvent failed = Event(TLaunchEventKind::Failed, 0);
     failed.reason = "Datei nicht gefunden";
     TLaunchEvent opened = Event(TLaunchEventKind::Opened, 0);
@@ -113,6 +117,8 @@ TEST(LaunchSummary, OutcomeWordsOfTheHistory) {
         {Ended(0, 0, 10), "beendet mit 0"},
         {Ended(3, 0, 10), "beendet mit 3"},
         {Ended(-1, 9, 10), "abgebrochen durch Signal 9 (SIGKILL)"},
+        {Ended(0, 0, -1), "beendet mit 0, sp\xC3\xA4t bemerkt"},
+        {gap, "3 Zeilen verloren seit 2026-12-16 08:00:00.000"},
         {Ended(2, 0, 10, true),
          "konnte nicht ge\xC3\xB6"
          "ffnet werden: Datei nicht gefunden"},
