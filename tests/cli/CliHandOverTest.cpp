@@ -115,7 +115,7 @@ TEST_F(CliHandOver, KilledWithTheFileUnwrittenTheRestartSkipsWhatWasStarted) {
     EXPECT_EQ(Count(Journal(), "skip\t"), 4u) << Journal();
     EXPECT_EQ(Count(Journal(), "bereits gestartet um "), 4u) << Journal();
     EXPECT_EQ(Count(Journal(), "(tarvimo-cli run)"), 4u) << Journal();
-    const TCliResult log = RunCli({"log", "--file", file_}, As());
+    const TCliResult log = RunCli({"log", "--count", "100", "--file", file_}, As());
     EXPECT_EQ(log.status, 0) << log.err;
     EXPECT_EQ(Count(log.out, "\tskip\tcli\t"), 4u) << log.out;
     EXPECT_EQ(Count(log.out, "\tstart\tcli\t"), 4u) << log.out;
