@@ -10,9 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,7 +78,14 @@ protected:
     }
     std::string File() const { return ReadBytes(file_).value_or(""); }
     std::string Journal() const { return ReadBytes(file_ + ".journal").value_or(""); }
-    std::string Started() const { return ReadBytes(recorder_ + ".out").value_or(""); }
+    // The arguments of every start made, sorted (started at once, they finish in any order).
+    std::vector<std::string> Started() const {
+        std::vector<std::string> lines;
+        std::istringstream in(ReadBytes(recorder_ + ".out").value_or(""));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
     std::optional<TRunAs> As() const { return as_; }
 
     TTempDir dir_;
@@ -110,7 +120,7 @@ TEST_F(CliHandOver, KilledWithTheFileUnwrittenTheRestartSkipsWhatWasStarted) {
     ASSERT_TRUE(result);
     EXPECT_EQ(Count(result->out, "\tlaunch\t"), 0u) << result->out;
     EXPECT_EQ(Count(result->out, "\tskip\t"), 4u) << result->out;
-    EXPECT_EQ(Started(), "r1\nr2\nr3\nr4\n");
+    EXPECT_EQ(Started(), (std::vector<std::string>{"r1", "r2", "r3", "r4"}));
     // Each skip is in the journal with its reason, and log shows it beside the starts.
     EXPECT_EQ(Count(Journal(), "skip\t"), 4u) << Journal();
     EXPECT_EQ(Count(Journal(), "bereits gestartet um "), 4u) << Journal();
@@ -160,7 +170,7 @@ TEST_F(CliHandOver, ANextRunCarriedOverIsWrittenBack) {
     const auto result = scheduler.Finish();
     ASSERT_TRUE(result);
     EXPECT_EQ(Count(result->out, "\tlaunch\t"), 1u) << result->out;
-    EXPECT_EQ(Started(), "r1\n");
+    EXPECT_EQ(Started(), std::vector<std::string>{"r1"});
 }
 
 }  // namespace
