@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,7 +78,14 @@ protected:
     }
     std::string File() const { return ReadBytes(file_).value_or(""); }
     std::string Journal() const { return ReadBytes(file_ + ".journal").value_or(""); }
-    std::string Started() const { return ReadBytes(recorder_ + ".out").value_or(""); }
+    // The arguments of every start made, sorted (started at once, they finish in any order).
+    std::vector<std::string> Started() const {
+        std::vector<std::string> lines;
+        std::istringstream in(ReadBytes(recorder_ + ".out").value_or(""));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
     std::optional<TRunAs> As() const { return as_; }
 
     TTempDir dir_;
@@ -111,18 +120,11 @@ TEST_F(CliHandOver, KilledWithTheFileUnwrittenTheRestartSkipsWhatWasStarted) {
     ASSERT_TRUE(result);
     EXPECT_EQ(Count(result->out, "\tlaunch\t"), 0u) << result->out;
     EXPECT_EQ(Count(result->out, "\tskip\t"), 4u) << result->out;
-    // The four programs ran side by side: each once, in whatever order they wrote.
-    std::string started = Started();
-    std::vector<std::string> lines;
-    for (std::size_t at = 0, end; (end = started.find('\n', at)) != std::string::npos; at = end + 1)
-        lines.push_back(started.substr(at, end - at));
-    std::sort(lines.begin(), lines.end());
-    EXPECT_EQ(lines, (std::vector<std::string>{"r1", "r2", "r3", "r4"})) << started;
+    EXPECT_EQ(Started(), (std::vector<std::string>{"r1", "r2", "r3", "r4"}));
     // Each skip is in the journal with its reason, and log shows it beside the starts.
     EXPECT_EQ(Count(Journal(), "skip\t"), 4u) << Journal();
     EXPECT_EQ(Count(Journal(), "bereits gestartet um "), 4u) << Journal();
     EXPECT_EQ(Count(Journal(), "(tarvimo-cli run)"), 4u) << Journal();
-    // The ends the first scheduler saw before the kill stand among them: all of it is asked for.
     const TCliResult log = RunCli({"log", "--count", "100", "--file", file_}, As());
     EXPECT_EQ(log.status, 0) << log.err;
     EXPECT_EQ(Count(log.out, "\tskip\tcli\t"), 4u) << log.out;
@@ -168,7 +170,7 @@ TEST_F(CliHandOver, ANextRunCarriedOverIsWrittenBack) {
     const auto result = scheduler.Finish();
     ASSERT_TRUE(result);
     EXPECT_EQ(Count(result->out, "\tlaunch\t"), 1u) << result->out;
-    EXPECT_EQ(Started(), "r1\n");
+    EXPECT_EQ(Started(), std::vector<std::string>{"r1"});
 }
 
 }  // namespace

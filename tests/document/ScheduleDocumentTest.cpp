@@ -14,6 +14,7 @@
 #include "core/DateTime.h"
 #include "core/SchedulerTick.h"
 #include "document/ScheduleDocument.h"
+#include "journal/StartedRuns.h"
 #include "storage/FileError.h"
 #include "tests/storage/StorageTestFiles.h"
 #include "tests/support/TickFakes.h"
@@ -275,6 +276,67 @@ TEST(ScheduleDocument, RunsJustLaunchedAreCarriedIntoEveryRead) {
     clock.AdvanceMilliseconds(1000);
     tick.Tick();
     EXPECT_EQ(launcher.launches.size(), 1u) << "started twice";
+}
+
+// The hand-over as the document meets it: a run the journal shows started by the other
+// scheduler is skipped and rolled forward, and carried into a read again as a launch is; a
+// scheduler's move reaches a row the user changed in another cell.
+TEST(ScheduleDocument, ARunStartedElsewhereIsSkippedAndCarriedOver) {
+    const std::string before = Two("17.12.2026 08:00");
+    TOpenFile file(before);
+    const std::string journal = file.path + ".journal";
+    TLaunchEvent started;
+    started.trigger = TLaunchTrigger::CommandLine;
+    started.timeMs = started.startMs = Ms("17.12.2026 08:00") + 120;
+    started.dueMs = Ms("17.12.2026 08:00");
+    started.row = 1;
+    started.pid = 4242;
+    started.description = "eins";
+    started.program = "/bin/a";
+    WriteBytes(journal, FormatJournalLine(started));
+    TJournalStartedRuns startedRuns(journal);
+    TManualClock clock(FromMilliseconds(Ms("17.12.2026 08:00") + 8000));
+    test::TRecordingLauncher launcher;
+    struct TFeed final : TStatusSink {
+        TScheduleDocument& document;
+        const TClock& clock;
+        TFeed(TScheduleDocument& d, const TClock& c) : document(d), clock(c) {}
+        void SetStatusText(int, std::string_view) override {}
+        void TickOutcome(const TTickOutcome& outcome) override {
+            document.TakeTickOutcome(outcome, clock.CurrentMilliseconds());
+        }
+    } feed(file.document, clock);
+    TSchedulerTick tick(file.document.Table(), clock, launcher, feed);
+    tick.SetStartedRuns(&startedRuns);
+    tick.HoldOffTicks = 0;
+    ASSERT_TRUE(tick.Tick());
+    EXPECT_TRUE(launcher.launches.empty()) << "started twice";
+    ASSERT_EQ(launcher.skips.size(), 1u);
+    EXPECT_EQ(file.Cell(scNextRun, 1), "18.12.2026 08:00");
+
+    // The version read before the skip comes again: the skip is carried over.
+    file.Outside(Two("17.12.2026 08:00", "anders"));
+    const TPoll poll = file.document.Poll(kT0, clock.CurrentMilliseconds());
+    ASSERT_EQ(poll.outcome, TPollOutcome::ReadAgain);
+    EXPECT_EQ(poll.rowsMoved, 1);
+    EXPECT_EQ(file.Cell(scNextRun, 1), "18.12.2026 08:00");
+    clock.AdvanceMilliseconds(1000);
+    tick.Tick();
+    EXPECT_TRUE(launcher.launches.empty()) << "started twice";
+    EXPECT_EQ(launcher.skips.size(), 1u);
+}
+
+TEST(ScheduleDocument, AMoveReachesARowTheUserChangedElsewhere) {
+    TOpenFile file(Two("17.12.2026 08:00"));
+    ASSERT_TRUE(file.document.KeepsVersionInHand());
+    ASSERT_TRUE(file.document.SetCell(scDescription, 1, "meins").Fits());
+    file.Outside(Two("18.12.2026 08:00"));
+    const TPoll poll = file.document.Poll(kT0, 0);
+    ASSERT_EQ(poll.outcome, TPollOutcome::MovesTaken);
+    EXPECT_EQ(poll.rowsMoved, 1);
+    EXPECT_EQ(file.Cell(scNextRun, 1), "18.12.2026 08:00");
+    EXPECT_EQ(file.Cell(scDescription, 1), "meins");
+    EXPECT_TRUE(file.document.Modified());
 }
 
 TEST(ScheduleDocument, VerbsChangeTheTableAndMarkItModified) {
