@@ -325,6 +325,10 @@ TEST(ScheduleSession, OfSeveralFirstSavesOneCreatesTheFileTheOthersKeepIt) {
                                     .keptOther
                                 ? 11
                                 : 10);
+                } catch (const TFileChanged&) {
+                    // Another save replaced the file between this one's backup and its
+                    // rename: it writes nothing rather than lose that version.
+                    ::_exit(12);
                 } catch (...) {
                     ::_exit(2);
                 }
@@ -335,13 +339,18 @@ TEST(ScheduleSession, OfSeveralFirstSavesOneCreatesTheFileTheOthersKeepIt) {
         ::close(start[1]);
         int created = 0;
         int kept = 0;
+        int refused = 0;
         for (const pid_t pid : windows) {
             const int status = test::WaitChild(pid);
             created += status == 10;
             kept += status == 11;
+            refused += status == 12;
         }
         EXPECT_EQ(created, 1);
-        EXPECT_EQ(kept, kWindows - 1);
+        // Each other save keeps what it replaced, or (caught between two others) writes
+        // nothing and says so; none fails otherwise.
+        EXPECT_GE(kept, 1);
+        EXPECT_EQ(kept + refused, kWindows - 1);
         EXPECT_TRUE(fs::exists(file + ".bak"));
     }
 }
