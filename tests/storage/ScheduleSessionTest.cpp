@@ -303,12 +303,16 @@ TEST(ScheduleSession, OfSeveralFirstSavesOneCreatesTheFileTheOthersKeepIt) {
         const std::string file = dir / "Tarvimo.cfg";
         int start[2];
         ASSERT_EQ(::pipe(start), 0);
+        // Each window tells when it has found no file, so none looks only after another saved.
+        int loaded[2];
+        ASSERT_EQ(::pipe(loaded), 0);
         std::vector<pid_t> windows;
         for (int k = 0; k < kWindows; ++k) {
             const pid_t pid = ::fork();
             ASSERT_GE(pid, 0);
             if (pid == 0) {
                 ::close(start[1]);
+                ::close(loaded[0]);
                 TScheduleSession session(file);
                 TScheduleTable table;
                 try {
@@ -316,6 +320,8 @@ TEST(ScheduleSession, OfSeveralFirstSavesOneCreatesTheFileTheOthersKeepIt) {
                     ::_exit(1);
                 } catch (const TFileError&) {
                 }
+                if (::write(loaded[1], "l", 1) != 1) ::_exit(3);
+                ::close(loaded[1]);
                 char byte;
                 while (::read(start[0], &byte, 1) > 0) {
                 }
@@ -335,6 +341,12 @@ TEST(ScheduleSession, OfSeveralFirstSavesOneCreatesTheFileTheOthersKeepIt) {
             }
             windows.push_back(pid);
         }
+        ::close(loaded[1]);
+        for (int k = 0; k < kWindows; ++k) {
+            char byte;
+            ASSERT_EQ(::read(loaded[0], &byte, 1), 1);
+        }
+        ::close(loaded[0]);
         ::close(start[0]);
         ::close(start[1]);
         int created = 0;
