@@ -18,7 +18,7 @@ constexpr std::size_t kFieldCount = 15;
 constexpr std::size_t kMaxTextField = 2048;
 
 constexpr std::array<std::string_view, 7> kKindNames = {"start", "open", "fail", "end", "miss", "skip", "gap"};
-constexpr std::array<std::string_view, 4> kTriggerNames = {"tick", "button", "cli", "now"};
+constexpr std::array<std::string_view, 6> kTriggerNames = {"tick", "button", "cli", "now", "catchup", "retry"};
 
 void AppendHexEscape(std::string& out, unsigned char byte) {
     static constexpr char kHex[] = "0123456789abcdef";

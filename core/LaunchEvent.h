@@ -36,6 +36,8 @@ enum class TLaunchTrigger {
     Button,       // "button": the run-at-once command
     CommandLine,  // "cli": tarvimo-cli run
     RunNow,       // "now": a row run at once as scheduled (its menu's run, tarvimo-cli start)
+    CatchUp,      // "catchup": a missed run made up (the row's option "Nachholen")
+    Retry,        // "retry": a failed run started again (the row's option "Wiederholen")
 };
 
 struct TLaunchEvent {
@@ -72,7 +74,7 @@ inline constexpr const char* kStartedWithoutOutput = "ohne Ausgabe: zu viele off
 // ("unbekannt" when the status was lost), "N Zeilen verloren seit <time>" for a gap.
 std::string OutcomeText(const TLaunchEvent& event);
 
-// The trigger field's word: "tick", "button", "cli", "now".
+// The trigger field's word: "tick", "button", "cli", "now", "catchup", "retry".
 std::string_view TriggerName(TLaunchTrigger trigger);
 
 // The line, ending in '\n'. Texts longer than a few kilobytes are cut, so a line stays

@@ -321,8 +321,13 @@ TColumnMap ResolveColumns(const TScheduleTable& table) {
     const int cycle = table.FindColumnByCaption(kCaptionCycle);
     const int parameters = table.FindColumnByCaption(kCaptionParameters);
     const int description = table.FindColumnByCaption(kCaptionDescription);
-    if (program < 0 || nextRun < 0 || cycle < 0 || parameters < 0 || description < 0) return {};
-    return {program, nextRun, cycle, parameters, description};
+    const int options = table.FindColumnByCaption(kCaptionOptions);
+    if (program < 0 || nextRun < 0 || cycle < 0 || parameters < 0 || description < 0) {
+        TColumnMap byPosition;
+        byPosition.options = options;
+        return byPosition;
+    }
+    return {program, nextRun, cycle, parameters, description, options};
 }
 
 }  // namespace tarvimo

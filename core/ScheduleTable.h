@@ -36,6 +36,9 @@ inline constexpr std::string_view kCaptionProgram = "Programm";
 inline constexpr std::string_view kCaptionNextRun = "Ausf\xFChrung";
 inline constexpr std::string_view kCaptionCycle = "Zyklus";
 inline constexpr std::string_view kCaptionParameters = "Parameter";
+// The run options' column (core/RunOptions.h) has no fixed place: it is found by this
+// caption and exists only once a row has options.
+inline constexpr std::string_view kCaptionOptions = "Optionen";
 
 // The whole marker cell, compared exactly: "#" switched off, "*" launch in progress.
 inline constexpr std::string_view kMarkerOff = "#";
@@ -218,6 +221,7 @@ struct TColumnMap {
     int cycle = scCycle;
     int parameters = scParameters;
     int description = scDescription;
+    int options = -1;  // the "Optionen" column, found by its caption alone; -1: none
 };
 TColumnMap ResolveColumns(const TScheduleTable& table);
 

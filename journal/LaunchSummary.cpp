@@ -129,6 +129,10 @@ std::string TriggerWords(TLaunchTrigger trigger) {
             return "Kommandozeile";
         case TLaunchTrigger::RunNow:
             return "Jetzt gestartet";
+        case TLaunchTrigger::CatchUp:
+            return "Nachgeholt";
+        case TLaunchTrigger::Retry:
+            return "Wiederholung";
     }
     return {};
 }
