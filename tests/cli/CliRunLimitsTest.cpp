@@ -89,8 +89,9 @@ TEST_F(CliRunLimits, ARowRunOnceAtATimeIsSkippedWhileItsRunRunsAndStartsAfterItE
     // Kept clear of the minute's end, so the next runs the scheduler writes (to the
     // minute) are not due while the test runs.
     while (std::time(nullptr) % 60 > 30) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const std::string program =
-        Script("lang.sh", "echo start >> \"$0.out\"\nwhile [ ! -e \"$0.frei\" ]; do sleep 0.05; done\n");
+    const std::string program = Script("lang.sh",
+                                       "echo start >> \"$0.out\"\ni=0\nwhile [ ! -e \"$0.frei\" ] && [ $i "
+                                       "-lt 600 ]; do sleep 0.05; i=$((i + 1)); done\n");
     const auto row = [&] {
         return std::vector<std::string>{"", "Lang",   program, NowText(), std::string("1 Minute") + kAllDays,
                                         "", "Einzeln"};
@@ -133,7 +134,8 @@ TEST_F(CliRunLimits, ARowRunOnceAtATimeIsSkippedWhileItsRunRunsAndStartsAfterItE
 TEST_F(CliRunLimits, ARunOutlivingItsLimitGetsSigtermThenSigkill) {
     const std::string trapped = dir_ / "trap.log";
     const std::string stubborn =
-        Script("stur.sh", "trap 'echo TERM >> \"" + trapped + "\"' TERM\nwhile :; do sleep 0.1; done\n");
+        Script("stur.sh", "trap 'echo TERM >> \"" + trapped +
+                              "\"' TERM\ni=0\nwhile [ $i -lt 300 ]; do sleep 0.1; i=$((i + 1)); done\n");
     const std::string due = DueNowText();
     Save({{"", "Folgsam", "/bin/sleep", due, std::string("1 Stunde") + kAllDays, "60",
            "H\xF6"

@@ -95,8 +95,9 @@ TEST_F(ChildTimeLimit, AProgramThatObeysSigtermEndsByItWithWhatItStartedInItsGro
 
 TEST_F(ChildTimeLimit, AProgramThatTrapsSigtermGetsSigkillAfterTheDelay) {
     const fs::path log = dir_ / "signale";
-    const auto end =
-        RunScript("trap 'echo TERM >> \"" + log.string() + "\"' TERM\nwhile :; do sleep 0.1; done\n", 300ms);
+    const auto end = RunScript("trap 'echo TERM >> \"" + log.string() +
+                                   "\"' TERM\ni=0\nwhile [ $i -lt 300 ]; do sleep 0.1; i=$((i + 1)); done\n",
+                               300ms);
     ASSERT_TRUE(end);
     EXPECT_EQ(end->signal, SIGKILL);
     EXPECT_TRUE(end->timeLimit);

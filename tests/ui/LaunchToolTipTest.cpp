@@ -396,7 +396,8 @@ void LaunchToolTipTest::unwritableJournalIsReportedOnceAndLaunchesGoOn() {
 void LaunchToolTipTest::aRowRunOnceAtATimeIsSkippedWhileItsRunRuns() {
     const QString script = dir_->filePath("lang.sh");
     WriteFile(script,
-              "#!/bin/sh\necho start >> \"$0.out\"\nwhile [ ! -e \"$0.frei\" ]; do sleep 0.05; done\n");
+              "#!/bin/sh\necho start >> \"$0.out\"\ni=0\nwhile [ ! -e \"$0.frei\" ] && [ $i -lt 600 ]; do "
+              "sleep 0.05; i=$((i + 1)); done\n");
     chmod(script.toLocal8Bit().constData(), 0755);
     const auto starts = [&] { return ReadFile(script + ".out").size() / std::string("start\n").size(); };
     const QString schedule = dir_->filePath("Tarvimo.cfg");
