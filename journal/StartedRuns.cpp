@@ -83,10 +83,6 @@ std::optional<TStartedRun> TJournalStartedRuns::StartedBefore(const TScheduleTab
     return std::nullopt;
 }
 
-}  // namespace tarvimo
-
-namespace tarvimo {
-
 std::optional<TStartedRun> TJournalStartedRuns::StillRunning(const TScheduleTable& table,
                                                              const TColumnMap& columns, int row) {
     try {
