@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/NextRunMoves.h"
+#include "core/RunOptions.h"
 #include "storage/FileError.h"
 
 namespace tarvimo {
@@ -120,6 +121,18 @@ TCellVerdict TScheduleDocument::SetProgram(int row, std::string_view program, st
 
 TCellVerdict TScheduleDocument::SetCycle(int row, std::string_view cycle) {
     return SetCell(ResolveColumns(table_).cycle, row, cycle);
+}
+
+TCellVerdict TScheduleDocument::SetRunOptions(int row, std::string_view text) {
+    RequireCell(scMarker, row);
+    const TCellVerdict verdict = CheckCellContent(text);
+    if (!verdict.Fits()) return verdict;
+    int column = ResolveColumns(table_).options;
+    if (column < 0) {
+        if (IsBlankText(text)) return verdict;
+        column = EnsureOptionsColumn(table_);
+    }
+    return SetCell(column, row, text);
 }
 
 void TScheduleDocument::RequireCell(int col, int row) const {
