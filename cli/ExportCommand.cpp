@@ -106,7 +106,9 @@ public:
                            "(into --output DIR) or Kubernetes CronJobs (--image needed; standard output\n"
                            "or one file a row in --output DIR), firing at exactly the times next lists.\n"
                            "Rows no calendar rule repeats exactly are named on standard error; exit\n"
-                           "status 1 then. Switched-off rows are left out unless --row names them.") {
+                           "status 1 then, as are rows whose run options the target cannot keep (cron\n"
+                           "neither makes up nor retries). Switched-off rows are left out unless --row\n"
+                           "names them.") {
         Declare({"--format", "crontab|systemd|kubernetes",
                  [this](const std::string& value) {
                      if (value == "crontab")
