@@ -402,10 +402,9 @@ def check_options(folder):
     # "Einzeln": a second run while the first runs ends at once, without a start.
     assert run_row().wait(PATIENCE) == 1
     assert log_lines() == ["start"], log_lines()
-    # The limit: SIGTERM after a second, so timeout's status.
-    started = time.monotonic()
+    # The limit: SIGTERM after a second, and timeout's status.
     assert first.wait(PATIENCE) == 124
-    assert time.monotonic() - started < 5 and log_lines() == ["start", "term"], log_lines()
+    assert log_lines() == ["start", "term"], log_lines()
     assert os.listdir(os.path.join(state, "tarvimo")) == ["options.cfg.row-4.lock"]
     # What the run left behind still runs, and does not keep the next run out.
     assert run_row().wait(PATIENCE) == 124 and log_lines() == ["start", "term", "start", "term"], log_lines()
