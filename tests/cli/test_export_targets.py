@@ -380,6 +380,11 @@ def check_options(folder):
     assert unknown in done.stderr, done.stderr
     jobs = [line for line in done.stdout.splitlines() if line and not line.startswith("#")]
     assert len(jobs) == 2 and jobs[1] == "0 8 * * * /bin/true", jobs
+    # A line break in the lock's path would end the line and begin another one.
+    broken = cli("export", "--file", schedule, "--format", "crontab", "--row", "4",
+                 env=dict(env, XDG_STATE_HOME=state + "\n* * * * * /bin/false"))
+    assert broken.returncode == 1 and broken.stdout == "", broken.stdout
+    assert 'row 4 left out: the path of its lock file ("Einzeln") holds a control character' in broken.stderr
     # As cron runs it: the five time fields off, "\%" back to '%', the rest to /bin/sh.
     command = re.sub(r"\\%", "%", jobs[0].split(" ", 5)[5])
 
