@@ -170,7 +170,7 @@ std::string CronJobsOf(const TExportRow& row, const std::string& zone, const std
             text +=
                 "      # the pace of retries is Kubernetes' own (a delay of 10 s, doubling up to 6 minutes), "
                 "not " +
-                RetryPace(options) + "\n";
+                RetryPace(options) + "\n      # and a job goes on retrying when the next run is due\n";
         text +=
             "      backoffLimit: " + std::to_string(options.retries) + "\n      template:\n        spec:\n";
         text += "          restartPolicy: Never\n";

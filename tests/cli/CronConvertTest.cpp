@@ -615,7 +615,8 @@ INSTANTIATE_TEST_SUITE_P(
             {"      backoffLimit: 3", "  concurrencyPolicy: Forbid",
              "  # a job still retrying counts as running: a run due meanwhile is skipped",
              "      # the pace of retries is Kubernetes' own (a delay of 10 s, doubling up to 6 "
-             "minutes), not \"alle 5 Minuten\""}},
+             "minutes), not \"alle 5 Minuten\"",
+             "      # and a job goes on retrying when the next run is due"}},
         TOptionExportCase{TTarget::Kubernetes, "Bald", {}, {}, "its option \"Bald\" is not understood"}));
 
 TEST(JsonWriterTest, EscapesAndSeparates) {
