@@ -45,19 +45,17 @@ TSystemdStartLimit SystemdStartLimitOf(const TRunOptions& options, std::int64_t 
 
 std::string SystemdOptionsProblem(const TRunOptions& options, std::int64_t cycleMs) {
     if (options.catchUp && options.catchUpWithinMs > 0)
-        return "systemd makes a missed run up however long ago (Persistent=true has no bound), so "
-               "\"innerhalb " +
+        return "systemd makes a missed run up however long ago (Persistent=true has no bound), "
+               "so \"innerhalb " +
                Cp1252ToUtf8(RunOptionDurationText(options.catchUpWithinMs, true)) + "\" cannot be kept";
     if (options.retries == 0) return {};
     if (options.timeLimitMs == 0)
-        return "systemd counts retries (\"Wiederholen\") by a start limit over a fixed time, which a run "
-               "without "
-               "a time limit (\"H\xC3\xB6"
+        return "systemd counts retries (\"Wiederholen\") by a start limit over a fixed time, "
+               "which a run without a time limit (\"H\xC3\xB6"
                "chstens\") can outlast";
     if (options.catchUp)
-        return "a run systemd makes up (\"Nachholen\") starts at any time, so the start limit that counts "
-               "its "
-               "retries (\"Wiederholen\") could take starts from the next run";
+        return "a run systemd makes up (\"Nachholen\") starts at any time, so the start limit "
+               "that counts its retries (\"Wiederholen\") could take starts from the next run";
     const TSystemdStartLimit limit = SystemdStartLimitOf(options, cycleMs);
     if (RetrySpanMs(options) + kStartLimitSlackMs > limit.intervalMs)
         return "a run and its retries (\"Wiederholen\") may take up to " + Minutes(RetrySpanMs(options)) +

@@ -117,9 +117,8 @@ std::vector<TUnitFile> SystemdUnitsOf(const TExportRow& row, const std::string& 
     // systemd starts a unit that is still running only once; Tarvimo would start it again.
     if (!options.single)
         service +=
-            "# systemd never overlaps a service with itself: a run still going when the timer elapses again "
-            "is "
-            "not started a second time\n";
+            "# systemd never overlaps a service with itself: a run still going when the timer "
+            "elapses again is not started a second time\n";
     service += "[Unit]\nDescription=" + title + "\n";
     if (options.retries > 0) {
         const TSystemdStartLimit limit = SystemdStartLimitOf(options, row.cycleMs);
