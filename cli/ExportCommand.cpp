@@ -13,6 +13,7 @@
 #include "cli/Command.h"
 #include "cli/CommandOptions.h"
 #include "cli/ExportFile.h"
+#include "cli/ExportOptions.h"
 #include "cli/ExportRow.h"
 #include "cli/LocalZoneName.h"
 #include "cli/RowExports.h"
@@ -66,6 +67,30 @@ std::string ZoneProblem(TExportFormat format, const std::string& zone) {
            " could take; set TZ to one, such as Europe/Berlin";
 }
 
+// Why the target cannot keep the row's run options exactly, or empty. Sets the lock file
+// a crontab line with "Einzeln" takes.
+std::string OptionsProblem(TExportFormat format, const TExportRow& row, const std::string& schedulePath,
+                           std::string& lockFile) {
+    switch (format) {
+        case TExportFormat::Crontab: {
+            std::string problem = CrontabOptionsProblem(row.options);
+            if (!problem.empty() || !row.options.single) return problem;
+            lockFile = CrontabLockFileOf(schedulePath, row.row);
+            if (lockFile.empty()) return "there is no home folder for its lock file (\"Einzeln\")";
+            for (unsigned char c : lockFile) {
+                if (c < 32 || c == 127)
+                    return "the path of its lock file (\"Einzeln\") holds a control character";
+            }
+            return {};
+        }
+        case TExportFormat::Systemd:
+            return SystemdOptionsProblem(row.options, row.cycleMs);
+        case TExportFormat::Kubernetes:
+            return {};
+    }
+    return {};
+}
+
 void RequireFolder(const std::string& folder) {
     struct stat st {};
     if (stat(folder.c_str(), &st) != 0)
@@ -81,7 +106,9 @@ public:
                            "(into --output DIR) or Kubernetes CronJobs (--image needed; standard output\n"
                            "or one file a row in --output DIR), firing at exactly the times next lists.\n"
                            "Rows no calendar rule repeats exactly are named on standard error; exit\n"
-                           "status 1 then. Switched-off rows are left out unless --row names them.") {
+                           "status 1 then, as are rows whose run options the target cannot keep (cron\n"
+                           "neither makes up nor retries). Switched-off rows are left out unless --row\n"
+                           "names them.") {
         Declare({"--format", "crontab|systemd|kubernetes",
                  [this](const std::string& value) {
                      if (value == "crontab")
@@ -145,6 +172,9 @@ int TExportCommand::Run() {
         if (prepared.reason.empty() && format_ == TExportFormat::Systemd)
             prepared.reason = SystemdProgramProblemOf(prepared);
         if (prepared.reason.empty()) prepared.reason = ZoneProblem(format_, zone);
+        std::string lockFile;
+        if (prepared.reason.empty())
+            prepared.reason = OptionsProblem(format_, prepared, SchedulePath(), lockFile);
         if (!prepared.reason.empty()) {
             // Rows switched off, and unused empty lines whatever their marker (as check
             // counts them), are not meant to run.
@@ -156,7 +186,7 @@ int TExportCommand::Run() {
         }
         switch (format_) {
             case TExportFormat::Crontab:
-                std::fputs(CrontabLinesOf(prepared).c_str(), stdout);
+                std::fputs(CrontabLinesOf(prepared, lockFile).c_str(), stdout);
                 break;
             case TExportFormat::Systemd:
                 for (const TUnitFile& unit : SystemdUnitsOf(prepared, zone))

@@ -51,13 +51,27 @@ TExportRow PrepareExportRow(const TScheduleTable& table, int row, std::int64_t n
     TExportRow result;
     result.row = row;
     const auto cells = table.ReadCells();
+    const TColumnMap columns = ResolveColumns(table);
     // A switched-off row the user names is exported with the times it has when switched on.
-    const TScheduleRow value = ReadScheduleRow(cells, ResolveColumns(table), row,
-                                               named ? TMarkerReading::Ignored : TMarkerReading::Heeded);
+    const TScheduleRow value =
+        ReadScheduleRow(cells, columns, row, named ? TMarkerReading::Ignored : TMarkerReading::Heeded);
     result.description = Cp1252ToUtf8(value.description);
     const TRowPlan plan = PlanRow(value);
     if (plan != rpRuns) {
         result.reason = RowPlanEnglishReason(plan);
+        return result;
+    }
+    result.options = ReadRowRunOptions(cells, columns, row);
+    if (!result.options.unknown.empty()) {
+        // Another scheduler would run the row without what the item may ask for.
+        std::string items;
+        for (const std::string& item : result.options.unknown) {
+            if (!items.empty()) items += ", ";
+            items += "\"" + Cp1252ToUtf8(item) + "\"";
+        }
+        result.reason = (result.options.unknown.size() == 1 ? "its option " : "its options ") + items +
+                        (result.options.unknown.size() == 1 ? " is" : " are") +
+                        " not understood, and an export must do all the row does";
         return result;
     }
 
@@ -74,6 +88,7 @@ TExportRow PrepareExportRow(const TScheduleTable& table, int row, std::int64_t n
 
     TRowTiming timing;
     const TRowCycle cycle = value.Cycle();
+    result.cycleMs = cycle.stepMs;
     timing.nextRunMs = value.nextRunMs;
     timing.cycleMinutes = cycle.minutes;
     // days[] runs Monday first; the mask's bit 0 is Sunday.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/WeeklyTimes.h"
+#include "core/RunOptions.h"
 #include "core/ScheduleTable.h"
 
 namespace tarvimo::cli {
@@ -16,7 +17,9 @@ struct TExportRow {
     std::string description;         // UTF-8
     std::vector<std::string> words;  // program, then the parameters as the launcher splits them; UTF-8
     std::vector<TCalendarRule> rules;
-    std::string reason;  // set when the row is left out
+    std::int64_t cycleMs = 0;  // the shortest time between two of its runs
+    TRunOptions options;       // every item understood: a row with an unknown one is left out
+    std::string reason;        // set when the row is left out
 };
 
 // `named`: the user asked for this row, so a switched-off row counts with its times.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <ostream>
@@ -12,6 +13,7 @@
 #include "cli/CronToRows.h"
 #include "cli/CrontabLine.h"
 #include "cli/DayTimeCosets.h"
+#include "cli/ExportOptions.h"
 #include "cli/ExportRow.h"
 #include "cli/JsonWriter.h"
 #include "cli/RowExports.h"
@@ -384,9 +386,9 @@ TEST(RowExportsTest, CommandsKeepTheirWordsInEveryTarget) {
                                       1, kNow, false);
     ASSERT_EQ(row.reason, "");
     EXPECT_EQ(row.words, (std::vector<std::string>{"/usr/bin/printf", "50% of $HOME", "a\"b"}));
-    EXPECT_NE(CrontabLinesOf(row).find("\n0 8 * * 1-5 /usr/bin/printf '50\\% of $HOME' 'a\"b'\n"),
+    EXPECT_NE(CrontabLinesOf(row, "").find("\n0 8 * * 1-5 /usr/bin/printf '50\\% of $HOME' 'a\"b'\n"),
               std::string::npos)
-        << CrontabLinesOf(row);
+        << CrontabLinesOf(row, "");
 
     const auto units = SystemdUnitsOf(row, "Europe/Berlin");
     ASSERT_EQ(units.size(), 2u);
@@ -407,7 +409,7 @@ TEST(RowExportsTest, CommandsKeepTheirWordsInEveryTarget) {
 
     // What the import writes comes back as the shell line itself.
     row.words = {"/bin/sh", "-c", "tar czf /tmp/x.tgz ~ && echo 'it''s done'"};
-    EXPECT_NE(CrontabLinesOf(row).find(" * * 1-5 tar czf /tmp/x.tgz ~ && echo 'it''s done'\n"),
+    EXPECT_NE(CrontabLinesOf(row, "").find(" * * 1-5 tar czf /tmp/x.tgz ~ && echo 'it''s done'\n"),
               std::string::npos);
 }
 
@@ -425,6 +427,197 @@ TEST(RowExportsTest, SeveralRulesGiveSeveralCronJobs) {
     ASSERT_EQ(quarters.rules.size(), 1u);
     EXPECT_EQ(OnCalendarOf(quarters.rules[0], ""), "*-*-* *:05,20,35,50:00");
 }
+
+// Run options in each target: the lines an options cell becomes, or why the target
+// cannot keep it. Daily at 08:00 unless a case gives another cycle.
+enum class TTarget { Crontab, Systemd, Kubernetes };
+
+struct TOptionExportCase {
+    TTarget target;
+    std::string cell;                  // Windows-1252
+    std::vector<std::string> present;  // whole lines
+    std::vector<std::string> absent;   // no line begins so
+    std::string reason;                // part of it; empty: exported
+    std::string cycle = kDaily;
+    std::string next = "17.12.2026 08:00";
+};
+
+void PrintTo(const TOptionExportCase& c, std::ostream* os) {
+    *os << static_cast<int>(c.target) << " \"" << c.cell << "\" " << c.cycle;
+}
+
+class OptionExportTest : public testing::TestWithParam<TOptionExportCase> {};
+
+TEST_P(OptionExportTest, BecomesItsLinesOrIsRefused) {
+    const TOptionExportCase& c = GetParam();
+    TScheduleTable table(7, 2);
+    table.WriteCaptions();
+    table.SetCell(6, 0, std::string(kCaptionOptions));
+    const std::string cells[] = {"", "Sicherung", "/usr/bin/backup", c.next, c.cycle, "", c.cell};
+    for (int col = 0; col < 7; ++col) table.SetCell(col, 1, cells[col]);
+    const TExportRow row = PrepareExportRow(table, 1, kNow, false);
+    std::string reason = row.reason, text;
+    if (reason.empty()) {
+        switch (c.target) {
+            case TTarget::Crontab:
+                reason = CrontabOptionsProblem(row.options);
+                if (reason.empty()) text = CrontabLinesOf(row, "/s/tarvimo/x.cfg.row-1.lock");
+                break;
+            case TTarget::Systemd:
+                reason = SystemdOptionsProblem(row.options, row.cycleMs);
+                if (reason.empty()) {
+                    for (const TUnitFile& unit : SystemdUnitsOf(row, "Europe/Berlin"))
+                        text += unit.text + "\n";
+                }
+                break;
+            case TTarget::Kubernetes:
+                text = CronJobsOf(row, "Europe/Berlin", "debian:12");
+                break;
+        }
+    }
+    if (!c.reason.empty()) {
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        return;
+    }
+    ASSERT_EQ(reason, "");
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+    }
+    for (const std::string& line : c.present)
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << text;
+    for (const std::string& start : c.absent) {
+        for (const std::string& line : lines) EXPECT_NE(line.rfind(start, 0), 0u) << line;
+    }
+}
+
+const std::string kLimit30 =
+    "H\xF6"
+    "chstens 30 Minuten";
+const std::string kNoOverlap =
+    "# systemd never overlaps a service with itself: a run still going when the timer elapses again is not "
+    "started a second time";
+
+INSTANTIATE_TEST_SUITE_P(
+    Crontab, OptionExportTest,
+    testing::Values(
+        TOptionExportCase{TTarget::Crontab, "", {"0 8 * * * /usr/bin/backup"}},
+        TOptionExportCase{
+            TTarget::Crontab,
+            "Einzeln",
+            {"0 8 * * * mkdir -p /s/tarvimo && flock -n -o /s/tarvimo/x.cfg.row-1.lock /usr/bin/backup"}},
+        TOptionExportCase{TTarget::Crontab, kLimit30, {"0 8 * * * timeout -k 10s 30m /usr/bin/backup"}},
+        TOptionExportCase{
+            TTarget::Crontab,
+            "Einzeln, H\xF6"
+            "chstens 90 Sekunden",
+            {"0 8 * * * mkdir -p /s/tarvimo && flock -n -o /s/tarvimo/x.cfg.row-1.lock timeout -k "
+             "10s 90s /usr/bin/backup"}},
+        TOptionExportCase{
+            TTarget::Crontab, "Nachholen", {}, {}, "cron cannot make up a missed run (\"Nachholen\")"},
+        TOptionExportCase{TTarget::Crontab,
+                          "Wiederholen 2 mal alle 1 Minute",
+                          {},
+                          {},
+                          "cron cannot start a failed run again"},
+        TOptionExportCase{TTarget::Crontab,
+                          "Einzeln, Zweimal, Sp\xE4ter",
+                          {},
+                          {},
+                          "its options \"Zweimal\", \"Sp\xC3\xA4ter\" are not understood"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Systemd, OptionExportTest,
+    testing::Values(
+        TOptionExportCase{TTarget::Systemd,
+                          "",
+                          {"Persistent=false", kNoOverlap},
+                          {"RuntimeMaxSec=", "Restart", "StartLimit"}},
+        TOptionExportCase{
+            TTarget::Systemd, "Einzeln", {"ExecStart=:\"/usr/bin/backup\""}, {"# systemd never"}},
+        TOptionExportCase{TTarget::Systemd, "Nachholen", {"Persistent=true"}},
+        TOptionExportCase{TTarget::Systemd,
+                          "Nachholen innerhalb 2 Tagen",
+                          {},
+                          {},
+                          "(Persistent=true has no bound), so \"innerhalb 2 Tagen\" cannot be kept"},
+        TOptionExportCase{TTarget::Systemd,
+                          kLimit30,
+                          {"RuntimeMaxSec=30min", "TimeoutStopSec=10s"},
+                          {"Restart", "StartLimit"}},
+        // A day less the slack on both ends; the due run and three retries.
+        TOptionExportCase{
+            TTarget::Systemd,
+            "H\xF6"
+            "chstens 1 Stunde, Wiederholen 3 mal alle 5 Minuten",
+            {"StartLimitIntervalSec=86390s", "StartLimitBurst=4", "RuntimeMaxSec=1h", "Restart=on-failure",
+             "RestartSec=5min", "RestartForceExitStatus=SIGHUP SIGINT SIGTERM SIGPIPE"}},
+        TOptionExportCase{TTarget::Systemd,
+                          "Wiederholen 3 mal alle 5 Minuten",
+                          {},
+                          {},
+                          "a run without a time limit (\"H\xC3\xB6"
+                          "chstens\") can outlast"},
+        TOptionExportCase{TTarget::Systemd,
+                          "Nachholen, H\xF6"
+                          "chstens 1 Stunde, Wiederholen 1 mal alle 1 Minute",
+                          {},
+                          {},
+                          "a run systemd makes up (\"Nachholen\") starts at any time"},
+        // Two runs of at most 370 s + 10 s, each followed by 60 s: 880 s, the most a
+        // quarter-hour cycle's window of 890 s holds with its slack.
+        TOptionExportCase{TTarget::Systemd,
+                          "H\xF6"
+                          "chstens 370 Sekunden, Wiederholen 1 mal alle 1 Minute",
+                          {"StartLimitIntervalSec=890s", "StartLimitBurst=2", "RestartSec=1min"},
+                          {},
+                          "",
+                          "15 Minuten " + kEveryDay,
+                          "16.12.2026 18:00"},
+        TOptionExportCase{TTarget::Systemd,
+                          "H\xF6"
+                          "chstens 371 Sekunden, Wiederholen 1 mal alle 1 Minute",
+                          {},
+                          {},
+                          "may take up to 15 minutes and its runs are 15 minutes apart",
+                          "15 Minuten " + kEveryDay,
+                          "16.12.2026 18:00"},
+        TOptionExportCase{TTarget::Systemd, "Einzeln, Foo", {}, {}, "its option \"Foo\" is not understood"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Kubernetes, OptionExportTest,
+    testing::Values(
+        TOptionExportCase{
+            TTarget::Kubernetes,
+            "",
+            {"  startingDeadlineSeconds: 60", "  concurrencyPolicy: Allow", "      backoffLimit: 0"},
+            {"          activeDeadlineSeconds", "      # the pace", "  # a job still"}},
+        TOptionExportCase{
+            TTarget::Kubernetes, "Einzeln", {"  concurrencyPolicy: Forbid"}, {"  # a job still"}},
+        TOptionExportCase{TTarget::Kubernetes,
+                          "Nachholen",
+                          {"  # no startingDeadlineSeconds: a missed run is made up however late"},
+                          {"  startingDeadlineSeconds"}},
+        TOptionExportCase{
+            TTarget::Kubernetes, "Nachholen innerhalb 2 Tagen", {"  startingDeadlineSeconds: 172800"}},
+        // A run made within its minute is no missed run: the minute stays.
+        TOptionExportCase{
+            TTarget::Kubernetes, "Nachholen innerhalb 30 Sekunden", {"  startingDeadlineSeconds: 60"}},
+        TOptionExportCase{
+            TTarget::Kubernetes,
+            kLimit30,
+            {"          activeDeadlineSeconds: 1800", "          terminationGracePeriodSeconds: 10"},
+            {"      backoffLimit: 1"}},
+        TOptionExportCase{
+            TTarget::Kubernetes,
+            "Einzeln, Wiederholen 3 mal alle 5 Minuten",
+            {"      backoffLimit: 3", "  concurrencyPolicy: Forbid",
+             "  # a job still retrying counts as running: a run due meanwhile is skipped",
+             "      # the pace of retries is Kubernetes' own (a delay of 10 s, doubling up to 6 "
+             "minutes), not \"alle 5 Minuten\"",
+             "      # and a job goes on retrying when the next run is due"}},
+        TOptionExportCase{TTarget::Kubernetes, "Bald", {}, {}, "its option \"Bald\" is not understood"}));
 
 TEST(JsonWriterTest, EscapesAndSeparates) {
     TJsonWriter json;

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """tarvimo-cli export read back the way each target reads it: systemd's own unit loader
-(systemd-analyze verify, with the command line it parsed) and its calendar over both clock
-changes of a year, a YAML parser with Kubernetes' expansion of a container's command, and
-output folders holding a FIFO, a link, or no room for the file.
+(systemd-analyze verify, with the command line and settings it parsed) and its calendar over
+both clock changes of a year, a YAML parser with Kubernetes' expansion of a container's
+command, a crontab line's lock and time limit run by /bin/sh as cron would, and output
+folders holding a FIFO, a link, or no room for the file.
 
 Usage: test_export_targets.py TARVIMO_CLI"""
 import datetime
@@ -16,6 +17,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import time
 import zoneinfo
 
 try:
@@ -71,13 +73,22 @@ def systemd_env(folder):
     return dict(BASE_ENV, XDG_RUNTIME_DIR=runtime, SYSTEMD_LOG_LEVEL="debug")
 
 
+def systemd_dump(folder, unit):
+    """systemd's loader's dump of the unit, which it took without a complaint about any line."""
+    done = subprocess.run(["systemd-analyze", "verify", "--user", unit], capture_output=True, text=True,
+                          env=systemd_env(folder), timeout=60)
+    output = done.stdout + done.stderr
+    assert done.returncode == 0, unit + ":\n" + "\n".join(
+        line for line in output.splitlines() if unit in line or "rror" in line)
+    # A key it does not know or a value it cannot parse is only warned about, then ignored.
+    complaints = [line for line in output.splitlines() if line.startswith(unit + ":")]
+    assert not complaints, complaints
+    return output
+
+
 def systemd_command_line(folder, service):
     """The words systemd's loader makes of the service's ExecStart=, read from its own dump."""
-    done = subprocess.run(["systemd-analyze", "verify", "--user", service], capture_output=True, text=True,
-                          env=systemd_env(folder), timeout=60)
-    assert done.returncode == 0, service + ":\n" + "\n".join(
-        line for line in (done.stdout + done.stderr).splitlines() if service in line or "rror" in line)
-    lines = re.findall(r"^\s*Command Line: (.*)$", done.stdout + done.stderr, re.M)
+    lines = re.findall(r"^\s*Command Line: (.*)$", systemd_dump(folder, service), re.M)
     assert len(lines) == 1, lines
     # The dump quotes for a shell: double quotes, a backslash before any character it escapes.
     words = []
@@ -297,12 +308,120 @@ def check_output_folder(folder):
         assert sorted(os.listdir(units)) == names, os.listdir(units)
 
 
+def write_schedule(path, rows):
+    """A schedule file with an options column: (program, cycle, options) a row, due at 08:00."""
+    lines = ["\tBeschreibung\tProgramm\tAusf\u00fchrung\tZyklus\tParameter\tOptionen"]
+    lines += ["\trow %d\t%s\t01.01.2024 08:00\t%s\t\t%s" % (i + 1, *row) for i, row in enumerate(rows)]
+    with open(path, "wb") as f:
+        f.write("".join(line + "\r\n" for line in lines).encode("cp1252"))
+
+
+def check_options(folder):
+    schedule = os.path.join(folder, "options.cfg")
+    sleeper = os.path.join(folder, "sleeper.sh")
+    log = os.path.join(folder, "sleeper.log")
+    with open(sleeper, "w") as f:
+        # Leaves a child behind in a session of its own (out of timeout's reach) that must
+        # not hold the row's lock, then waits to be stopped.
+        f.write("#!/bin/sh\necho start >> '%s'\nsetsid sleep 3 </dev/null >/dev/null 2>&1 &\n"
+                "trap 'echo term >> \"%s\"; exit 143' TERM\nsleep 30 </dev/null >/dev/null 2>&1 & wait\n"
+                % (log, log))
+    os.chmod(sleeper, 0o755)
+    daily = "1 Tag " + ALL_DAYS
+    write_schedule(schedule, [
+        ("/bin/true", daily, "Einzeln, H\u00f6chstens 30 Minuten, Wiederholen 3 mal alle 5 Minuten"),
+        ("/bin/true", daily, "Nachholen"),
+        ("/bin/true", daily, "Nachholen innerhalb 2 Tagen"),
+        (sleeper, daily, "Einzeln, H\u00f6chstens 1 Sekunde"),
+        ("/bin/true", daily, ""),
+        ("/bin/true", daily, "Einzeln, Zweimal"),
+    ])
+    unknown = 'row 6 left out: its option "Zweimal" is not understood'
+
+    units = os.path.join(folder, "option-units")
+    os.mkdir(units)
+    done = cli("export", "--file", schedule, "--format", "systemd", "--output", units)
+    assert done.returncode == 1, done.stdout + done.stderr
+    assert 'row 3 left out: systemd makes a missed run up however long ago' in done.stderr, done.stderr
+    assert unknown in done.stderr, done.stderr
+    assert sorted(os.listdir(units)) == ["tarvimo-row-%d.%s" % (row, kind) for row in (1, 2, 4, 5)
+                                         for kind in ("service", "timer")], os.listdir(units)
+
+    def settings(unit):
+        return dict(re.findall(r"^\t\t(\w+): (.*)$", systemd_dump(folder, os.path.join(units, unit)), re.M))
+
+    first = settings("tarvimo-row-1.service")
+    assert [first[key] for key in ("Type", "Restart", "RestartSec", "RuntimeMaxSec", "TimeoutStopSec")] == \
+        ["exec", "on-failure", "5min", "30min", "10s"], first
+    plain = settings("tarvimo-row-5.service")
+    assert (plain["Restart"], plain["RuntimeMaxSec"]) == ("no", "infinity"), plain
+    assert [settings("tarvimo-row-%d.timer" % row)["Persistent"] for row in (1, 2)] == ["no", "yes"]
+
+    done = cli("export", "--file", schedule, "--format", "kubernetes", "--image", "debian:12")
+    assert done.returncode == 1 and unknown in done.stderr, done.stderr
+    jobs = {job["metadata"]["name"]: job["spec"] for job in yaml.safe_load_all(done.stdout) if job}
+    assert sorted(jobs) == ["tarvimo-row-%d" % row for row in (1, 2, 3, 4, 5)], sorted(jobs)
+    pods = {name: spec["jobTemplate"]["spec"]["template"]["spec"] for name, spec in jobs.items()}
+    seen = {name: (spec.get("startingDeadlineSeconds"), spec["concurrencyPolicy"],
+                   spec["jobTemplate"]["spec"]["backoffLimit"], pods[name].get("activeDeadlineSeconds"),
+                   pods[name].get("terminationGracePeriodSeconds")) for name, spec in jobs.items()}
+    assert seen == {"tarvimo-row-1": (60, "Forbid", 3, 1800, 10), "tarvimo-row-2": (None, "Allow", 0, None, None),
+                    "tarvimo-row-3": (172800, "Allow", 0, None, None), "tarvimo-row-4": (60, "Forbid", 0, 1, 10),
+                    "tarvimo-row-5": (60, "Allow", 0, None, None)}, seen
+
+    state = os.path.join(folder, "state with 100% blanks")
+    env = dict(BASE_ENV, XDG_STATE_HOME=state)
+    done = cli("export", "--file", schedule, "--format", "crontab", env=env)
+    assert done.returncode == 1, done.stdout + done.stderr
+    for row, reason in ((1, 'cron cannot start a failed run again ("Wiederholen")'),
+                        (2, 'cron cannot make up a missed run ("Nachholen")'),
+                        (3, 'cron cannot make up a missed run ("Nachholen")')):
+        assert "row %d left out: %s" % (row, reason) in done.stderr, done.stderr
+    assert unknown in done.stderr, done.stderr
+    jobs = [line for line in done.stdout.splitlines() if line and not line.startswith("#")]
+    assert len(jobs) == 2 and jobs[1] == "0 8 * * * /bin/true", jobs
+    # A line break in the lock's path would end the line and begin another one.
+    broken = cli("export", "--file", schedule, "--format", "crontab", "--row", "4",
+                 env=dict(env, XDG_STATE_HOME=state + "\n* * * * * /bin/false"))
+    assert broken.returncode == 1 and broken.stdout == "", broken.stdout
+    assert 'row 4 left out: the path of its lock file ("Einzeln") holds a control character' in broken.stderr
+    # As cron runs it: the five time fields off, "\%" back to '%', the rest to /bin/sh.
+    command = re.sub(r"\\%", "%", jobs[0].split(" ", 5)[5])
+
+    def run_row():
+        return subprocess.Popen(["/bin/sh", "-c", command], env=dict(env, HOME=folder), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def log_lines():
+        try:
+            with open(log) as f:
+                return f.read().split()
+        except FileNotFoundError:
+            return []
+
+    first = run_row()
+    deadline = time.monotonic() + PATIENCE
+    while log_lines() != ["start"]:
+        assert time.monotonic() < deadline and first.poll() is None, (log_lines(), first.poll())
+        time.sleep(0.02)
+    # "Einzeln": a second run while the first runs ends at once, without a start.
+    assert run_row().wait(PATIENCE) == 1
+    assert log_lines() == ["start"], log_lines()
+    # The limit: SIGTERM after a second, and timeout's status.
+    assert first.wait(PATIENCE) == 124
+    assert log_lines() == ["start", "term"], log_lines()
+    assert os.listdir(os.path.join(state, "tarvimo")) == ["options.cfg.row-4.lock"]
+    # What the run left behind still runs, and does not keep the next run out.
+    assert run_row().wait(PATIENCE) == 124 and log_lines() == ["start", "term", "start", "term"], log_lines()
+
+
 def main():
     if shutil.which("systemd-analyze") is None:
         print("SKIP: systemd-analyze is not installed (package systemd)")
         return 77
     with tempfile.TemporaryDirectory() as folder:
         check_commands(folder)
+        check_options(folder)
         check_zones(folder)
         check_output_folder(folder)
         check_calendars_over_clock_changes(folder)
