@@ -65,7 +65,8 @@ const TickCase kCases[] = {
      {Row("", "/bin/prog", "13.12.2004 08:00", "2 Stunden Montag")},
      "13.12.2004 08:01:00",
      "",
-     "panel0\t13.12.2004 08.01.00\npanel1\t\n",
+     "panel0\t13.12.2004 08.01.00\npanel1\t\n"
+     "miss\t1\t/bin/prog\t1 Lauf verpasst, 13.12.2004 08:00:00: Tarvimo lief nicht\n",
      1,
      "",
      "13.12.2004 10:00"},
@@ -101,7 +102,9 @@ const TickCase kCases[] = {
      {Row("", "/bin/prog", "11.12.2004 08:30", Cycle("1 Tag").c_str())},
      "13.12.2004 09:00:00",
      "",
-     "panel0\t13.12.2004 09.00.00\npanel1\t\n",
+     "panel0\t13.12.2004 09.00.00\npanel1\t\n"
+     "miss\t1\t/bin/prog\t3 L\xC3\xA4ufe verpasst, 11.12.2004 08:30:00 bis 13.12.2004 08:30:00: Tarvimo lief "
+     "nicht\n",
      1,
      "",
      "14.12.2004 08:30"},
@@ -142,7 +145,8 @@ const TickCase kCases[] = {
      {Row("", "/bin/prog", "13.12.2004 23:59:30", "1 Tag Montag")},
      "14.12.2004 00:00:10",
      "",
-     "panel0\t14.12.2004 00.00.10\npanel1\t\n",
+     "panel0\t14.12.2004 00.00.10\npanel1\t\n"
+     "miss\t1\t/bin/prog\t1 Lauf verpasst, 13.12.2004 23:59:30: Tarvimo lief nicht\n",
      1,
      "",
      "14.12.2004 23:59"},
@@ -166,7 +170,9 @@ const TickCase kCases[] = {
      {Row("", "/bin/prog", "13:05", Cycle("1 Tag").c_str())},
      "13.12.2004 12:00:00",
      "",
-     "panel0\t13.12.2004 12.00.00\npanel1\t\n",
+     "panel0\t13.12.2004 12.00.00\npanel1\t\n"
+     "miss\t1\t/bin/prog\t38334 L\xC3\xA4ufe verpasst, 30.12.1899 13:05:00 bis 12.12.2004 13:05:00: Tarvimo "
+     "lief nicht\n",
      1,
      "",
      "13.12.2004 13:05"},
