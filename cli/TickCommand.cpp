@@ -33,8 +33,8 @@ public:
                            "started, launches are listed. Prints tab-separated lines: panel0 and the\n"
                            "clock text, panel1 and the message text, then per launch: launch, row,\n"
                            "program, parameters; per row rolled past runs it did not launch: miss, row,\n"
-                           "program, the runs missed and why (nothing is journalled). --write saves the\n"
-                           "table the tick left.") {
+                           "program, the runs missed and why (nothing is journalled).\n"
+                           "--write saves the table the tick left.") {
         TOption at = DateTimeOption("--at", at_);
         at.missing = "tick needs --at " + std::string(kDateTimeArgumentShape);
         Declare(std::move(at));
