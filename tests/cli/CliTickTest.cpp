@@ -261,6 +261,27 @@ TEST(CliTick, WriteKeepsTheFilesOtherBytes) {
     EXPECT_EQ(ReadBytes(file), expected);
 }
 
+// The window wrote the journal's newest lines: the runs a first tick of the command line
+// passes over are its to tell, and the miss says the tick took over from it, and when the
+// window was last heard of; nothing is written to the journal.
+TEST(CliTick, AMissAfterTheWindowSaysItTookOverFromIt) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    WriteBytes(file, ScheduleBytes({Row("", "/bin/prog", "13.12.2004 08:00", Cycle("1 Stunde").c_str())}));
+    const std::string journal =
+        "start\t2004-12-13 07:00:00.100\t2004-12-13 07:00:00.000\t2004-12-13 07:00:00.100\ttick\tprogram\t1\t"
+        "4242\t\t\tAufgabe\t/bin/prog\t\t\t\n";
+    WriteBytes(file + ".journal", journal);
+    const TCliResult result = RunCli({"tick", "--at", "13.12.2004 10:30:00", "--file", file});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "panel0\t13.12.2004 10.30.00\npanel1\t\n"
+              "miss\t1\t/bin/prog\t3 L\xC3\xA4ufe verpasst, 13.12.2004 08:00:00 bis 13.12.2004 10:00:00: "
+              "\xC3\xBC"
+              "bernommen vom Fenster (zuletzt 13.12.2004 07:00:00)\n");
+    EXPECT_EQ(ReadBytes(file + ".journal"), journal);
+}
+
 // 25.10.2026 in Europe/Berlin (TZ of every test): 02:00 to 03:00 is shown twice. A tick at
 // 02:30 launches and moves the next run a whole cycle on; a tick when 02:30 shows again
 // finds it in the future, for every cycle unit, and launches nothing.
