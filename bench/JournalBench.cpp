@@ -1,8 +1,7 @@
 // What the launch journal costs. The window's thread builds the start event, appends its
 // line ahead and queues it (BM_RecordLaunch, the target is well under a millisecond); the
-// journal's own thread formats and appends the ends (BM_AppendLine). BM_LaunchTrueJournalled is a whole
-// launch with output capture and the journal, to hold against BM_LaunchTrue of
-// bench_LaunchBench.
+// journal's own thread formats and appends the ends (BM_AppendLine). BM_LaunchTrue* are whole
+// launches without and with the journal, as launches per second.
 // Run: build/bin/bench_JournalBench
 
 #include <benchmark/benchmark.h>
@@ -77,23 +76,40 @@ void BM_AppendLine(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendLine)->Unit(benchmark::kMicrosecond);
 
-void BM_LaunchTrueJournalled(benchmark::State& state) {
+// Whole launches of /bin/true, counted as launches per second: without a journal (the
+// reference, output to /dev/null), with one for a launch at once (its start line written
+// ahead, output read) and for a run of the schedule (its begin line ahead of the spawn
+// too). Taken in turn in one run, so a busy machine slows all alike.
+void LaunchTrue(benchmark::State& state, bool journalled, std::int64_t dueMs) {
     const std::string dir = TempDir();
     auto journal = std::make_shared<tarvimo::TLaunchJournal>(dir + "/Tarvimo.cfg.journal");
     tarvimo::TSystemClock clock;
     tarvimo::TDesktopLauncher launcher;
-    launcher.SetJournal(journal, &clock);
+    if (journalled) launcher.SetJournal(journal, &clock);
     for (auto _ : state) {
-        if (!launcher.LaunchRow({1, 0, "Sicherung", {}}, "/bin/true", "-v --id=1")) {
+        if (!launcher.LaunchRow({1, dueMs, "Sicherung", {}}, "/bin/true", "-v --id=1")) {
             state.SkipWithError("/bin/true did not start");
             break;
         }
     }
+    state.SetItemsProcessed(state.iterations());
     while (tarvimo::TChildWatcher::Instance().RunningCount() > 0) usleep(1000);
     journal->Flush();
     std::filesystem::remove_all(dir);
 }
+
+void BM_LaunchTrueWithoutJournal(benchmark::State& state) {
+    LaunchTrue(state, false, 0);
+}
+void BM_LaunchTrueJournalled(benchmark::State& state) {
+    LaunchTrue(state, true, 0);
+}
+void BM_LaunchTrueJournalledRun(benchmark::State& state) {
+    LaunchTrue(state, true, tarvimo::TSystemClock().CurrentMilliseconds());
+}
+BENCHMARK(BM_LaunchTrueWithoutJournal)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LaunchTrueJournalled)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaunchTrueJournalledRun)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

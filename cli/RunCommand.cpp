@@ -218,7 +218,7 @@ int TRunCommand::Run() {
     auto runningRuns = std::make_shared<TRunningRuns>(journal);
     desktopLauncher.SetJournal(runningRuns, &clock, TLaunchTrigger::CommandLine);
     // Read before this run writes a line: the last one tells since when nothing ran.
-    TMissJournal missJournal(journal, clock, TLaunchTrigger::CommandLine, LastJournalTime(journal->Path()));
+    TMissJournal missJournal(journal, clock, TLaunchTrigger::CommandLine, LastHeardOf(journal->Path()));
     TStatusPanels panels;
     if (recovered) log.Line("info", *recovered);
 

@@ -16,6 +16,9 @@
 #include "core/Clock.h"
 #include "core/Cp1252.h"
 #include "core/SchedulerTick.h"
+#include "journal/JournalFile.h"
+#include "journal/LaunchSummary.h"
+#include "journal/MissedRuns.h"
 #include "storage/ScheduleFile.h"
 
 namespace tarvimo::cli {
@@ -29,7 +32,9 @@ public:
                            "One tick of the scheduler with the clock at that local time; nothing is\n"
                            "started, launches are listed. Prints tab-separated lines: panel0 and the\n"
                            "clock text, panel1 and the message text, then per launch: launch, row,\n"
-                           "program, parameters. --write saves the table the tick left.") {
+                           "program, parameters; per row rolled past runs it did not launch: miss, row,\n"
+                           "program, the runs missed and why (nothing is journalled).\n"
+                           "--write saves the table the tick left.") {
         TOption at = DateTimeOption("--at", at_);
         at.missing = "tick needs --at " + std::string(kDateTimeArgumentShape);
         Declare(std::move(at));
@@ -67,7 +72,16 @@ int TTickCommand::Run() {
 
     PrintFields({"panel0", Cp1252ToUtf8(panels.Panel(0))});
     PrintFields({"panel1", Cp1252ToUtf8(panels.Panel(1))});
+    // Worded as run words them, from the journal as it is; a dry tick writes no line.
+    TMissJournal misses(nullptr, clock, TLaunchTrigger::CommandLine,
+                        LastHeardOf(JournalPathFor(document.Session().Path())));
     for (const TTickRecord& outcome : panels.Outcomes()) {
+        if (outcome.kind == TTickOutcome::Missed) {
+            if (const auto miss = misses.Take(outcome.Outcome()))
+                PrintFields(
+                    {"miss", std::to_string(outcome.row), Cp1252ToUtf8(outcome.program), MissedText(*miss)});
+            continue;
+        }
         if (outcome.kind != TTickOutcome::Launched && outcome.kind != TTickOutcome::LaunchFailed) continue;
         PrintFields({"launch", std::to_string(outcome.row), Cp1252ToUtf8(outcome.program),
                      Cp1252ToUtf8(outcome.parameters)});

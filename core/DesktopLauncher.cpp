@@ -16,6 +16,7 @@
 #include "core/LaunchRecorder.h"
 #include "core/MimeDefaults.h"
 #include "core/ScheduleTable.h"
+#include "core/StartedRuns.h"
 
 namespace tarvimo {
 
@@ -72,9 +73,23 @@ std::string SpawnFailureReason(int error, const std::string& path) {
     }
 }
 
+// What every line of a launch says of it.
+void Describe(TLaunchEvent& event, TLaunchTrigger trigger, const TLaunchContext& context,
+              std::string_view program, const TClock& clock) {
+    event.trigger = trigger;
+    event.timeMs = event.startMs = clock.CurrentMilliseconds();
+    event.dueMs = context.dueMs;
+    event.row = context.row;
+    event.description = Cp1252ToUtf8(context.description);
+    event.program = Cp1252ToUtf8(program);
+}
+
 // The desktop's opener, with the target as its one argument word. xdg-open is a script,
 // but it receives the target in argv, never inside a command line it would parse.
-TStart OpenWithDesktop(const std::string& target) {
+// Called right before the program is spawned, with whether it goes to the opener.
+using TBeforeSpawn = std::function<void(bool viaOpener)>;
+
+TStart OpenWithDesktop(const std::string& target, const TBeforeSpawn& beforeSpawn) {
     TStart start;
     start.viaOpener = true;
     const auto xdgOpen = FindExecutable("xdg-open");
@@ -85,6 +100,7 @@ TStart OpenWithDesktop(const std::string& target) {
     // xdg-open takes a leading '-' for an option and refuses it.
     const std::string argument = target.front() == '-' ? "./" + target : target;
     // The opener's own talk is not the document's output; only its status counts.
+    beforeSpawn(true);
     const int rc = SpawnChild(*xdgOpen, {"xdg-open", argument}, false, &start.child);
     start.started = rc == 0;
     if (!start.started) start.reason = SpawnFailureReason(rc, *xdgOpen);
@@ -128,11 +144,11 @@ TStartPlan PlanStart(const std::string& name, const TDocumentQuestion& hasApplic
 }
 
 TStart Start(std::string_view program, std::string_view parameters, bool capture,
-             const TDocumentQuestion& hasApplication) {
+             const TDocumentQuestion& hasApplication, const TBeforeSpawn& beforeSpawn) {
     // Blanks around the program text stay: they are part of the name the user wrote.
     const std::string name = Cp1252ToUtf8(program);
     const TStartPlan plan = PlanStart(name, hasApplication);
-    if (plan.way == TStartPlan::TWay::Opener) return OpenWithDesktop(name);
+    if (plan.way == TStartPlan::TWay::Opener) return OpenWithDesktop(name, beforeSpawn);
     TStart start;
     if (plan.way == TStartPlan::TWay::None) {
         start.reason = plan.reason;
@@ -141,6 +157,7 @@ TStart Start(std::string_view program, std::string_view parameters, bool capture
     start.parameters = Cp1252ToUtf8(parameters);
     std::vector<std::string> argv{name};
     for (std::string& word : SplitCommandLine(start.parameters)) argv.push_back(std::move(word));
+    beforeSpawn(false);
     const int rc = SpawnChild(plan.path, argv, capture, &start.child);
     start.started = rc == 0;
     if (!start.started) start.reason = SpawnFailureReason(rc, plan.path);
@@ -218,6 +235,23 @@ bool TDesktopLauncher::LaunchRow(const TLaunchContext& context, std::string_view
     return Launch(context.trigger.value_or(tickTrigger_), context, program, parameters);
 }
 
+void TDesktopLauncher::BeginRow(const TLaunchContext& context, std::string_view program,
+                                std::string_view parameters, bool viaOpener) {
+    Begin(context.trigger.value_or(tickTrigger_), context, program, parameters, viaOpener);
+}
+
+void TDesktopLauncher::Begin(TLaunchTrigger trigger, const TLaunchContext& context, std::string_view program,
+                             std::string_view parameters, bool viaOpener) {
+    if (!journal_ || !clock_ || !IsRunOfTheSchedule(trigger, context.dueMs)) return;
+    TLaunchEvent event;
+    event.kind = TLaunchEventKind::Begun;
+    Describe(event, trigger, context, program, *clock_);
+    event.viaOpener = viaOpener;
+    // As its start line will have them: the opener is handed no parameters.
+    if (!viaOpener) event.parameters = Cp1252ToUtf8(parameters);
+    journal_->Record(std::move(event));
+}
+
 void TDesktopLauncher::SkipRow(const TLaunchContext& context, std::string_view program,
                                std::string_view parameters, const std::string& reason) {
     if (!journal_ || !clock_) return;
@@ -238,7 +272,13 @@ bool TDesktopLauncher::Launch(TLaunchTrigger trigger, const TLaunchContext& cont
                               std::string_view parameters) {
     if (IsBlankText(program)) return false;
     const bool journalled = journal_ && clock_;
-    TStart start = Start(program, parameters, journalled, hasApplication_);
+    // A run of the schedule is journalled as begun before its program is spawned, once
+    // nothing can delay the spawn any more: a scheduler killed in between leaves the run
+    // it may have started on record, and one that takes over skips it rather than start
+    // it a second time. The window left is the spawn itself: a kill before the child is
+    // made loses that one run, and the skip says it was not confirmed.
+    const auto begin = [&](bool viaOpener) { Begin(trigger, context, program, parameters, viaOpener); };
+    TStart start = Start(program, parameters, journalled, hasApplication_, begin);
     const std::chrono::milliseconds timeLimit(std::max<std::int64_t>(context.timeLimitMs, 0));
     if (!journalled) {
         if (start.started) TChildWatcher::Instance().Watch(start.child, nullptr, timeLimit);
@@ -246,13 +286,8 @@ bool TDesktopLauncher::Launch(TLaunchTrigger trigger, const TLaunchContext& cont
     }
 
     TLaunchEvent event;
-    event.trigger = trigger;
+    Describe(event, trigger, context, program, *clock_);
     event.viaOpener = start.viaOpener;
-    event.timeMs = event.startMs = clock_->CurrentMilliseconds();
-    event.dueMs = context.dueMs;
-    event.row = context.row;
-    event.description = Cp1252ToUtf8(context.description);
-    event.program = Cp1252ToUtf8(program);
     event.parameters = std::move(start.parameters);
     if (!start.started) {
         event.kind = TLaunchEventKind::Failed;

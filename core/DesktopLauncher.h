@@ -55,6 +55,9 @@ public:
     }
     bool LaunchRow(const TLaunchContext& context, std::string_view program,
                    std::string_view parameters) override;
+    // A "begin" line in the journal for a run of the schedule (none for anything else).
+    void BeginRow(const TLaunchContext& context, std::string_view program, std::string_view parameters,
+                  bool viaOpener) override;
     // A "skip" line in the journal, as the tick's launch would have been recorded.
     void SkipRow(const TLaunchContext& context, std::string_view program, std::string_view parameters,
                  const std::string& reason) override;
@@ -72,6 +75,8 @@ public:
     }
 
 private:
+    void Begin(TLaunchTrigger trigger, const TLaunchContext& context, std::string_view program,
+               std::string_view parameters, bool viaOpener);
     bool Launch(TLaunchTrigger trigger, const TLaunchContext& context, std::string_view program,
                 std::string_view parameters);
 

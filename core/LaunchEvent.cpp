@@ -17,8 +17,8 @@ constexpr std::size_t kFieldCount = 15;
 // Cells can be megabytes long; a journal line must stay one small write.
 constexpr std::size_t kMaxTextField = 2048;
 
-constexpr std::array<std::string_view, 7> kKindNames = {"start", "open", "fail", "end",
-                                                        "miss",  "skip", "gap"};
+constexpr std::array<std::string_view, 8> kKindNames = {"start", "open", "fail", "end",
+                                                        "miss",  "skip", "gap",  "begin"};
 constexpr std::array<std::string_view, 6> kTriggerNames = {"tick", "button",  "cli",
                                                            "now",  "catchup", "retry"};
 
@@ -227,7 +227,7 @@ std::string FormatJournalLine(const TLaunchEvent& event) {
     return line;
 }
 
-std::optional<TLaunchEvent> ParseJournalLine(std::string_view line) {
+std::optional<TLaunchEvent> ParseJournalLine(std::string_view line, TBeginLines begins) {
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
     std::vector<std::string_view> fields;
     std::size_t from = 0;
@@ -245,6 +245,7 @@ std::optional<TLaunchEvent> ParseJournalLine(std::string_view line) {
     while (kind < kKindNames.size() && kKindNames[kind] != fields[0]) ++kind;
     if (kind == kKindNames.size()) return std::nullopt;
     event.kind = static_cast<TLaunchEventKind>(kind);
+    if (event.kind == TLaunchEventKind::Begun && begins == TBeginLines::Passed) return std::nullopt;
     if (event.kind == TLaunchEventKind::Gap) {
         const auto time = ParseJournalTime(fields[1]);
         const auto since = ParseJournalTime(fields[3]);

@@ -11,6 +11,10 @@
 // (SIGTERM)"), so a reader that does not know the word still finds a failure there.
 // An end without a duration was noticed late (its process was stopped meanwhile): its
 // time is when it was noticed, the latest the program can have ended.
+// A "begin" line is written just before a run of the schedule is started, so a scheduler
+// killed while it starts the program leaves a record of the run it may have started; it
+// is a launch's line without a pid or outcome, and only the question whether a run was
+// started already reads it (a begin without its start, open or fail was cut short).
 // A "gap" line stands for lines that could not be written: its started field is the
 // time of the first of them, its outcome says how many.
 // Backslash, tab, newline and carriage return inside a field are written \\ \t \n \r,
@@ -31,6 +35,7 @@ enum class TLaunchEventKind {
     Missed,   // "miss": a row's next run rolled past runs that did not launch
     Skipped,  // "skip": a due run not launched, started already; outcome says by whom and when
     Gap,      // "gap": lines lost (a full disk) since startMs; written once writing works
+    Begun,    // "begin": a run of the schedule about to start; its start, open or fail follows
 };
 
 enum class TLaunchTrigger {
@@ -88,9 +93,12 @@ std::string_view TriggerName(TLaunchTrigger trigger);
 // The line, ending in '\n'. Texts longer than a few kilobytes are cut, so a line stays
 // small enough to be written in one piece.
 std::string FormatJournalLine(const TLaunchEvent& event);
+// Whether a reader takes "begin" lines: only the question whether a run was started
+// already does; everyone else passes over them as an older reader would.
+enum class TBeginLines { Passed, Read };
 // nullopt for anything that is not a journal line (a torn or foreign line, or one of a kind
 // this reader does not know: readers pass over such lines).
-std::optional<TLaunchEvent> ParseJournalLine(std::string_view line);
+std::optional<TLaunchEvent> ParseJournalLine(std::string_view line, TBeginLines begins = TBeginLines::Passed);
 
 // "yyyy-mm-dd hh:mm:ss.zzz" and back.
 std::string JournalTimeText(std::int64_t milliseconds);

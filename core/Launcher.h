@@ -13,12 +13,12 @@ namespace tarvimo {
 // Which row a launch is for, so a launcher that keeps a journal can say so. Texts are
 // views, valid during the call only.
 struct TLaunchContext {
-    int row = 0;                   // the table's row, 0 when unknown
-    std::int64_t dueMs = 0;        // the next run that made it due (ms, as TClock counts), 0 for none
-    std::string_view description;  // the row's description, Windows-1252
+    int row = 0;                     // the table's row, 0 when unknown
+    std::int64_t dueMs = 0;          // the next run that made it due (ms, as TClock counts), 0 for none
+    std::string_view description{};  // the row's description, Windows-1252
     // Who asked for it when not the tick (whose trigger the launcher is told): the
     // run-at-once command (Button) or a row run now as scheduled (RunNow).
-    std::optional<TLaunchTrigger> trigger;
+    std::optional<TLaunchTrigger> trigger{};
     // The row's time limit ("Höchstens ..."), 0 for none: a started program that outlives
     // it is stopped (core/ChildWatcher.h).
     std::int64_t timeLimitMs = 0;
@@ -37,6 +37,17 @@ public:
                            std::string_view parameters) {
         (void)context;
         return LaunchProgram(program, parameters);
+    }
+
+    // A run of the schedule whose launch is made a moment later (a document that waits for
+    // the desktop's answer first, `viaOpener`): a launcher that keeps a record notes its
+    // begin now, so a scheduler taking over meanwhile finds it started.
+    virtual void BeginRow(const TLaunchContext& context, std::string_view program,
+                          std::string_view parameters, bool viaOpener) {
+        (void)context;
+        (void)program;
+        (void)parameters;
+        (void)viaOpener;
     }
 
     // The tick's due row it does not launch, as its run was started already (`reason`,

@@ -12,6 +12,8 @@ namespace {
 constexpr std::int64_t kWeekMs = 7 * kMillisecondsPerDay;
 // Day 0 (30 Dec 1899) is a Saturday: 5 days after a Monday.
 constexpr std::int64_t kSaturdayIndex = 5;
+// Up to this many runs are counted one by one.
+constexpr std::int64_t kRunByRunMost = 64;
 
 int MondayFirstIndexOf(std::int64_t ms) {
     return static_cast<int>((FloorDiv(ms, kMillisecondsPerDay) % 7 + 7 + kSaturdayIndex) % 7);
@@ -60,20 +62,36 @@ std::int64_t OnDays(std::int64_t n, std::int64_t step, std::int64_t u0, const st
 }
 
 // The runs startMs + k*step, k in [0, n), on the allowed days, day by day: for spans of a
-// few days this is cheaper than the sums.
+// few days this is cheaper than the sums. One division a day: a day's runs end where the
+// next day's begin, and the weekday steps on by one.
 std::int64_t DayByDay(std::int64_t startMs, std::int64_t n, std::int64_t step,
                       const std::array<bool, 7>& days) {
     const std::int64_t endMs = startMs + n * step;  // the first run not counted
-    const auto runsBefore = [&](std::int64_t ms) {  // runs in [startMs, ms), ms >= startMs
-        return std::min(n, (ms - startMs + step - 1) / step);
-    };
+    std::int64_t dayEnd = (FloorDiv(startMs, kMillisecondsPerDay) + 1) * kMillisecondsPerDay;
+    int weekday = MondayFirstIndexOf(startMs);
+    std::int64_t before = 0;  // the runs before this day (of those from startMs on)
     std::int64_t count = 0;
-    for (std::int64_t day = FloorDiv(startMs, kMillisecondsPerDay); day * kMillisecondsPerDay < endMs;
-         ++day) {
-        const std::int64_t dayStart = day * kMillisecondsPerDay;
-        if (!days[static_cast<std::size_t>(MondayFirstIndexOf(dayStart))]) continue;
-        count += runsBefore(std::min(endMs, dayStart + kMillisecondsPerDay)) -
-                 runsBefore(std::max(startMs, dayStart));
+    for (;;) {
+        const std::int64_t until = std::min(endMs, dayEnd);
+        const std::int64_t upTo = std::min(n, (until - startMs + step - 1) / step);
+        if (days[static_cast<std::size_t>(weekday)]) count += upTo - before;
+        if (until == endMs) return count;
+        before = upTo;
+        dayEnd += kMillisecondsPerDay;
+        weekday = weekday == 6 ? 0 : weekday + 1;
+    }
+}
+
+// The same for a few runs, one by one: the position in the week (from u0, as in OnDays)
+// steps on by stepInWeek, and the weekday is where it stands.
+std::int64_t RunByRun(std::int64_t n, std::int64_t stepInWeek, std::int64_t u0,
+                      const std::array<bool, 7>& days) {
+    std::int64_t count = 0;
+    std::int64_t at = u0;
+    for (std::int64_t k = 0; k < n; ++k) {
+        if (days[static_cast<std::size_t>(at / kMillisecondsPerDay)]) ++count;
+        at += stepInWeek;
+        if (at >= kWeekMs) at -= kWeekMs;
     }
     return count;
 }
@@ -82,14 +100,15 @@ std::int64_t DayByDay(std::int64_t startMs, std::int64_t n, std::int64_t step,
 // `grid`: on the allowed days, that many points.
 std::int64_t OnDaysPerPeriod(std::int64_t grid, std::int64_t u0, const std::array<bool, 7>& days) {
     const std::int64_t offset = u0 % grid;
-    // Points offset + j*grid below `limit`.
-    const auto below = [&](std::int64_t limit) {
-        return limit <= offset ? 0 : (limit - offset - 1) / grid + 1;
-    };
+    // Points offset + j*grid below the start of each day of the week, and below its end.
+    std::array<std::int64_t, 8> below{};
+    for (std::size_t day = 1; day < below.size(); ++day) {
+        const std::int64_t limit = static_cast<std::int64_t>(day) * kMillisecondsPerDay;
+        below[day] = limit <= offset ? 0 : (limit - offset - 1) / grid + 1;
+    }
     std::int64_t count = 0;
-    for (int day = 0; day < 7; ++day)
-        if (days[static_cast<std::size_t>(day)])
-            count += below((day + 1) * kMillisecondsPerDay) - below(day * kMillisecondsPerDay);
+    for (std::size_t day = 0; day < 7; ++day)
+        if (days[day]) count += below[day + 1] - below[day];
     return count;
 }
 
@@ -123,11 +142,16 @@ TMissedRuns CountMissedRuns(std::int64_t valueMs, std::int32_t minutes, std::int
         const std::int64_t whole = n / period;
         const std::int64_t rest = n % period;
         // After whole periods the runs stand where they began in the week.
-        result.count = (whole > 0 ? whole * OnDaysPerPeriod(grid, u0, days) : 0) +
-                       (rest == 0 ? 0
-                        : (rest - 1) * step < 14 * kMillisecondsPerDay
-                            ? DayByDay(valueMs + whole * period * step, rest, step, days)
-                            : OnDays(rest, stepInWeek, u0, days));
+        // The rest the cheapest way: a few runs one by one (long cycles leave at most a
+        // week's worth), a short span day by day, else by the sums.
+        std::int64_t restCount = 0;
+        if (rest <= kRunByRunMost)
+            restCount = RunByRun(rest, stepInWeek, u0, days);
+        else if ((rest - 1) * step < 14 * kMillisecondsPerDay)
+            restCount = DayByDay(valueMs + whole * period * step, rest, step, days);
+        else
+            restCount = OnDays(rest, stepInWeek, u0, days);
+        result.count = (whole > 0 ? whole * OnDaysPerPeriod(grid, u0, days) : 0) + restCount;
     }
     if (result.count == 0) return result;
 

@@ -134,7 +134,8 @@ void TSchedulerTick::HandleRow(int row, const TColumnMap& columns, const TTickSt
     const TRowState state = ReadRow(row, columns, start);
     if (!state.message.empty()) {
         status_.SetStatusText(1, state.message);
-        status_.TickOutcome({TTickOutcome::RowProblem, row, state.problem, {}, {}, state.message, 0, {}});
+        status_.TickOutcome(
+            {.kind = TTickOutcome::RowProblem, .row = row, .plan = state.problem, .message = state.message});
     }
     if (!state.runs) return;
 
@@ -172,13 +173,18 @@ void TSchedulerTick::HandleRow(int row, const TColumnMap& columns, const TTickSt
         }
         if (!reason.empty()) {
             try {
-                launcher_.SkipRow({row, state.parsedMs, launch.description}, launch.program,
-                                  launch.parameters, reason);
+                launcher_.SkipRow({.row = row, .dueMs = state.parsedMs, .description = launch.description},
+                                  launch.program, launch.parameters, reason);
             } catch (...) {
                 // no error leaves the tick
             }
-            status_.TickOutcome({TTickOutcome::Skipped, row, rpRuns, launch.program, launch.parameters,
-                                 reason, state.parsedMs, writtenNextRun});
+            status_.TickOutcome({.kind = TTickOutcome::Skipped,
+                                 .row = row,
+                                 .program = launch.program,
+                                 .parameters = launch.parameters,
+                                 .message = reason,
+                                 .runMs = state.parsedMs,
+                                 .nextRun = writtenNextRun});
         } else {
             Launch(launch, state.parsedMs, writtenNextRun);
         }
@@ -212,31 +218,38 @@ void TSchedulerTick::ReportMissed(int row, const TColumnMap& columns, const TTic
     const std::string parameters(TrimText(table_.GetCell(columns.parameters, row)));
     const std::string description = table_.GetCell(columns.description, row);
     const std::string nextRun = table_.GetCell(columns.nextRun, row);
-    TTickOutcome outcome{TTickOutcome::Missed, row, rpRuns, program, parameters, {}, missed.firstMs, nextRun};
-    outcome.lastDueMs = missed.lastMs;
-    outcome.missedCount = missed.count;
-    outcome.missCause = cause;
-    outcome.description = description;
-    status_.TickOutcome(outcome);
+    status_.TickOutcome({.kind = TTickOutcome::Missed,
+                         .row = row,
+                         .program = program,
+                         .parameters = parameters,
+                         .runMs = missed.firstMs,
+                         .nextRun = nextRun,
+                         .lastDueMs = missed.lastMs,
+                         .missedCount = missed.count,
+                         .missCause = cause,
+                         .description = description});
 }
 
 void TSchedulerTick::Launch(const TRowLaunch& launch, std::int64_t runMs, const std::string& writtenNextRun) {
     const int row = launch.row;
     table_.SetCell(scMarker, row, kMarkerRunning);
     if (StartRowLaunch(launcher_, launch, runMs)) {
-        status_.TickOutcome({TTickOutcome::Launched,
-                             row,
-                             rpRuns,
-                             launch.program,
-                             launch.parameters,
-                             {},
-                             runMs,
-                             writtenNextRun});
+        status_.TickOutcome({.kind = TTickOutcome::Launched,
+                             .row = row,
+                             .program = launch.program,
+                             .parameters = launch.parameters,
+                             .runMs = runMs,
+                             .nextRun = writtenNextRun});
     } else {
         const std::string message = LaunchFailedMessage(row);
         status_.SetStatusText(1, message);
-        status_.TickOutcome({TTickOutcome::LaunchFailed, row, rpRuns, launch.program, launch.parameters,
-                             message, runMs, writtenNextRun});
+        status_.TickOutcome({.kind = TTickOutcome::LaunchFailed,
+                             .row = row,
+                             .program = launch.program,
+                             .parameters = launch.parameters,
+                             .message = message,
+                             .runMs = runMs,
+                             .nextRun = writtenNextRun});
     }
     table_.SetCell(scMarker, row, {});
 }

@@ -34,21 +34,21 @@ enum class TMissCause {
 // Windows-1252 views, valid during the call only.
 struct TTickOutcome {
     enum TKind { Launched, LaunchFailed, RowProblem, Missed, Skipped };
-    TKind kind;
-    int row;                      // a launch: the row it was made for, as the launch context says
-    TRowPlan plan = rpRuns;       // RowProblem: why the tick passes over the row
-    std::string_view program;     // a launch: the program text as handed over, untrimmed
-    std::string_view parameters;  // a launch: trimmed
-    std::string_view message;     // the text written to panel 1; empty for a launch that started;
-                                  // Skipped: why (UTF-8, not written to panel 1)
-    std::int64_t runMs = 0;       // a launch: the next run it was made for
-    std::string_view nextRun;     // a launch: the next run the tick wrote in its place
+    TKind kind = Launched;
+    int row = 0;                    // a launch: the row it was made for, as the launch context says
+    TRowPlan plan = rpRuns;         // RowProblem: why the tick passes over the row
+    std::string_view program{};     // a launch: the program text as handed over, untrimmed
+    std::string_view parameters{};  // a launch: trimmed
+    std::string_view message{};     // the text written to panel 1; empty for a launch that started;
+                                    // Skipped: why (UTF-8, not written to panel 1)
+    std::int64_t runMs = 0;         // a launch: the next run it was made for
+    std::string_view nextRun{};     // a launch: the next run the tick wrote in its place
     // Missed: runMs is the first missed run, lastDueMs the last, missedCount how many;
     // program, parameters and description are the row's, nextRun the one written.
     std::int64_t lastDueMs = 0;
     std::int64_t missedCount = 0;
     TMissCause missCause = TMissCause::FirstTick;
-    std::string_view description;
+    std::string_view description{};
 };
 
 // Panel 0: the clock; panel 1: the last row message. Texts are Windows-1252 bytes. The tick

@@ -6,7 +6,8 @@ namespace tarvimo {
 
 std::string AlreadyStartedReason(const TStartedRun& run) {
     const char* by = run.trigger == TLaunchTrigger::CommandLine ? "tarvimo-cli run" : "Fenster";
-    return "bereits gestartet um " + JournalTimeText(run.startMs) + " (" + by + ")";
+    return std::string(run.confirmed ? "bereits" : "vielleicht") + " gestartet um " +
+           JournalTimeText(run.startMs) + " (" + by + ")";
 }
 
 std::string StillRunningReason(const TStartedRun& run) {

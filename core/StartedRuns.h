@@ -19,7 +19,16 @@ struct TColumnMap;
 struct TStartedRun {
     std::int64_t startMs = 0;  // local milliseconds, as TClock counts them
     TLaunchTrigger trigger = TLaunchTrigger::Tick;
+    // False when only its begin is known: the scheduler ended (killed) while it started
+    // the program, which may or may not run. Skipped all the same: rather once than twice.
+    bool confirmed = true;
 };
+
+// Whether a launch is a run of the schedule, the kind asked about here: one made for a due
+// time, not by the run-at-once command.
+inline bool IsRunOfTheSchedule(TLaunchTrigger trigger, std::int64_t dueMs) {
+    return trigger != TLaunchTrigger::Button && dueMs != 0;
+}
 
 class TStartedRuns {
 public:
@@ -41,7 +50,8 @@ public:
     }
 };
 
-// The skip line's reason: "bereits gestartet um <yyyy-mm-dd hh:mm:ss.zzz> (<trigger>)".
+// The skip line's reason: "bereits gestartet um <yyyy-mm-dd hh:mm:ss.zzz> (<trigger>)", or
+// "vielleicht gestartet um ..." for a start that was not confirmed.
 std::string AlreadyStartedReason(const TStartedRun& run);
 // The skip line's reason for a row that runs still, UTF-8 (it begins kStillRunning):
 // "läuft noch (gestartet um <yyyy-mm-dd hh:mm:ss.zzz>)".

@@ -35,8 +35,8 @@ namespace {
 
 // What a launch records at once; an end may wait for the writer.
 bool WrittenAhead(const TLaunchEvent& event) {
-    return event.kind == TLaunchEventKind::Started || event.kind == TLaunchEventKind::Opened ||
-           event.kind == TLaunchEventKind::Failed;
+    return event.kind == TLaunchEventKind::Begun || event.kind == TLaunchEventKind::Started ||
+           event.kind == TLaunchEventKind::Opened || event.kind == TLaunchEventKind::Failed;
 }
 
 }  // namespace
@@ -111,7 +111,8 @@ void TLaunchJournal::Run(TShared& s) {
             std::lock_guard listeners(s.listenerMutex);
             if (!written && !s.failing && s.onFailure) s.onFailure(error);
             s.failing = !written;
-            if (s.onEvent) s.onEvent(event);
+            // A begin line is the journal's own bookkeeping; its start, open or fail follows.
+            if (s.onEvent && event.kind != TLaunchEventKind::Begun) s.onEvent(event);
         }
 
         lock.lock();

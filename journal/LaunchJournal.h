@@ -1,11 +1,10 @@
 #pragma once
-// The launch journal as the launcher feeds it. What a launch records (a start, an open,
-// a failure) is written ahead, before Record returns, in one write: a crash right after a
-// launch cannot leave it unrecorded. Everything that may wait (a lock held for longer,
-// a rotation, ends, a gap line) is queued and written by one thread of the journal's own,
-// so a slow, full or read-only disk never delays a launch, the tick or the reading of
-// program output. Lines that could not be written leave one gap line (kind "gap": how many,
-// since when) before the next line that can.
+// The launch journal as the launcher feeds it. What a launch records (the run about to
+// begin, a start, an open, a failure) is written ahead, before Record returns, in one write: a crash right
+// after a launch cannot leave it unrecorded. Everything that may wait (a lock held for longer, a rotation,
+// ends, a gap line) is queued and written by one thread of the journal's own, so a slow, full or read-only
+// disk never delays a launch, the tick or the reading of program output. Lines that could not be written
+// leave one gap line (kind "gap": how many, since when) before the next line that can.
 
 #include <atomic>
 #include <chrono>
@@ -26,7 +25,7 @@ namespace tarvimo {
 
 class TLaunchJournal final : public TLaunchRecorder {
 public:
-    // Every event, after its line was written (or not): on the journal's thread.
+    // Every event but a begin, after its line was written (or not): on the journal's thread.
     using TEventListener = std::function<void(const TLaunchEvent&)>;
     // The file could not be written, with the system's reason: once, when writing starts
     // failing (again after a success); on the journal's thread.

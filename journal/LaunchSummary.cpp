@@ -107,6 +107,8 @@ std::string OutcomeWords(const TLaunchEvent& event) {
                    event.reason;
         case TLaunchEventKind::Ended:
             break;
+        case TLaunchEventKind::Begun:
+            return U("wird gestartet");
         case TLaunchEventKind::Gap:
             return OutcomeText(event);
     }

@@ -7,12 +7,27 @@
 
 namespace tarvimo {
 
-std::string MissReasonText(TMissCause cause, bool schedulerWasOff,
-                           std::optional<std::int64_t> notRunningSinceMs) {
+namespace {
+
+bool IsScheduler(TLaunchTrigger trigger) {
+    return trigger == TLaunchTrigger::Tick || trigger == TLaunchTrigger::CommandLine;
+}
+
+}  // namespace
+
+std::string MissReasonText(TMissCause cause, bool schedulerWasOff, const std::optional<TLastHeard>& lastHeard,
+                           TLaunchTrigger by) {
     switch (cause) {
         case TMissCause::FirstTick:
-            return notRunningSinceMs ? "Tarvimo lief nicht (seit " + LaunchTimeText(*notRunningSinceMs) + ")"
-                                     : std::string("Tarvimo lief nicht");
+            if (lastHeard && lastHeard->scheduler && *lastHeard->scheduler != by)
+                return Cp1252ToUtf8(
+                           "\xFC"
+                           "bernommen ") +
+                       (*lastHeard->scheduler == TLaunchTrigger::CommandLine ? "von tarvimo-cli run"
+                                                                             : "vom Fenster") +
+                       " (zuletzt " + LaunchTimeText(lastHeard->schedulerMs) + ")";
+            return lastHeard ? "Tarvimo lief nicht (seit " + LaunchTimeText(lastHeard->timeMs) + ")"
+                             : std::string("Tarvimo lief nicht");
         case TMissCause::BetweenTicks:
             return schedulerWasOff ? "Scheduler war deaktiviert"
                                    : "Rechner schlief oder Tarvimo war angehalten";
@@ -27,12 +42,22 @@ std::string MissReasonText(TMissCause cause, bool schedulerWasOff,
     }
 }
 
-std::optional<std::int64_t> LastJournalTime(const std::string& journalPath) {
-    // The end of the journal is enough: its newest line is there.
+std::optional<TLastHeard> LastHeardOf(const std::string& journalPath) {
+    // The end of the journal is enough: its newest lines are there.
     const std::vector<std::string> lines = ReadJournalLines(journalPath, 256 * 1024);
-    for (auto line = lines.rbegin(); line != lines.rend(); ++line)
-        if (const auto event = ParseJournalLine(*line)) return event->timeMs;
-    return std::nullopt;
+    std::optional<TLastHeard> heard;
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        const auto event = ParseJournalLine(*line, TBeginLines::Read);
+        if (!event) continue;
+        if (!heard) heard = TLastHeard{event->timeMs, {}, 0};
+        // A gap line is nobody's.
+        if (event->kind != TLaunchEventKind::Gap && IsScheduler(event->trigger)) {
+            heard->scheduler = event->trigger;
+            heard->schedulerMs = event->timeMs;
+            break;
+        }
+    }
+    return heard;
 }
 
 bool MissIsNotice(TMissCause cause, bool schedulerWasOff) {
@@ -40,8 +65,8 @@ bool MissIsNotice(TMissCause cause, bool schedulerWasOff) {
 }
 
 TMissJournal::TMissJournal(std::shared_ptr<TLaunchRecorder> journal, const TClock& clock,
-                           TLaunchTrigger trigger, std::optional<std::int64_t> lastJournalMs)
-    : journal_(std::move(journal)), clock_(clock), trigger_(trigger), lastJournalMs_(lastJournalMs) {}
+                           TLaunchTrigger trigger, std::optional<TLastHeard> lastHeard)
+    : journal_(std::move(journal)), clock_(clock), trigger_(trigger), lastHeard_(std::move(lastHeard)) {}
 
 bool TMissJournal::IsNotice(const TTickOutcome& outcome) const {
     return outcome.kind == TTickOutcome::Missed && MissIsNotice(outcome.missCause, switchedOff_);
@@ -57,7 +82,7 @@ std::optional<TLaunchEvent> TMissJournal::Take(const TTickOutcome& outcome) {
     event.lastDueMs = outcome.lastDueMs;
     event.missedCount = outcome.missedCount;
     event.row = outcome.row;
-    event.reason = MissReasonText(outcome.missCause, switchedOff_, lastJournalMs_);
+    event.reason = MissReasonText(outcome.missCause, switchedOff_, lastHeard_, trigger_);
     event.description = Cp1252ToUtf8(outcome.description);
     event.program = Cp1252ToUtf8(outcome.program);
     event.parameters = Cp1252ToUtf8(outcome.parameters);

@@ -17,22 +17,37 @@ namespace tarvimo {
 
 class TClock;
 
-// The reasons, UTF-8: "Tarvimo lief nicht (seit 16.12.2026 08:00:00)" (without the time
-// when the journal tells none), "Rechner schlief oder Tarvimo war angehalten",
+// What the journal's end tells of who ran before: the time of its newest line, and the
+// scheduler (the window's Tick or tarvimo-cli run's CommandLine) that wrote the newest of
+// the lines that name one, with that line's time.
+struct TLastHeard {
+    std::int64_t timeMs = 0;
+    std::optional<TLaunchTrigger> scheduler;
+    std::int64_t schedulerMs = 0;
+};
+
+// The reasons, UTF-8, for a miss by the scheduler `by`: at its first tick
+// "Tarvimo lief nicht (seit 16.12.2026 08:00:00)" (without the time when the journal tells
+// none), or "übernommen von tarvimo-cli run (zuletzt 16.12.2026 08:00:00)" ("vom Fenster")
+// when another scheduler wrote last; "Rechner schlief oder Tarvimo war angehalten",
 // "Scheduler war deaktiviert", "Takt angehalten, während eine Zelle bearbeitet wurde",
 // "nächster Lauf lag schon zurück".
-std::string MissReasonText(TMissCause cause, bool schedulerWasOff,
-                           std::optional<std::int64_t> notRunningSinceMs);
+std::string MissReasonText(TMissCause cause, bool schedulerWasOff, const std::optional<TLastHeard>& lastHeard,
+                           TLaunchTrigger by = TLaunchTrigger::Tick);
 
-// The time of the journal's newest line, if it has any that reads.
-std::optional<std::int64_t> LastJournalTime(const std::string& journalPath);
+// The journal's end, if it has any line that reads.
+std::optional<TLastHeard> LastHeardOf(const std::string& journalPath);
 
 class TMissJournal {
 public:
     // Lines go to `journal` (null: nowhere) as made by `trigger`, with times from `clock`;
-    // the program was last heard of at `lastJournalMs` (LastJournalTime before the start).
+    // `lastHeard` is the journal's end before the start (LastHeardOf).
     TMissJournal(std::shared_ptr<TLaunchRecorder> journal, const TClock& clock, TLaunchTrigger trigger,
-                 std::optional<std::int64_t> lastJournalMs);
+                 std::optional<TLastHeard> lastHeard);
+
+    // The scheduler takes over from another that held the schedule until now: the journal's
+    // end as it is now tells since when and from whom.
+    void TookOver(std::optional<TLastHeard> lastHeard) { lastHeard_ = std::move(lastHeard); }
 
     // The scheduler switch was off: the next tick's misses between ticks are its doing.
     void SchedulerSwitchedOff() { switchedOff_ = true; }
@@ -48,7 +63,7 @@ private:
     std::shared_ptr<TLaunchRecorder> journal_;
     const TClock& clock_;
     TLaunchTrigger trigger_;
-    std::optional<std::int64_t> lastJournalMs_;
+    std::optional<TLastHeard> lastHeard_;
     bool switchedOff_ = false;
 };
 

@@ -9,9 +9,8 @@ namespace tarvimo {
 
 namespace {
 
-bool IsScheduledStart(const TLaunchEvent& event) {
-    return (event.kind == TLaunchEventKind::Started || event.kind == TLaunchEventKind::Opened) &&
-           event.trigger != TLaunchTrigger::Button && event.dueMs != 0;
+bool IsConfirmed(const TLaunchEvent& event) {
+    return event.kind == TLaunchEventKind::Started || event.kind == TLaunchEventKind::Opened;
 }
 
 std::string RowKey(const TLaunchEvent& event) {
@@ -35,8 +34,15 @@ TJournalStartedRuns::TJournalStartedRuns(std::string journalPath, const TRunning
 void TJournalStartedRuns::ReadNew() {
     for (const std::string& line : follower_.ReadNew()) {
         // Lines of other kinds, and of kinds a later version writes, tell nothing here.
-        if (const std::optional<TLaunchEvent> event = ParseJournalLine(line)) Note(*event);
+        if (const std::optional<TLaunchEvent> event = ParseJournalLine(line, TBeginLines::Read)) Note(*event);
     }
+}
+
+void TJournalStartedRuns::Forget(const std::string& key, std::int64_t dueMs) {
+    const auto due = byDue_.find(dueMs);
+    if (due == byDue_.end()) return;
+    std::erase(due->second, key);
+    if (due->second.empty()) byDue_.erase(due);
 }
 
 void TJournalStartedRuns::Note(const TLaunchEvent& event) {
@@ -50,16 +56,28 @@ void TJournalStartedRuns::Note(const TLaunchEvent& event) {
     } else if (event.kind == TLaunchEventKind::Ended) {
         unended_.erase(run);
     }
-    if (!IsScheduledStart(event)) return;
+    const bool begun = event.kind == TLaunchEventKind::Begun;
+    const bool failed = event.kind == TLaunchEventKind::Failed;
+    if (!begun && !failed && !IsConfirmed(event)) return;
+    if (!IsRunOfTheSchedule(event.trigger, event.dueMs)) return;
     std::string key = RowKey(event);
     const auto last = lastStart_.find(key);
-    if (last != lastStart_.end()) {
-        if (last->second.dueMs == event.dueMs && last->second.startMs <= event.startMs) return;
-        const auto due = byDue_.find(last->second.dueMs);
-        if (due != byDue_.end()) {
-            std::erase(due->second, key);
-            if (due->second.empty()) byDue_.erase(due);
+    if (failed) {
+        // The begin of a launch that then failed started nothing.
+        if (last != lastStart_.end() && last->second.kind == TLaunchEventKind::Begun &&
+            last->second.dueMs == event.dueMs) {
+            Forget(key, event.dueMs);
+            lastStart_.erase(last);
         }
+        return;
+    }
+    if (last != lastStart_.end()) {
+        if (last->second.dueMs == event.dueMs) {
+            // The first start of a run counts; its begin only until the start confirms it.
+            const bool confirms = !begun && last->second.kind == TLaunchEventKind::Begun;
+            if (!confirms && (begun || last->second.startMs <= event.startMs)) return;
+        }
+        Forget(key, last->second.dueMs);
     }
     byDue_[event.dueMs].push_back(key);
     TLaunchEvent kept = event;
@@ -78,7 +96,8 @@ std::optional<TStartedRun> TJournalStartedRuns::StartedBefore(const TScheduleTab
     if (!rule) return std::nullopt;
     for (const std::string& key : due->second) {
         const TLaunchEvent& start = lastStart_.at(key);
-        if (rule->Holds(start)) return TStartedRun{start.startMs, start.trigger};
+        if (rule->Holds(start))
+            return TStartedRun{start.startMs, start.trigger, start.kind != TLaunchEventKind::Begun};
     }
     return std::nullopt;
 }

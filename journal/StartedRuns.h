@@ -9,7 +9,8 @@
 //
 // Starts count that the schedulers made (the window's tick and tarvimo-cli run) with the
 // run they were made for; run-at-once launches are no run of the schedule, failed launches
-// started nothing.
+// started nothing. A begin line without its start (the scheduler was killed while it
+// spawned the program) counts as a start that was not confirmed.
 //
 // Whether a row's run still runs (the option "Einzeln") counts every launch of the row,
 // run at once too: the scheduler's own from memory (journal/RunningRuns.h), every other
@@ -41,6 +42,7 @@ public:
 private:
     void ReadNew();
     void Note(const TLaunchEvent& event);
+    void Forget(const std::string& key, std::int64_t dueMs);
 
     TJournalFollower follower_;
     // The last start of each row, by its texts and number; and the keys by due time.

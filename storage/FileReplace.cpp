@@ -192,8 +192,10 @@ TNewFile WriteNewFile(const std::string& target, const TByteSource& bytes, const
         ::fchmod(temp.Get(), old->st_mode & 07777);
         // Keeps the owner when we may (root saving another user's schedule); otherwise
         // the file becomes ours, as any new file would.
-        if (old->st_uid != ::geteuid() || old->st_gid != ::getegid())
-            ::fchown(temp.Get(), old->st_uid, old->st_gid);
+        if ((old->st_uid != ::geteuid() || old->st_gid != ::getegid()) &&
+            ::fchown(temp.Get(), old->st_uid, old->st_gid) != 0) {
+            // not ours to give away: the new file keeps us as its owner
+        }
     }
     {
         TFlushTimer flush(options.timing);

@@ -98,28 +98,37 @@ QString TFailureNotice::Text(const QStringList& details) {
 
 void TFailureNotice::Flush() {
     gather_->stop();
+    // What the bus did not take, for the tray's one message.
+    QStringList titles, texts;
     if (!missedNames_.isEmpty()) {
         const QString title = MissedTitle(missedNames_, missedRuns_), text = Text(missedDetails_);
         missedNames_.clear();
         missedDetails_.clear();
         missedRuns_ = 0;
-        Deliver(title, text);
+        if (!NotifyOverBus(title, text, &lastMissedId_)) {
+            titles << title;
+            texts << text;
+        }
     }
-    if (names_.isEmpty()) return;
-    const QString title = Title(names_), text = Text(details_);
-    names_.clear();
-    details_.clear();
-    Deliver(title, text);
+    if (!names_.isEmpty()) {
+        const QString title = Title(names_), text = Text(details_);
+        names_.clear();
+        details_.clear();
+        if (!NotifyOverBus(title, text, &lastId_)) {
+            titles << title;
+            texts << text;
+        }
+    }
+    if (!titles.isEmpty()) ShowInTray(titles.join(QStringLiteral("; ")), texts.join(QLatin1Char('\n')));
 }
 
-void TFailureNotice::Deliver(const QString& title, const QString& text) {
-    if (NotifyOverBus(title, text)) return;
+void TFailureNotice::ShowInTray(const QString& title, const QString& text) {
     QSystemTrayIcon* tray = tray_ ? tray_() : nullptr;
     if (tray && tray->isVisible() && QSystemTrayIcon::supportsMessages())
         tray->showMessage(title, text, QSystemTrayIcon::Warning);
 }
 
-bool TFailureNotice::NotifyOverBus(const QString& title, const QString& text) {
+bool TFailureNotice::NotifyOverBus(const QString& title, const QString& text, uint* shown) {
 #ifdef TARVIMO_HAVE_QTDBUS
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface()) return false;
@@ -134,7 +143,7 @@ bool TFailureNotice::NotifyOverBus(const QString& title, const QString& text) {
     }
     ListenForActions();
     if (bodyMarkup_) {
-        SendNotice(title, text);
+        SendNotice(title, text, shown);
         return true;
     }
     // Asked once, without waiting on the window's thread; the first notice goes out with
@@ -143,21 +152,22 @@ bool TFailureNotice::NotifyOverBus(const QString& title, const QString& text) {
                                                             QStringLiteral("GetCapabilities"));
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(ask, 2000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, title, text](QDBusPendingCallWatcher* call) {
+            [this, title, text, shown](QDBusPendingCallWatcher* call) {
                 const QDBusPendingReply<QStringList> reply = *call;
                 bodyMarkup_ = reply.isValid() && reply.value().contains(QStringLiteral("body-markup"));
-                SendNotice(title, text);
+                SendNotice(title, text, shown);
                 call->deleteLater();
             });
     return true;
 #else
     (void)title;
     (void)text;
+    (void)shown;
     return false;
 #endif
 }
 
-void TFailureNotice::SendNotice(const QString& title, const QString& text) {
+void TFailureNotice::SendNotice(const QString& title, const QString& text, uint* shown) {
 #ifdef TARVIMO_HAVE_QTDBUS
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QString service = QString::fromLatin1(kService);
@@ -165,7 +175,7 @@ void TFailureNotice::SendNotice(const QString& title, const QString& text) {
     QDBusMessage notify = QDBusMessage::createMethodCall(service, QString::fromLatin1(kPath), service,
                                                          QStringLiteral("Notify"));
     // Descriptions and paths are the user's texts: "<" or "&" in them is no markup.
-    notify << QStringLiteral("Tarvimo") << lastId_ << appId << title
+    notify << QStringLiteral("Tarvimo") << *shown << appId << title
            << (bodyMarkup_.value_or(false) ? MarkupEscaped(text) : text)
            << QStringList{QStringLiteral("default"), QStringLiteral("Anzeigen"), QStringLiteral("history"),
                           QStringLiteral("Verlauf anzeigen")}
@@ -173,14 +183,15 @@ void TFailureNotice::SendNotice(const QString& title, const QString& text) {
                           {QStringLiteral("desktop-entry"), appId}}
            << -1;
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(notify), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [shown](QDBusPendingCallWatcher* call) {
         const QDBusPendingReply<uint> reply = *call;
-        if (reply.isValid()) lastId_ = reply.value();
+        if (reply.isValid()) *shown = reply.value();
         call->deleteLater();
     });
 #else
     (void)title;
     (void)text;
+    (void)shown;
 #endif
 }
 
@@ -199,12 +210,12 @@ void TFailureNotice::ListenForActions() {
 }
 
 void TFailureNotice::OnActivationToken(uint id, const QString& token) {
-    if (id != 0 && id == lastId_) lastToken_ = token;
+    if (IsOurs(id)) lastToken_ = token;
 }
 
 void TFailureNotice::OnActionInvoked(uint id, const QString& action) {
     const bool history = action == QStringLiteral("history");
-    if (id == 0 || id != lastId_ || (action != QStringLiteral("default") && !history)) return;
+    if (!IsOurs(id) || (action != QStringLiteral("default") && !history)) return;
     emit windowRequested(lastToken_);
     lastToken_.clear();
     if (history) emit historyRequested();

@@ -5,10 +5,12 @@
 //
 // Failures that come together (one tick, or a few seconds) make one notice: one failure
 // is titled "Tarvimo: " and the row's name, several "3 Programme fehlgeschlagen: " and
-// the first of their names. Each notice replaces the one before it (replaces_id) rather
-// than piling up. The notice carries the application id as its icon and desktop entry,
-// so the desktop shows the program's icon and groups it with the program; its default
-// action (a click on it) asks for the window, its action "Verlauf anzeigen" for the
+// the first of their names. Missed runs make notices of their own. Each notice replaces
+// the one of its kind before it (replaces_id) rather than piling up, never one of the
+// other kind: a failure does not hide the runs missed at the start, nor they a failure.
+// Where the tray icon shows them, both kinds that come together make one message. The notice carries the
+// application id as its icon and desktop entry, so the desktop shows the program's icon and groups it with
+// the program; its default action (a click on it) asks for the window, its action "Verlauf anzeigen" for the
 // history too. How often one row may cause a notice is the caller's rule
 // (TLaunchHistory: once a minute).
 
@@ -66,10 +68,12 @@ private slots:
     void OnActionInvoked(uint id, const QString& action);
 
 private:
-    // Over the bus, else as the tray icon's message.
-    void Deliver(const QString& title, const QString& text);
-    bool NotifyOverBus(const QString& title, const QString& text);
-    void SendNotice(const QString& title, const QString& text);
+    // Over the bus, replacing the notice `shown` names (then naming the new one); false
+    // when there is no notification service.
+    bool NotifyOverBus(const QString& title, const QString& text, uint* shown);
+    void SendNotice(const QString& title, const QString& text, uint* shown);
+    void ShowInTray(const QString& title, const QString& text);
+    bool IsOurs(uint id) const { return id != 0 && (id == lastId_ || id == lastMissedId_); }
     void ListenForActions();
 
     std::function<QSystemTrayIcon*()> tray_;
@@ -79,7 +83,8 @@ private:
     QStringList missedNames_;
     QStringList missedDetails_;
     qint64 missedRuns_ = 0;
-    uint lastId_ = 0;  // the notice on screen, to replace; 0 before the first
+    uint lastId_ = 0;        // the failures' notice on screen, to replace; 0 before the first
+    uint lastMissedId_ = 0;  // the same for missed runs
     QString lastToken_;
     bool listening_ = false;
     // Whether the service reads the body as markup; asked at the first notice.

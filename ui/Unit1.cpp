@@ -293,7 +293,7 @@ void TForm1::ConnectJournal() {
                 });
     }
     missJournal_ = std::make_unique<tarvimo::TMissJournal>(journal_, clock_, tarvimo::TLaunchTrigger::Tick,
-                                                           tarvimo::LastJournalTime(journal_->Path()));
+                                                           tarvimo::LastHeardOf(journal_->Path()));
     LaunchHistory = new TLaunchHistory(journal_, clock_, this);
     failureNotice_ = new TFailureNotice([this] { return Systray1->TrayIcon(); }, this);
     connect(LaunchHistory, &TLaunchHistory::launchFailed, failureNotice_, &TFailureNotice::Add);
@@ -565,7 +565,10 @@ bool TForm1::SchedulerLockHeld() {
     const bool wasHeld = lock.Held();
     // While held, the lock follows the file to a new one a save by rename made.
     if (document_.HoldSchedulerLock()) {
-        if (!wasHeld && waitedForLock_) TakeOverSchedule();
+        if (!wasHeld && waitedForLock_) {
+            if (missJournal_) missJournal_->TookOver(tarvimo::LastHeardOf(journal_->Path()));
+            TakeOverSchedule();
+        }
         waitedForLock_ = false;
         return true;
     }

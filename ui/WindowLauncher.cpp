@@ -38,6 +38,9 @@ bool TWindowLauncher::LaunchRow(const tarvimo::TLaunchContext& context, std::str
                     context.timeLimitMs,
                     *document};
     waiting_.push_back(launch);
+    // On record as begun from now, as a launch made at once is: a scheduler that takes over
+    // before the answer comes does not start the run again.
+    launcher_.BeginRow(context, program, parameters, true);
     applications_.WhenAnswered(*document, this, [this, id = launch.id](bool) {
         for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
             if (it->id != id) continue;

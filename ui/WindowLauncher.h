@@ -8,8 +8,10 @@
 // table's documents are asked at its load and after every edit, so that is rare: a file
 // written just now, the desktop's MIME data changed a moment ago) is launched as soon as
 // the answer comes, within the bound of the desktop's questions: the launch counts as
-// made, its next run moves on once as for any launch, and the launch itself, or its
-// failure ("Kein Programm für dieses Dokument"), goes into the journal when it happens.
+// made, its next run moves on once as for any launch, its begin is journalled at once (so
+// the run counts as started for a scheduler that takes over meanwhile), and the launch
+// itself, or its failure ("Kein Programm für dieses Dokument"), goes into the journal when
+// it happens.
 // The document is not handed to the opener unasked: where the desktop has no application
 // the opener would guess one (a browser), which the answer is there to prevent.
 
@@ -44,6 +46,10 @@ public:
     void SkipRow(const tarvimo::TLaunchContext& context, std::string_view program,
                  std::string_view parameters, const std::string& reason) override {
         launcher_.SkipRow(context, program, parameters, reason);
+    }
+    void BeginRow(const tarvimo::TLaunchContext& context, std::string_view program,
+                  std::string_view parameters, bool viaOpener) override {
+        launcher_.BeginRow(context, program, parameters, viaOpener);
     }
 
     // Documents launches wait for now.

@@ -272,7 +272,10 @@ TEST(CliLock, SecondRunRefusedWithoutALockFile) {
     for (const bool readOnlyFolder : {false, true}) {
         SCOPED_TRACE(readOnlyFolder ? "read-only folder" : "a directory named like the lock file");
         TTempDir state;
-        ::chown(state.Path().c_str(), kNobody.uid, kNobody.gid);
+        // As root, a run made as "nobody" must reach its state folder.
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(state.Path().c_str(), kNobody.uid, kNobody.gid), 0);
+        }
         ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
         TTempDir dir;
         const std::string file = dir / "Tarvimo.cfg";

@@ -35,11 +35,12 @@ std::size_t Count(const std::string& text, const std::string& part) {
     return n;
 }
 
-bool WaitUntil(const std::function<bool()>& done) {
+bool WaitUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds step = std::chrono::milliseconds(20)) {
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(step);
     }
     return true;
 }
@@ -74,7 +75,9 @@ protected:
             rows.push_back({"", "Aufgabe " + std::to_string(i), recorder_, due_,
                             std::string("1 Stunde") + kAllDays, "r" + std::to_string(i)});
         WriteBytes(file_, ScheduleBytes(rows));
-        if (as_) ASSERT_EQ(::chown(file_.c_str(), as_->uid, as_->gid), 0);
+        if (as_) {
+            ASSERT_EQ(::chown(file_.c_str(), as_->uid, as_->gid), 0);
+        }
     }
     std::string File() const { return ReadBytes(file_).value_or(""); }
     std::string Journal() const { return ReadBytes(file_ + ".journal").value_or(""); }
@@ -131,6 +134,45 @@ TEST_F(CliHandOver, KilledWithTheFileUnwrittenTheRestartSkipsWhatWasStarted) {
     EXPECT_EQ(Count(log.out, "\tstart\tcli\t"), 4u) << log.out;
 }
 
+// Killed in the middle of its burst of launches and started again at once: the restart
+// starts no row a second time, whatever the kill cut short, and journals each skip.
+TEST_F(CliHandOver, KilledMidBurstTheRestartStartsNoRowTwice) {
+    constexpr std::size_t kRows = 300;
+    WriteDueRows(kRows);
+    {
+        TCliProcess first({"run", "--file", file_}, As());
+        ASSERT_TRUE(
+            WaitUntil([&] { return Count(Journal(), "start\t") >= 20; }, std::chrono::milliseconds(1)))
+            << first.Out() << first.Err();
+        first.Signal(SIGKILL);
+        ASSERT_TRUE(first.Finish());
+    }
+    const std::size_t startedFirst = Count(Journal(), "start\t");
+    ASSERT_LT(startedFirst, kRows) << "the burst was over before the kill";
+
+    TCliProcess second({"run", "--file", file_}, As());
+    ASSERT_TRUE(WaitUntil([&] { return Count(File(), "\t" + due_ + "\t") == 0; })) << File();
+    // Every program started has written its line (a second start would come as quickly).
+    const auto unconfirmed = [&] { return Count(Journal(), "vielleicht gestartet um "); };
+    ASSERT_TRUE(WaitUntil([&] { return Started().size() + unconfirmed() >= kRows; })) << Started().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    second.Signal(SIGTERM);
+    const auto result = second.Finish();
+    ASSERT_TRUE(result);
+
+    const std::vector<std::string> started = Started();
+    const auto twice = std::adjacent_find(started.begin(), started.end());
+    EXPECT_EQ(twice, started.end()) << "started twice: " << *twice;
+    const std::size_t skipped = Count(result->out, "\tskip\t");
+    EXPECT_EQ(Count(result->out, "\tlaunch\t") + skipped, kRows) << result->out;
+    EXPECT_GE(skipped, startedFirst) << result->out;
+    EXPECT_EQ(Count(Journal(), "skip\t"), skipped) << Journal();
+    // A start the kill may have cut short before it was confirmed is skipped and said so;
+    // every other row started exactly once.
+    EXPECT_GE(started.size() + unconfirmed(), kRows);
+    EXPECT_LE(started.size(), kRows);
+}
+
 // While the file cannot be written the failure is told once; as soon as it can, the next
 // runs are saved and that is told too, without a launch to wait for.
 TEST_F(CliHandOver, AFailedSaveIsMadeAsSoonAsTheFileCanBeWritten) {
@@ -161,7 +203,9 @@ TEST_F(CliHandOver, ANextRunCarriedOverIsWrittenBack) {
     edited.replace(edited.find("Aufgabe 1"), 9, "Aufgabe eins");
     const std::string next = dir_ / "next.cfg";
     WriteBytes(next, edited);
-    if (as_) ASSERT_EQ(::chown(next.c_str(), as_->uid, as_->gid), 0);
+    if (as_) {
+        ASSERT_EQ(::chown(next.c_str(), as_->uid, as_->gid), 0);
+    }
     fs::rename(next, file_);
     ASSERT_TRUE(scheduler.WaitForOutput("Zeitplan neu gelesen")) << scheduler.Out();
     ASSERT_TRUE(WaitUntil([&] { return Count(File(), "\t" + due_ + "\t") == 0; })) << File();

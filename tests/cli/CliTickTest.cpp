@@ -65,7 +65,8 @@ const TickCase kCases[] = {
      {Row("", "/bin/prog", "13.12.2004 08:00", "2 Stunden Montag")},
      "13.12.2004 08:01:00",
      "",
-     "panel0\t13.12.2004 08.01.00\npanel1\t\n",
+     "panel0\t13.12.2004 08.01.00\npanel1\t\n"
+     "miss\t1\t/bin/prog\t1 Lauf verpasst, 13.12.2004 08:00:00: Tarvimo lief nicht\n",
      1,
      "",
      "13.12.2004 10:00"},
@@ -101,7 +102,9 @@ const TickCase kCases[] = {
      {Row("", "/bin/prog", "11.12.2004 08:30", Cycle("1 Tag").c_str())},
      "13.12.2004 09:00:00",
      "",
-     "panel0\t13.12.2004 09.00.00\npanel1\t\n",
+     "panel0\t13.12.2004 09.00.00\npanel1\t\n"
+     "miss\t1\t/bin/prog\t3 L\xC3\xA4ufe verpasst, 11.12.2004 08:30:00 bis 13.12.2004 08:30:00: Tarvimo lief "
+     "nicht\n",
      1,
      "",
      "14.12.2004 08:30"},
@@ -142,7 +145,8 @@ const TickCase kCases[] = {
      {Row("", "/bin/prog", "13.12.2004 23:59:30", "1 Tag Montag")},
      "14.12.2004 00:00:10",
      "",
-     "panel0\t14.12.2004 00.00.10\npanel1\t\n",
+     "panel0\t14.12.2004 00.00.10\npanel1\t\n"
+     "miss\t1\t/bin/prog\t1 Lauf verpasst, 13.12.2004 23:59:30: Tarvimo lief nicht\n",
      1,
      "",
      "14.12.2004 23:59"},
@@ -166,7 +170,9 @@ const TickCase kCases[] = {
      {Row("", "/bin/prog", "13:05", Cycle("1 Tag").c_str())},
      "13.12.2004 12:00:00",
      "",
-     "panel0\t13.12.2004 12.00.00\npanel1\t\n",
+     "panel0\t13.12.2004 12.00.00\npanel1\t\n"
+     "miss\t1\t/bin/prog\t38334 L\xC3\xA4ufe verpasst, 30.12.1899 13:05:00 bis 12.12.2004 13:05:00: Tarvimo "
+     "lief nicht\n",
      1,
      "",
      "13.12.2004 13:05"},
@@ -253,6 +259,27 @@ TEST(CliTick, WriteKeepsTheFilesOtherBytes) {
         "\t\t\t\t\t\t\r\n"
         "#\taus\t/bin/prog\t1.2.2005\t1 Tag Montag\t\t\r\n";
     EXPECT_EQ(ReadBytes(file), expected);
+}
+
+// The window wrote the journal's newest lines: the runs a first tick of the command line
+// passes over are its to tell, and the miss says the tick took over from it, and when the
+// window was last heard of; nothing is written to the journal.
+TEST(CliTick, AMissAfterTheWindowSaysItTookOverFromIt) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    WriteBytes(file, ScheduleBytes({Row("", "/bin/prog", "13.12.2004 08:00", Cycle("1 Stunde").c_str())}));
+    const std::string journal =
+        "start\t2004-12-13 07:00:00.100\t2004-12-13 07:00:00.000\t2004-12-13 07:00:00.100\ttick\tprogram\t1\t"
+        "4242\t\t\tAufgabe\t/bin/prog\t\t\t\n";
+    WriteBytes(file + ".journal", journal);
+    const TCliResult result = RunCli({"tick", "--at", "13.12.2004 10:30:00", "--file", file});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "panel0\t13.12.2004 10.30.00\npanel1\t\n"
+              "miss\t1\t/bin/prog\t3 L\xC3\xA4ufe verpasst, 13.12.2004 08:00:00 bis 13.12.2004 10:00:00: "
+              "\xC3\xBC"
+              "bernommen vom Fenster (zuletzt 13.12.2004 07:00:00)\n");
+    EXPECT_EQ(ReadBytes(file + ".journal"), journal);
 }
 
 // 25.10.2026 in Europe/Berlin (TZ of every test): 02:00 to 03:00 is shown twice. A tick at

@@ -140,6 +140,24 @@ TEST(LaunchEvent, AnEndAtTheTimeLimitSaysSoFirstAndIsAFailure) {
     EXPECT_FALSE(clean.IsFailure());
 }
 
+// A run's begin is read only by who asks for it; every other reader passes over it, as
+// over a line of a kind it does not know.
+TEST(LaunchEvent, BeginLinesAreReadOnlyWhenAskedFor) {
+    TLaunchEvent begun = EndEvent();
+    begun.kind = TLaunchEventKind::Begun;
+    begun.pid = 0;
+    begun.timeMs = begun.startMs;
+    begun.stdoutTail.clear();
+    begun.stderrTail.clear();
+    const std::string line = FormatJournalLine(begun);
+    EXPECT_TRUE(line.starts_with("begin\t")) << line;
+    EXPECT_FALSE(ParseJournalLine(line));
+    const auto back = ParseJournalLine(line, TBeginLines::Read);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->kind, TLaunchEventKind::Begun);
+    EXPECT_EQ(FormatJournalLine(*back), line);
+}
+
 TEST(LaunchEvent, BytesThatAreNoUtf8AreEscapedAndComeBack) {
     const std::vector<std::string> tails = {
         std::string("\xFF\xFE binary \x00\x01 end", 16),
@@ -178,7 +196,7 @@ TEST(LaunchEvent, ForeignOrTornLinesAreRejected) {
         "",
         "hello world",
         good.substr(0, good.size() / 2),
-        "begin" + good.substr(3),
+        "later" + good.substr(3),
         good.substr(0, 4) + "2026-13-16 08:00:03.375" + good.substr(4 + 23),
         // A trigger of a later version: passed over, never read as another one.
         std::string(good).replace(good.find("\tcli\t"), 5, "\tlater\t"),

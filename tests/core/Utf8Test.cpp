@@ -42,7 +42,9 @@ TEST(Utf8, SequenceAtTellsWellFormedFromBroken) {
     for (const Case& c : cases) {
         char32_t codePoint = 0xFFFFFFFF;
         EXPECT_EQ(Utf8SequenceAt(c.bytes, 0, &codePoint), c.length) << testing::PrintToString(c.bytes);
-        if (c.length > 0) EXPECT_EQ(codePoint, c.codePoint) << testing::PrintToString(c.bytes);
+        if (c.length > 0) {
+            EXPECT_EQ(codePoint, c.codePoint) << testing::PrintToString(c.bytes);
+        }
     }
 }
 

@@ -63,12 +63,12 @@ protected:
         fs::remove_all(dir_, ignored);
     }
 
-    // The events of the journal file, as ParseJournalLine reads them back.
+    // The events of the journal file, begin lines too, as ParseJournalLine reads them back.
     std::vector<TLaunchEvent> FileEvents() {
         journal_->Flush();
         std::vector<TLaunchEvent> events;
         for (const std::string& line : ReadJournalLines(journalPath_)) {
-            auto event = ParseJournalLine(line);
+            auto event = ParseJournalLine(line, TBeginLines::Read);
             EXPECT_TRUE(event) << "not a journal line: " << line;
             if (event) events.push_back(std::move(*event));
         }
@@ -110,8 +110,15 @@ TEST_F(LaunchJournalTest, ProgramWritingBothStreamsEndsWithItsStatusDurationAndT
     const auto ends = WaitForEvents(TLaunchEventKind::Ended);
     ASSERT_EQ(ends.size(), 1u);
     const std::vector<TLaunchEvent> all = FileEvents();
-    ASSERT_EQ(all.size(), 2u);
-    const TLaunchEvent& start = all[0];
+    ASSERT_EQ(all.size(), 3u);
+    // A run of the schedule: its begin comes first, with what its start will say.
+    const TLaunchEvent& begun = all[0];
+    EXPECT_EQ(begun.kind, TLaunchEventKind::Begun);
+    EXPECT_EQ(begun.pid, 0);
+    EXPECT_EQ(begun.dueMs, context.dueMs);
+    EXPECT_EQ(begun.row, 4);
+    EXPECT_EQ(begun.parameters, "erster");
+    const TLaunchEvent& start = all[1];
     EXPECT_EQ(start.kind, TLaunchEventKind::Started);
     EXPECT_GT(start.pid, 0);
     EXPECT_EQ(start.row, 4);

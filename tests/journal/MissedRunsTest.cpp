@@ -23,14 +23,16 @@ public:
 };
 
 TTickOutcome Missed(TMissCause cause) {
-    TTickOutcome outcome{TTickOutcome::Missed, 3, rpRuns, "C:\\Programme\\x.exe", "-q", {}, 0,
-                         "04.01.2027 08:13"};
-    outcome.runMs = *ParseJournalTime("2027-01-04 08:00:00.000");
-    outcome.lastDueMs = *ParseJournalTime("2027-01-04 08:12:00.000");
-    outcome.missedCount = 13;
-    outcome.missCause = cause;
-    outcome.description = "T\xE4glich";  // Windows-1252, as the table holds it
-    return outcome;
+    return {.kind = TTickOutcome::Missed,
+            .row = 3,
+            .program = "C:\\Programme\\x.exe",
+            .parameters = "-q",
+            .runMs = *ParseJournalTime("2027-01-04 08:00:00.000"),
+            .nextRun = "04.01.2027 08:13",
+            .lastDueMs = *ParseJournalTime("2027-01-04 08:12:00.000"),
+            .missedCount = 13,
+            .missCause = cause,
+            .description = "T\xE4glich"};  // Windows-1252, as the table holds it
 }
 
 }  // namespace
@@ -39,7 +41,9 @@ TEST(MissJournal, WritesOneLineWithTheReasonInWords) {
     auto recorded = std::make_shared<TRecorded>();
     TManualClock clock(FromMilliseconds(*ParseJournalTime("2027-01-04 08:12:00.400")));
     const std::int64_t lastLine = *ParseJournalTime("2027-01-03 22:10:05.123");
-    TMissJournal journal(recorded, clock, TLaunchTrigger::Tick, lastLine);
+    // The window wrote last, and this is the window.
+    TMissJournal journal(recorded, clock, TLaunchTrigger::Tick,
+                         TLastHeard{lastLine, TLaunchTrigger::Tick, lastLine});
 
     struct TCase {
         TMissCause cause;
@@ -87,6 +91,20 @@ TEST(MissJournal, WritesOneLineWithTheReasonInWords) {
     EXPECT_TRUE(recorded->events.empty());
 
     EXPECT_EQ(MissReasonText(TMissCause::FirstTick, false, std::nullopt), "Tarvimo lief nicht");
+    // Another scheduler wrote last: the first tick took over from it, and says so.
+    const TLastHeard fromRun{*ParseJournalTime("2027-01-04 08:11:59.000"), TLaunchTrigger::CommandLine,
+                             *ParseJournalTime("2027-01-04 08:11:58.500")};
+    journal.TookOver(fromRun);
+    EXPECT_EQ(journal.Take(Missed(TMissCause::FirstTick))->reason,
+              "\xC3\xBC"
+              "bernommen von tarvimo-cli run (zuletzt 04.01.2027 08:11:58)");
+    EXPECT_EQ(MissReasonText(TMissCause::FirstTick, false, fromRun, TLaunchTrigger::CommandLine),
+              "Tarvimo lief nicht (seit 04.01.2027 08:11:59)");
+    EXPECT_EQ(MissReasonText(TMissCause::FirstTick, false,
+                             TLastHeard{fromRun.timeMs, TLaunchTrigger::Tick, fromRun.schedulerMs},
+                             TLaunchTrigger::CommandLine),
+              "\xC3\xBC"
+              "bernommen vom Fenster (zuletzt 04.01.2027 08:11:58)");
     EXPECT_EQ(MissedText(*journal.Take(Missed(TMissCause::HeldOff))),
               "13 L\xC3\xA4ufe verpasst, 04.01.2027 08:00:00 bis 04.01.2027 08:12:00: Takt angehalten, "
               "w\xC3\xA4hrend eine Zelle bearbeitet wurde");
@@ -96,19 +114,35 @@ TEST(MissJournal, WritesOneLineWithTheReasonInWords) {
         "bearbeitet wurde");
 }
 
+// Since when: the newest line that reads; from whom: the newest line a scheduler wrote.
 TEST(MissJournal, SinceWhenIsTheJournalsNewestLineThatReads) {
     char folder[] = "/tmp/tarvimo-miss-XXXXXX";
     ASSERT_TRUE(mkdtemp(folder));
     const std::string path = std::string(folder) + "/Tarvimo.cfg.journal";
-    EXPECT_FALSE(LastJournalTime(path));
+    EXPECT_FALSE(LastHeardOf(path));
     TLaunchEvent start;
+    start.trigger = TLaunchTrigger::CommandLine;
     start.timeMs = start.startMs = *ParseJournalTime("2027-01-03 22:10:05.123");
     TLaunchEvent earlier = start;
+    earlier.trigger = TLaunchTrigger::Tick;
     earlier.timeMs = earlier.startMs = *ParseJournalTime("2027-01-03 21:00:00.000");
+    TLaunchEvent atOnce = start;
+    atOnce.trigger = TLaunchTrigger::Button;
+    atOnce.timeMs = atOnce.startMs = *ParseJournalTime("2027-01-03 22:30:00.000");
+    TLaunchEvent gap;
+    gap.kind = TLaunchEventKind::Gap;
+    gap.timeMs = *ParseJournalTime("2027-01-03 22:40:00.000");
+    gap.startMs = atOnce.timeMs;
+    gap.lostLines = 2;
     {
         std::ofstream out(path, std::ios::binary);
-        out << FormatJournalLine(earlier) << FormatJournalLine(start) << "end\t2027-01-04 torn\n";
+        out << FormatJournalLine(earlier) << FormatJournalLine(start) << FormatJournalLine(atOnce)
+            << FormatJournalLine(gap) << "end\t2027-01-04 torn\n";
     }
-    EXPECT_EQ(LastJournalTime(path), start.timeMs);
+    const std::optional<TLastHeard> heard = LastHeardOf(path);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->timeMs, gap.timeMs);
+    EXPECT_EQ(heard->scheduler, TLaunchTrigger::CommandLine);
+    EXPECT_EQ(heard->schedulerMs, start.timeMs);
     std::filesystem::remove_all(folder);
 }

@@ -202,3 +202,42 @@ TEST_F(StartedRunsTest, AnEndLineEndsTheRunAndOwnRunsCountFromMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scheduler killed while it spawned a row's program leaves the run's begin line alone:
+// the run counts, not confirmed. Its start confirms it; a failed launch started nothing.
+TEST_F(StartedRunsTest, ABeginCountsUnconfirmedUntilItsStartOrFailFollows) {
+    const auto begun = [](int row, const std::string& program, std::int64_t dueMs) {
+        TLaunchEvent event = Start(row, program, dueMs);
+        event.kind = TLaunchEventKind::Begun;
+        event.timeMs = event.startMs = dueMs + 100;
+        event.pid = 0;
+        return event;
+    };
+    TLaunchEvent failed = Start(2, "/bin/b", Ms(8, 12));
+    failed.kind = TLaunchEventKind::Failed;
+    Append(begun(1, "/bin/a", Ms(8, 2)));
+    Append(begun(2, "/bin/b", Ms(8, 2)));
+    Append(Start(2, "/bin/b", Ms(8, 2)));
+    Append(begun(2, "/bin/b", Ms(8, 2)));  // a later begin for a run started changes nothing
+    TJournalStartedRuns runs(path_);
+
+    const auto cutShort = Asked(runs, 1, Ms(8, 2));
+    ASSERT_TRUE(cutShort);
+    EXPECT_FALSE(cutShort->confirmed);
+    EXPECT_EQ(cutShort->startMs, Ms(8, 2) + 100);
+    EXPECT_EQ(AlreadyStartedReason(*cutShort),
+              "vielleicht gestartet um 2027-01-04 08:02:00.100 (tarvimo-cli run)");
+    const auto confirmed = Asked(runs, 2, Ms(8, 2));
+    ASSERT_TRUE(confirmed);
+    EXPECT_TRUE(confirmed->confirmed);
+    EXPECT_EQ(confirmed->startMs, Ms(8, 2) + 120);
+
+    Append(begun(2, "/bin/b", Ms(8, 12)));
+    EXPECT_TRUE(Asked(runs, 2, Ms(8, 12)));
+    Append(failed);
+    EXPECT_FALSE(Asked(runs, 2, Ms(8, 12)));
+}
+
+}  // namespace

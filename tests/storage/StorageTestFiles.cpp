@@ -113,9 +113,12 @@ void WriteBytes(const std::string& path, const std::string& bytes, mode_t mode) 
 
 void GiveToUnprivileged(const std::string& dir) {
     if (::geteuid() != 0) return;
-    ::lchown(dir.c_str(), kUnprivilegedId, kUnprivilegedId);
-    for (const auto& entry : fs::recursive_directory_iterator(dir))
-        ::lchown(entry.path().c_str(), kUnprivilegedId, kUnprivilegedId);
+    const auto give = [](const std::string& path) {
+        if (::lchown(path.c_str(), kUnprivilegedId, kUnprivilegedId) != 0)
+            throw std::runtime_error("cannot give " + path + " away");
+    };
+    give(dir);
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) give(entry.path().string());
 }
 
 std::string RunUnprivileged(const std::function<std::string()>& body, long fileSizeLimit) {

@@ -13,7 +13,11 @@
 #include <memory>
 
 #include "core/DesktopLauncher.h"
+#include "journal/JournalFile.h"
+#include "journal/LaunchJournal.h"
+#include "journal/StartedRuns.h"
 #include "tests/support/GenericDesktop.h"
+#include "tests/support/ScheduleTables.h"
 #include "tests/ui/FormFixture.h"
 #include "ui/DocumentApplications.h"
 #include "ui/WindowLauncher.h"
@@ -56,6 +60,7 @@ private slots:
     void cleanupTestCase();
     void dueDocumentStartsOnceWhenTheAnswerComes();
     void launchStillWaitingAtTheEndIsMade();
+    void waitingLaunchCountsAsStartedForAnotherScheduler();
     void windowAndCheckAgree();
 
 private:
@@ -176,6 +181,44 @@ void DocumentLaunchTest::launchStillWaitingAtTheEndIsMade() {
     }
     QCOMPARE(watch.rows, QList<int>{1});
     QTRY_VERIFY_WITH_TIMEOUT(Opened().contains(document), 20000);
+    QFile::remove(dir_->filePath("slow"));
+}
+
+// A due document waiting for its answer is on record at once: a scheduler taking over
+// meanwhile finds its run started (not yet confirmed) and skips it; its open line follows
+// once the answer came.
+void DocumentLaunchTest::waitingLaunchCountsAsStartedForAnotherScheduler() {
+    Document(QStringLiteral("slow"), {});
+    const QString document = Document(QStringLiteral("Wartet.txt"), "Wartet\n");
+    const std::string journalPath = dir_->filePath("Warten.cfg.journal").toStdString();
+    tarvimo::TManualClock clock(*tarvimo::EncodeDate(2002, 1, 1));
+    const std::int64_t dueMs = clock.CurrentMilliseconds() - 500;
+    auto journal = std::make_shared<tarvimo::TLaunchJournal>(journalPath);
+    tarvimo::TDesktopLauncher desktop;
+    desktop.SetJournal(journal, &clock);
+    desktop.SetDocumentQuestion(
+        [](const std::string& path) { return DocumentApplications().Known(path).value_or(false); });
+    const tarvimo::TScheduleTable table = tarvimo::test::ScheduleWithRows(
+        {{"", "Wartet", document.toStdString(), "01.01.2002 00:00", kEveryDay, ""}});
+    const auto startedBefore = [&] {
+        tarvimo::TJournalStartedRuns runs(journalPath);  // another scheduler, reading the journal afresh
+        return runs.StartedBefore(table, tarvimo::ResolveColumns(table), 1, dueMs);
+    };
+    {
+        TWindowLauncher launcher(desktop, DocumentApplications());
+        QVERIFY(launcher.LaunchRow({1, dueMs, "Wartet", {}}, document.toStdString(), {}));
+        QCOMPARE(launcher.Waiting(), 1);
+        const auto waiting = startedBefore();
+        QVERIFY(waiting.has_value());
+        QVERIFY(!waiting->confirmed);
+        QTRY_COMPARE_WITH_TIMEOUT(launcher.Waiting(), 0, 20000);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(Opened().contains(document), 20000);
+    QVERIFY(journal->Flush(std::chrono::milliseconds(5000)));
+    const auto opened = startedBefore();
+    QVERIFY(opened.has_value());
+    QVERIFY(opened->confirmed);
+    desktop.SetJournal(nullptr, nullptr);
     QFile::remove(dir_->filePath("slow"));
 }
 

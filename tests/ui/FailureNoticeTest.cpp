@@ -49,6 +49,7 @@ private slots:
     void failuresTogetherMakeOneNoticeThatReplacesTheLast();
     void manyFailuresOrLongNamesMakeAShortNotice();
     void missedRunsGatherIntoANoticeOfTheirOwn();
+    void missedRunsAndFailuresEachReplaceOnlyTheirOwnNotice();
     void clickOnOurNoticeAsksForTheWindow();
     void bodyIsEscapedOnlyForAServiceThatReadsMarkup();
     void withoutServiceNothingIsSentAndNothingWaits();
@@ -109,6 +110,36 @@ void FailureNoticeTest::missedRunsGatherIntoANoticeOfTheirOwn() {
     QCOMPARE(sent.actions.mid(2), (QStringList{"history", "Verlauf anzeigen"}));
     QCOMPARE(TFailureNotice::MissedTitle({QStringLiteral("Sicherung")}, 1),
              QStringLiteral("1 Lauf verpasst: Sicherung"));
+}
+
+// Runs missed at the start and a failure a moment later: both stay on screen, and each
+// later notice replaces the one of its own kind.
+void FailureNoticeTest::missedRunsAndFailuresEachReplaceOnlyTheirOwnNotice() {
+    recorder_.received.clear();
+    TFailureNotice notice([] { return nullptr; });
+    notice.AddMissed(QStringLiteral("Sicherung"),
+                     QString::fromUtf8("1 Lauf verpasst, 04.01.2027 07:00:00: Tarvimo lief nicht"), 1);
+    notice.Add(QStringLiteral("Bericht"), QStringLiteral("/usr/bin/bericht beendet mit 1"));
+    notice.Flush();
+    QTRY_COMPARE(recorder_.received.size(), 2);
+    QTest::qWait(100);  // the service's answers with the notices' ids arrive
+    const uint missedId = 100 + 1, failedId = 100 + 2;
+    QCOMPARE(recorder_.received.at(0).summary, QString::fromUtf8("1 Lauf verpasst: Sicherung"));
+    QCOMPARE(recorder_.received.at(1).summary, QStringLiteral("Tarvimo: Bericht"));
+    QCOMPARE(recorder_.received.at(1).replaces, 0u);
+
+    notice.Add(QStringLiteral("Bericht"), QStringLiteral("/usr/bin/bericht beendet mit 2"));
+    notice.Flush();
+    QTRY_COMPARE(recorder_.received.size(), 3);
+    QCOMPARE(recorder_.received.last().replaces, failedId);
+    QTest::qWait(100);
+    notice.AddMissed(QStringLiteral("Sicherung"),
+                     QString::fromUtf8("2 Läufe verpasst, 04.01.2027 08:00:00 bis 04.01.2027 08:01:00: "
+                                       "Rechner schlief oder Tarvimo war angehalten"),
+                     2);
+    notice.Flush();
+    QTRY_COMPARE(recorder_.received.size(), 4);
+    QCOMPARE(recorder_.received.last().replaces, missedId);
 }
 
 void FailureNoticeTest::failuresTogetherMakeOneNoticeThatReplacesTheLast() {
