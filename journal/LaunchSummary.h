@@ -15,7 +15,8 @@ namespace tarvimo {
 // "Zuletzt gestartet …, konnte nicht gestartet werden: Datei nicht gefunden",
 // "läuft seit 08:00:00" (with the date when it started on another day than `nowMs`);
 // a row run now says so behind its time: "Zuletzt gestartet 16.12.2026 08:00:00 (jetzt
-// gestartet), beendet mit 0 nach 3 s", "läuft seit 08:00:00 (jetzt gestartet)".
+// gestartet), beendet mit 0 nach 3 s", "läuft seit 08:00:00 (jetzt gestartet)"; a missed
+// run made up says "(nachgeholt)", a retry "(Wiederholung)".
 // `last` is the row's newest event: its start, its failed start or its end.
 std::string LastLaunchText(const TLaunchEvent& last, std::int64_t nowMs);
 
