@@ -139,10 +139,22 @@ def run(session, work):
     # compositor's close leaves it, and the program runs on.
     if shutil.which("wtype"):
         wait_for("the window to have the focus", lambda: main_view(session).get("focused"), 10)
-        assert session.run("wtype", "-M", "ctrl", "-M", "shift", "o", "-m", "shift", "-m", "ctrl").returncode == 0
-        options = wait_for("the run options dialog on the screen",
-                           lambda: [v for v in ours(session) if v.get("name") == OPTIONS_TITLE and v.get("visible")],
-                           10)
+        def options_shown():
+            return [v for v in ours(session) if v.get("name") == OPTIONS_TITLE and v.get("visible")]
+
+        # A virtual keyboard is new to the window at each call, and a key sent at once
+        # after its keymap may be lost: wtype waits before it types, and the key is typed
+        # again until the dialog shows (a second press while it is open is dropped).
+        options = None
+        for _ in range(5):
+            assert session.run("wtype", "-s", "300", "-M", "ctrl", "-M", "shift", "-s", "100", "-P", "o", "-s", "100",
+                               "-p", "o", "-m", "shift", "-m", "ctrl").returncode == 0
+            try:
+                options = wait_for("the run options dialog on the screen", options_shown, 3)
+                break
+            except AssertionError:
+                pass
+        assert options, "Strg+Umschalt+O opened no run options dialog"
         assert set_parents(log) == 1, "the run options dialog is no child of the main window"
         print("Strg+Umschalt+O opened the run options dialog as a child window:", options[0]["rect"])
         session.screenshot(work, "tarvimo-wayland-run-options.png")
