@@ -126,13 +126,8 @@ TCellVerdict TScheduleDocument::SetCycle(int row, std::string_view cycle) {
 TCellVerdict TScheduleDocument::SetRunOptions(int row, std::string_view text) {
     RequireCell(scMarker, row);
     const TCellVerdict verdict = CheckCellContent(text);
-    if (!verdict.Fits()) return verdict;
-    int column = ResolveColumns(table_).options;
-    if (column < 0) {
-        if (IsBlankText(text)) return verdict;
-        column = EnsureOptionsColumn(table_);
-    }
-    return SetCell(column, row, text);
+    if (verdict.Fits() && WriteRowRunOptions(table_, row, text)) MarkModified();
+    return verdict;
 }
 
 void TScheduleDocument::RequireCell(int col, int row) const {
