@@ -41,6 +41,7 @@
 #include "journal/LaunchJournal.h"
 #include "journal/LaunchSummary.h"
 #include "journal/MissedRuns.h"
+#include "journal/RunningRuns.h"
 #include "journal/StartedRuns.h"
 #include "storage/FileError.h"
 #include "storage/ScheduleSession.h"
@@ -213,7 +214,9 @@ int TRunCommand::Run() {
     auto journal = std::make_shared<TLaunchJournal>(JournalPathFor(document.Session().Path()));
     TJournalNews journalNews(*journal, wake);
     TDesktopLauncher desktopLauncher;
-    desktopLauncher.SetJournal(journal, &clock, TLaunchTrigger::CommandLine);
+    // What still runs is kept on the launches' way to the journal (rows run once at a time).
+    auto runningRuns = std::make_shared<TRunningRuns>(journal);
+    desktopLauncher.SetJournal(runningRuns, &clock, TLaunchTrigger::CommandLine);
     // Read before this run writes a line: the last one tells since when nothing ran.
     TMissJournal missJournal(journal, clock, TLaunchTrigger::CommandLine, LastJournalTime(journal->Path()));
     TStatusPanels panels;
@@ -224,7 +227,7 @@ int TRunCommand::Run() {
     TTickWatch watch(table);
     TSchedulerTick tick(table, clock, desktopLauncher, panels);
     // A run the window (or a run before this one) started is not started again.
-    TJournalStartedRuns startedRuns(journal->Path());
+    TJournalStartedRuns startedRuns(journal->Path(), runningRuns.get());
     tick.SetStartedRuns(&startedRuns);
     // No window and no cell editor: nothing to hold off for.
     tick.HoldOffTicks = 0;

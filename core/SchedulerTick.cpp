@@ -159,8 +159,18 @@ void TSchedulerTick::HandleRow(int row, const TColumnMap& columns, const TTickSt
         WriteNextRun(columns.nextRun, row, valueMs);
         const std::string writtenNextRun = table_.GetCell(columns.nextRun, row);
         const TRowLaunch launch = RowLaunchOf(table_, columns, row);
+        std::string reason;
         if (startedBefore) {
-            const std::string reason = AlreadyStartedReason(*startedBefore);
+            reason = AlreadyStartedReason(*startedBefore);
+        } else if (launch.options.single && startedRuns_) {
+            try {
+                if (const auto running = startedRuns_->StillRunning(table_, columns, row))
+                    reason = StillRunningReason(*running);
+            } catch (...) {
+                // Unknown is not running: the launch goes ahead.
+            }
+        }
+        if (!reason.empty()) {
             try {
                 launcher_.SkipRow({row, state.parsedMs, launch.description}, launch.program,
                                   launch.parameters, reason);

@@ -77,7 +77,8 @@ public:
     std::int32_t HoldOffTicks = 3;
 
     // Asked before each launch whether the run was started already (by another scheduler
-    // of this file): such a row is not launched but rolled forward all the same, reported
+    // of this file), and for a row whose options say "Einzeln" whether its previous run
+    // still runs: such a row is not launched but rolled forward all the same, reported
     // as Skipped and handed to the launcher's SkipRow. Null: every due row is launched.
     void SetStartedRuns(TStartedRuns* startedRuns) { startedRuns_ = startedRuns; }
 

@@ -279,10 +279,13 @@ void TForm1::TakeMissed(const tarvimo::TTickOutcome& outcome) {
 // the tool tips of its marker and program cells and gives notice of failures.
 void TForm1::ConnectJournal() {
     journal_ = std::make_shared<tarvimo::TLaunchJournal>(tarvimo::JournalPathFor(document_.Session().Path()));
-    desktopLauncher_.SetJournal(journal_, &clock_);
+    // The launches pass what still runs on their way to the journal, for rows that run
+    // only once at a time.
+    runningRuns_ = std::make_shared<tarvimo::TRunningRuns>(journal_);
+    desktopLauncher_.SetJournal(runningRuns_, &clock_);
     // A run another scheduler of this file (or this window before a restart) started is
     // not started again, whatever the file still says of it.
-    startedRuns_ = std::make_unique<tarvimo::TJournalStartedRuns>(journal_->Path());
+    startedRuns_ = std::make_unique<tarvimo::TJournalStartedRuns>(journal_->Path(), runningRuns_.get());
     tick_.SetStartedRuns(startedRuns_.get());
     desktopLauncher_.SetDocumentQuestion(WindowHasApplicationFor);
     if (auto* window = dynamic_cast<TWindowLauncher*>(&launcher_)) {
