@@ -128,6 +128,12 @@ std::string MissedText(const TLaunchEvent& miss) {
     return text + ": " + miss.reason;
 }
 
+std::string LastSkippedText(const TLaunchEvent& skip) {
+    return U("Zuletzt \xFC"
+             "bersprungen ") +
+           LaunchTimeText(skip.dueMs > 0 ? skip.dueMs : skip.timeMs) + ": " + skip.reason;
+}
+
 std::string LastMissedText(const TLaunchEvent& miss) {
     return "Zuletzt verpasst " + LaunchTimeText(miss.lastDueMs) + " (" + RunsText(miss.missedCount) +
            "): " + miss.reason;

@@ -43,6 +43,10 @@ std::string MissedText(const TLaunchEvent& miss);
 // (12 Läufe): Tarvimo lief nicht (seit …)".
 std::string LastMissedText(const TLaunchEvent& miss);
 
+// The tool tip's line of a run skipped while the row's previous run still ran: "Zuletzt
+// übersprungen 03.01.2027 08:11:00: läuft noch (gestartet um …)", at the run it skipped.
+std::string LastSkippedText(const TLaunchEvent& skip);
+
 // What started a launch: "Zeitplan", "Sofort", "Kommandozeile", "Jetzt gestartet".
 std::string TriggerWords(TLaunchTrigger trigger);
 
