@@ -130,6 +130,12 @@ std::string MissedText(const TLaunchEvent& miss) {
     return text + ": " + miss.reason;
 }
 
+std::string LastSkippedText(const TLaunchEvent& skip) {
+    return U("Zuletzt \xFC"
+             "bersprungen ") +
+           LaunchTimeText(skip.dueMs > 0 ? skip.dueMs : skip.timeMs) + ": " + skip.reason;
+}
+
 std::string LastMissedText(const TLaunchEvent& miss) {
     return "Zuletzt verpasst " + LaunchTimeText(miss.lastDueMs) + " (" + RunsText(miss.missedCount) +
            "): " + miss.reason;
@@ -172,9 +178,27 @@ std::optional<std::string> FailureText(const TLaunchEvent& event) {
     return EndText(event);
 }
 
+namespace {
+
+std::string TriggerMark(TLaunchTrigger trigger) {
+    switch (trigger) {
+        case TLaunchTrigger::RunNow:
+            return " (jetzt gestartet)";
+        case TLaunchTrigger::CatchUp:
+            return " (nachgeholt)";
+        case TLaunchTrigger::Retry:
+            return " (Wiederholung)";
+        default:
+            return "";
+    }
+}
+
+}  // namespace
+
 std::string LastLaunchText(const TLaunchEvent& last, std::int64_t nowMs) {
-    // A run now looks like the scheduled one it copies; the row says it was not.
-    const std::string byHand = last.trigger == TLaunchTrigger::RunNow ? " (jetzt gestartet)" : "";
+    // A run now, a missed run made up and a retry look like the scheduled run they copy;
+    // the row says which they were.
+    const std::string byHand = TriggerMark(last.trigger);
     if (last.kind == TLaunchEventKind::Started || last.kind == TLaunchEventKind::Opened) {
         const std::string since =
             SameDay(last.startMs, nowMs) ? ClockText(last.startMs) : LaunchTimeText(last.startMs);

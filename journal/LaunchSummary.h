@@ -15,7 +15,8 @@ namespace tarvimo {
 // "Zuletzt gestartet …, konnte nicht gestartet werden: Datei nicht gefunden",
 // "läuft seit 08:00:00" (with the date when it started on another day than `nowMs`);
 // a row run now says so behind its time: "Zuletzt gestartet 16.12.2026 08:00:00 (jetzt
-// gestartet), beendet mit 0 nach 3 s", "läuft seit 08:00:00 (jetzt gestartet)".
+// gestartet), beendet mit 0 nach 3 s", "läuft seit 08:00:00 (jetzt gestartet)"; a missed
+// run made up says "(nachgeholt)", a retry "(Wiederholung)".
 // `last` is the row's newest event: its start, its failed start or its end.
 std::string LastLaunchText(const TLaunchEvent& last, std::int64_t nowMs);
 
@@ -41,6 +42,10 @@ std::string MissedText(const TLaunchEvent& miss);
 // The tool tip's line of a row's newest miss: "Zuletzt verpasst 03.01.2027 08:11:00
 // (12 Läufe): Tarvimo lief nicht (seit …)".
 std::string LastMissedText(const TLaunchEvent& miss);
+
+// The tool tip's line of a run skipped while the row's previous run still ran: "Zuletzt
+// übersprungen 03.01.2027 08:11:00: läuft noch (gestartet um …)", at the run it skipped.
+std::string LastSkippedText(const TLaunchEvent& skip);
 
 // What started a launch: "Zeitplan", "Sofort", "Kommandozeile", "Jetzt gestartet".
 std::string TriggerWords(TLaunchTrigger trigger);

@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   xdg-utils shared-mime-info desktop-file-utils file
   xvfb openbox trayer xdotool x11-utils imagemagick fonts-dejavu-core
-  qt6-wayland sway grim python3-dbus python3-gi
+  qt6-wayland sway grim wtype python3-dbus python3-gi
   libwayland-dev wayland-protocols qt6-base-private-dev  # the window's Wayland activation
   libxcb1-dev  # the end of a later start's X11 startup notification
   clang-14 libfuzzer-14-dev libclang-rt-14-dev

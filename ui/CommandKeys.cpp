@@ -29,6 +29,8 @@ QList<QKeySequence> CommandKeys(TCommand command) {
             return {QKeySequence(Qt::CTRL | Qt::Key_M)};
         case TCommand::ChooseProgram:
             return {QKeySequence(Qt::CTRL | Qt::Key_O)};
+        case TCommand::RunOptions:
+            return {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)};
     }
     return {};
 }

@@ -26,6 +26,7 @@ enum class TCommand {
     RowHistory,
     RowSwitch,
     ChooseProgram,
+    RunOptions,  // "Optionen…": the row's run options in their dialog
 };
 
 inline constexpr TCommand kCommands[] = {
@@ -33,6 +34,7 @@ inline constexpr TCommand kCommands[] = {
     TCommand::AddRow,     TCommand::RunNow,    TCommand::SchedulerSwitch,
     TCommand::Help,       TCommand::History,   TCommand::RowRunNow,
     TCommand::RowHistory, TCommand::RowSwitch, TCommand::ChooseProgram,
+    TCommand::RunOptions,
 };
 
 // The command's keys, the one its hint names first.

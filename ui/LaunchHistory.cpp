@@ -11,6 +11,7 @@
 #include "core/RunOptions.h"
 #include "core/ScheduleRow.h"
 #include "core/ScheduleTable.h"
+#include "core/StartedRuns.h"
 #include "journal/JournalFile.h"
 #include "journal/LaunchJournal.h"
 #include "journal/LaunchSummary.h"
@@ -80,11 +81,14 @@ std::string TLaunchHistory::Key(std::string_view programUtf8, std::string_view d
 }
 
 void TLaunchHistory::Apply(const TLaunchEvent& event, bool live) {
-    // A run skipped as started already is no launch: the row's last one stays the start.
-    if (event.kind == TLaunchEventKind::Skipped) return;
+    // A skipped run is no launch: the row's last one stays the start. One skipped as started
+    // already (by another scheduler) says nothing the row's last launch does not; one
+    // skipped while the previous run still runs is the row's "Einzeln", kept like a miss.
+    const bool skipped = event.kind == TLaunchEventKind::Skipped;
+    if (skipped && !event.reason.starts_with(kStillRunning)) return;
     const std::string key = Key(event.program, event.description);
     const bool missed = event.kind == TLaunchEventKind::Missed;
-    std::vector<TLaunchEvent>& kept = (missed ? lastMissed_ : last_)[key];
+    std::vector<TLaunchEvent>& kept = (skipped ? lastSkipped_ : missed ? lastMissed_ : last_)[key];
     const bool atOnce = event.trigger == TLaunchTrigger::Button;
     const auto same = std::find_if(kept.begin(), kept.end(), [&](const TLaunchEvent& other) {
         return other.row == event.row && (other.trigger == TLaunchTrigger::Button) == atOnce &&
@@ -92,7 +96,7 @@ void TLaunchHistory::Apply(const TLaunchEvent& event, bool live) {
     });
     if (same == kept.end()) {
         kept.push_back(event);
-    } else if (missed ? same->timeMs <= event.timeMs : same->startMs <= event.startMs) {
+    } else if (missed || skipped ? same->timeMs <= event.timeMs : same->startMs <= event.startMs) {
         *same = event;
     } else {
         return;  // events read from the file may arrive after newer ones from the journal itself
@@ -119,6 +123,11 @@ const TLaunchEvent* TLaunchHistory::LastFor(const TScheduleTable& table, const T
 const TLaunchEvent* TLaunchHistory::LastMissedFor(const TScheduleTable& table, const TColumnMap& columns,
                                                   int row) const {
     return NewestIn(lastMissed_, table, columns, row);
+}
+
+const TLaunchEvent* TLaunchHistory::LastSkippedFor(const TScheduleTable& table, const TColumnMap& columns,
+                                                   int row) const {
+    return NewestIn(lastSkipped_, table, columns, row);
 }
 
 const TLaunchEvent* TLaunchHistory::NewestIn(const TKept& kept, const TScheduleTable& table,
@@ -163,9 +172,16 @@ QString TLaunchHistory::ToolTip(const TScheduleTable& table, int row) const {
             }
         }
     }
-    if (const TLaunchEvent* last = LastFor(table, columns, row)) {
+    const TLaunchEvent* last = LastFor(table, columns, row);
+    if (last) {
         if (!text.empty()) text += '\n';
         text += LastLaunchText(*last, clock_.CurrentMilliseconds());
+    }
+    // A skip tells of the run it was skipped for; a launch since has the say.
+    if (const TLaunchEvent* skipped = LastSkippedFor(table, columns, row);
+        skipped && (!last || skipped->timeMs > last->startMs)) {
+        if (!text.empty()) text += '\n';
+        text += LastSkippedText(*skipped);
     }
     if (const TLaunchEvent* missed = LastMissedFor(table, columns, row)) {
         if (!text.empty()) text += '\n';

@@ -40,6 +40,9 @@ public:
     // The newest miss line of the row (by the same rule), or null.
     const tarvimo::TLaunchEvent* LastMissedFor(const tarvimo::TScheduleTable& table,
                                                const tarvimo::TColumnMap& columns, int row) const;
+    // The newest run skipped while the row's previous run still ran ("Einzeln"), or null.
+    const tarvimo::TLaunchEvent* LastSkippedFor(const tarvimo::TScheduleTable& table,
+                                                const tarvimo::TColumnMap& columns, int row) const;
 
     // The tool tip of a row's marker, program and options cells: why it never runs, the
     // run options it cannot read, how its last launch went, and its last missed run;
@@ -72,5 +75,6 @@ private:
     // Misses apart: a miss is no launch, and the tool tip names both.
     TKept last_;
     TKept lastMissed_;
+    TKept lastSkipped_;
     std::unordered_map<std::string, std::int64_t> lastNotice_;  // the minute of each row's last notice
 };

@@ -16,6 +16,7 @@
 #include "ui/ProgramRows.h"
 #include "ui/RunHandler.h"
 #include "ui/RunNow.h"
+#include "ui/RunOptionsDialog.h"
 #include "ui/ScheduleModel.h"
 #include "ui/TableEdits.h"
 #include "ui/grid/SortGrid.h"
@@ -37,6 +38,7 @@ TRowActions::TRowActions(QWidget& window, TSortGrid& grid, TTableEdits& edits, t
         {TCommand::RowHistory, &TRowActions::ShowRowHistory},
         {TCommand::RowSwitch, &TRowActions::SwitchRow},
         {TCommand::ChooseProgram, &TRowActions::ChooseProgram},
+        {TCommand::RunOptions, &TRowActions::EditRunOptions},
     };
     for (const auto& [command, run] : keys) {
         for (const QKeySequence& key : CommandKeys(command)) {
@@ -71,8 +73,9 @@ bool TRowActions::eventFilter(QObject* watched, QEvent* event) {
     const QModelIndex cell = grid->indexAt(request->pos());
     if (!cell.isValid()) return true;
     const int col = grid->GridModel()->GridCol(cell), row = grid->GridModel()->GridRow(cell);
-    // A press in the "Zyklus" column opens the cycle dialog, with every button.
-    if (edits_.Table().GetCell(col, 0) == tarvimo::kCaptionCycle) return true;
+    // A press in the "Zyklus" or "Optionen" column opens its dialog, with every button.
+    const std::string caption = edits_.Table().GetCell(col, 0);
+    if (caption == tarvimo::kCaptionCycle || caption == tarvimo::kCaptionOptions) return true;
     RunHandler([&] { OpenMenu(col, row, request->globalPos()); });
     return true;
 }
@@ -124,6 +127,7 @@ void TRowActions::OpenMenu(int col, int row, const QPoint& globalPos) {
         [this](int at) { SwitchRow(at); });
     add(QStringLiteral("&Programm w\u00e4hlen\u2026"), TCommand::ChooseProgram,
         [this](int at) { ChooseProgram(at); });
+    add(QStringLiteral("&Optionen\u2026"), TCommand::RunOptions, [this](int at) { EditRunOptions(at); });
     menu->popup(globalPos);
 }
 
@@ -173,6 +177,17 @@ void TRowActions::ChooseProgram(int row) {
         [this, row](const QString& path) { RunHandler([&] { SetProgram(row, path); }); },
         Qt::QueuedConnection);
     dialog->open();
+}
+
+void TRowActions::EditRunOptions(int row) {
+    if ((runOptions_ != nullptr && runOptions_->isVisible()) || row < 1 || row >= edits_.Table().RowCount())
+        return;
+    grid_.HideEditor();
+    if (!runOptions_) runOptions_ = new TRunOptionsDialog(&window_);
+    const int col = tarvimo::ResolveColumns(edits_.Table()).options;
+    const std::string cell = col < 0 ? std::string() : edits_.Table().GetCell(col, row);
+    const std::optional<std::string> options = runOptions_->EditOptions(cell);
+    if (options && *options != cell && row < edits_.Table().RowCount()) edits_.SetRunOptions(row, *options);
 }
 
 void TRowActions::SetProgram(int row, const QString& path) {

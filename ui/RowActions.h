@@ -1,10 +1,10 @@
 #pragma once
 // The row's commands at hand: a context menu on the grid's data cells ("Jetzt ausführen",
-// "Verlauf…", "Einschalten"/"Ausschalten", "Programm wählen…"), opened by the right button
-// outside the marker and "Zyklus" columns (whose presses toggle the row and open the cycle
-// dialog) and by the menu key or Shift+F10 on the current cell; each command's key
-// (ui/CommandKeys.h) on the current row; and the history window, for one row or, with
-// Ctrl+H, for all.
+// "Verlauf…", "Einschalten"/"Ausschalten", "Programm wählen…", "Optionen…"), opened by the
+// right button outside the marker, "Zyklus" and "Optionen" columns (whose presses toggle
+// the row and open the cycle and the run options dialog) and by the menu key or Shift+F10
+// on the current cell; each command's key (ui/CommandKeys.h) on the current row; the
+// history window, for one row or, with Ctrl+H, for all; and the run options dialog.
 
 #include <QObject>
 #include <QPoint>
@@ -13,6 +13,7 @@
 class QMenu;
 class QWidget;
 class THistoryDialog;
+class TRunOptionsDialog;
 class TSortGrid;
 class TTableEdits;
 
@@ -45,9 +46,14 @@ public:
     // A file dialog whose choice goes into the row's "Programm" cell as typing would put
     // it there, checked as a typed program is.
     void ChooseProgram(int row);
+    // "Optionen…" and a press on an "Optionen" cell: the row's run options in their
+    // dialog, written back on OK only (the column made when the row is the first to have
+    // any). A second call while the dialog is open is dropped.
+    void EditRunOptions(int row);
 
     // Made at first use; null before.
     THistoryDialog* History() const { return history_; }
+    TRunOptionsDialog* RunOptions() const { return runOptions_; }
 
 signals:
     // "Jetzt ausführen" could not start the row's program; the journal has the reason.
@@ -66,4 +72,5 @@ private:
     tarvimo::TLauncher& launcher_;
     std::string journalPath_;
     THistoryDialog* history_ = nullptr;
+    TRunOptionsDialog* runOptions_ = nullptr;
 };

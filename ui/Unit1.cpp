@@ -230,6 +230,10 @@ void TForm1::CreateHelpers() {
     // As the tick words a launch that failed.
     connect(RowActions, &TRowActions::runFailed, this,
             [this](int row) { status_->SetStatusText(1, tarvimo::LaunchFailedMessage(row)); });
+    // Queued as the cycle cell's press is.
+    connect(
+        this, &TForm1::optionsCellPressed, RowActions,
+        [this](int row) { RunHandler([&] { RowActions->EditRunOptions(row); }); }, Qt::QueuedConnection);
     connect(failureNotice_, &TFailureNotice::historyRequested, RowActions,
             [this] { RunHandler([this] { RowActions->ShowAllHistory(0); }); });
     // Rows made from dropped files.
@@ -735,6 +739,7 @@ void TForm1::StringGrid1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int co
         return;
     }
     if (row >= 1 && CaptionIs(col, tarvimo::kCaptionCycle)) emit cycleCellPressed(col, row);
+    if (row >= 1 && CaptionIs(col, tarvimo::kCaptionOptions)) emit optionsCellPressed(row);
 }
 
 void TForm1::StringGrid1GetCellFormat(int col, int, bool& defaultDrawing) {

@@ -108,6 +108,8 @@ public:
 signals:
     // A press of any button on a data cell of the column captioned "Zyklus".
     void cycleCellPressed(int col, int row);
+    // A press of any button on a data cell of the column captioned "Optionen".
+    void optionsCellPressed(int row);
     // The close query let the window close: the program ends.
     void formClosed();
 

@@ -36,6 +36,7 @@ ROW = b"#\tAufgabe f\xfcr B\xfcro\t/bin/true\t14.12.2030 13:05\t1 Tage Montag\t-
 EVERY_DAY = b"1 Tage Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag"
 DUE = (b"\tUmgebung\t%s\t%s\t" + EVERY_DAY + b"\t\r\n\tFehlt\t/nonexistent/fehlt\t%s\t" + EVERY_DAY + b"\t\r\n")
 HISTORY_TITLE = "Verlauf \u2013 Tarvimo"
+OPTIONS_TITLE = "Ausf\u00fchrungsoptionen"
 
 
 def main():
@@ -87,6 +88,11 @@ def read(path):
         return f.read()
 
 
+def set_parents(log):
+    """How many of the program's windows it made a child of another."""
+    return len(re.findall(r"xdg_toplevel@\d+\.set_parent\(xdg_toplevel@\d+\)", read(log)))
+
+
 def activated_with(log, token):
     """The program asked the compositor to activate one of its surfaces with this token."""
     return re.search(r'xdg_activation_v1@\d+\.activate\("%s", wl_surface@\d+\)' % re.escape(token), read(log))
@@ -127,6 +133,36 @@ def run(session, work):
     assert "XDG_ACTIVATION_TOKEN" not in child and "DESKTOP_STARTUP_ID" not in child, child
     print("a program it starts inherits neither the token nor the startup id")
     session.screenshot(work, "tarvimo-wayland.png")
+
+    # The current row's run options (Strg+Umschalt+O, typed through the compositor's
+    # virtual keyboard) open their dialog as a child window of the main one; the
+    # compositor's close leaves it, and the program runs on.
+    if shutil.which("wtype"):
+        wait_for("the window to have the focus", lambda: main_view(session).get("focused"), 10)
+        def options_shown():
+            return [v for v in ours(session) if v.get("name") == OPTIONS_TITLE and v.get("visible")]
+
+        # A virtual keyboard is new to the window at each call, and a key sent at once
+        # after its keymap may be lost: wtype waits before it types, and the key is typed
+        # again until the dialog shows (a second press while it is open is dropped).
+        options = None
+        for _ in range(5):
+            assert session.run("wtype", "-s", "300", "-M", "ctrl", "-M", "shift", "-s", "100", "-P", "o", "-s", "100",
+                               "-p", "o", "-m", "shift", "-m", "ctrl").returncode == 0
+            try:
+                options = wait_for("the run options dialog on the screen", options_shown, 3)
+                break
+            except AssertionError:
+                pass
+        assert options, "Strg+Umschalt+O opened no run options dialog"
+        assert set_parents(log) == 1, "the run options dialog is no child of the main window"
+        print("Strg+Umschalt+O opened the run options dialog as a child window:", options[0]["rect"])
+        session.screenshot(work, "tarvimo-wayland-run-options.png")
+        assert session.msg("[title=\"%s\"]" % OPTIONS_TITLE, "kill").returncode == 0
+        wait_for("the run options dialog to close", lambda: len(ours(session)) == 1, 10)
+        assert tarvimo.poll() is None, "closing the run options dialog ended the program"
+    else:
+        print("wtype is not installed: the run options dialog is not tried")
 
     # The compositor's close request is refused: program and window stay.
     assert session.msg("[app_id=%s]" % APP_ID, "kill").returncode == 0
@@ -172,13 +208,13 @@ def run(session, work):
     print("a click on the notice brought the window forward with the service's token")
     session.msg("workspace", "2")
     wait_for("the window to leave the screen", lambda: not main_view(session).get("visible"), 10)
+    parents = set_parents(log)
     notices.send_signal(signal.SIGUSR2)
     history = wait_for("the history window on the screen",
                        lambda: [v for v in ours(session) if v.get("name") == HISTORY_TITLE and v.get("visible")], 10)
     view = main_view(session)
     assert view.get("visible"), "the window did not come forward with its history"
-    assert re.search(r"xdg_toplevel@\d+\.set_parent\(xdg_toplevel@\d+\)", read(log)), \
-        "the history window is no child of the main window"
+    assert set_parents(log) > parents, "the history window is no child of the main window"
     print("\"Verlauf anzeigen\" brought the window forward and opened the history as its child:", history[0]["rect"])
     session.screenshot(work, "tarvimo-wayland-history.png")
     assert session.msg("[title=\"%s\"]" % HISTORY_TITLE, "kill").returncode == 0

@@ -2,7 +2,8 @@
 """The built window program in a real X server with a window manager: the window shows
 with its title and ends the startup notification of its start, and a second start that
 hands over to it has its own ended too (the messages seen on the root window); Alt+F4 and the window manager's close do not close it, and the status bar
-then says how the program ends (read as a screen reader reads it); a box the program asks
+then says how the program ends (read as a screen reader reads it); the row's run options
+open in their dialog and Escape leaves it; a box the program asks
 is a dialog transient for the main window and centred on it; SIGTERM ends it through the
 close query; moved and resized, it comes back where it was at the next start, the same at
 every start after. Starts and stops Xvfb, openbox and the buses itself.
@@ -98,6 +99,19 @@ def main():
         assert status == REFUSED, "status bar after Alt+F4: %r" % status
         print("Alt+F4 refused; the status bar says:", status)
         screenshot(display, work, "tarvimo-window.png")
+
+        # The current row's run options (Strg+Umschalt+O): a dialog of the window, titled as
+        # it is; Escape leaves it and the schedule as they were.
+        xdotool(env, "key", "--clearmodifiers", "ctrl+shift+o")
+        options = wait_for("the run options dialog", lambda: window_named(env, "Ausf\u00fchrungsoptionen"), 10)
+        time.sleep(0.5)
+        kind = run(env, "xprop", "-id", options, "_NET_WM_WINDOW_TYPE").stdout
+        assert "_NET_WM_WINDOW_TYPE_DIALOG" in kind, kind
+        print("run options dialog:", geometry(env, options))
+        screenshot(display, work, "tarvimo-run-options.png")
+        xdotool(env, "key", "--clearmodifiers", "Escape")
+        wait_for("the run options dialog to close",
+                 lambda: not window_named(env, "Ausf\u00fchrungsoptionen"), 10)
 
         xdotool(env, "windowsize", "--sync", win, "700", "500")
         xdotool(env, "windowmove", "--sync", win, "100", "80")

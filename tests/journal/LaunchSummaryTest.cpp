@@ -23,10 +23,14 @@ TLaunchEvent Event(TLaunchEventKind kind, std::int64_t startMs) {
     return event;
 }
 
-// A row run now, rather than by its schedule.
-TLaunchEvent RunNow(TLaunchEvent event) {
-    event.trigger = TLaunchTrigger::RunNow;
+// A row run now, rather than by its schedule; or by its options.
+TLaunchEvent By(TLaunchTrigger trigger, TLaunchEvent event) {
+    event.trigger = trigger;
     return event;
+}
+
+TLaunchEvent RunNow(TLaunchEvent event) {
+    return By(TLaunchTrigger::RunNow, std::move(event));
 }
 
 TLaunchEvent Ended(int exitCode, int signal, std::int64_t durationMs, bool viaOpener = false) {
@@ -92,6 +96,15 @@ TEST(LaunchSummary, LastLaunchTexts) {
          "nicht gefunden"},
         {RunNow(Event(TLaunchEventKind::Started, Ms(16, 8, 0, 0))), now,
          "l\xC3\xA4uft seit 08:00:00 (jetzt gestartet)"},
+        {By(TLaunchTrigger::CatchUp, Ended(0, 0, 3400)), now,
+         "Zuletzt gestartet 16.12.2026 08:00:00 (nachgeholt), beendet mit 0 nach 3 s"},
+        {By(TLaunchTrigger::Retry, Event(TLaunchEventKind::Started, Ms(16, 8, 0, 0))), now,
+         "l\xC3\xA4uft seit 08:00:00 (Wiederholung)"},
+        {By(TLaunchTrigger::Retry, failed), now,
+         "Zuletzt gestartet 16.12.2026 08:00:00 (Wiederholung), konnte nicht gestartet werden: Datei "
+         "nicht gefunden"},
+        {By(TLaunchTrigger::CommandLine, Ended(0, 0, 3400)), now,
+         "Zuletzt gestartet 16.12.2026 08:00:00, beendet mit 0 nach 3 s"},
     };
     for (const auto& c : cases) EXPECT_EQ(LastLaunchText(c.event, c.now), c.text);
 }

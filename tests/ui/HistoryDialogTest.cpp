@@ -61,6 +61,7 @@ private slots:
     void launchesNewestFirstInWords();
     void filtersAndTheSelectedLaunchsOutput();
     void missedRunsStandAmongTheLaunchesAndWithTheFailures();
+    void runOptionsLaunchesInWords();
     void followsLinesOtherProcessesAppend();
     void journalRemovedOrReplacedWhileOpenListsNoLaunchTwice();
     void tabReachesEveryControl();
@@ -149,6 +150,54 @@ void HistoryDialogTest::missedRunsStandAmongTheLaunchesAndWithTheFailures() {
     dialog_->findChild<QCheckBox*>("HistoryFailuresOnly")->setChecked(true);
     QCOMPARE(Rows(), 3);
     QCOMPARE(Cell(0, THistoryModel::hcTime), QStringLiteral("16.12.2026 04:30:00"));
+}
+
+// What a row's run options start, stop or leave out: a missed run made up, a retry of a
+// failed start, a run stopped at its time limit, a due run skipped while the previous one
+// still runs. The failures keep the retry's failed start and the run stopped at its limit,
+// and leave out the skip, which the user asked for.
+void HistoryDialogTest::runOptionsLaunchesInWords() {
+    TLaunchEvent madeUp = Event(TLaunchEventKind::Started, 5, "backup", 2);
+    madeUp.trigger = TLaunchTrigger::CatchUp;
+    madeUp.dueMs = Ms(4, 30);
+    Append(madeUp);
+    Append(Ended(madeUp, 0, 0, "", ""));
+    TLaunchEvent retry = Event(TLaunchEventKind::Failed, 6, "bericht", 3);
+    retry.trigger = TLaunchTrigger::Retry;
+    retry.dueMs = Ms(2, 0);
+    retry.reason = "Datei nicht gefunden";
+    Append(retry);
+    // A run stopped at its limit by SIGTERM, which the program's own status would not
+    // tell from a run stopped by someone else.
+    const TLaunchEvent limited = Event(TLaunchEventKind::Started, 6, "archiv", 4);
+    Append(limited);
+    TLaunchEvent stopped = Ended(limited, -1, 15, "", "");
+    stopped.timeLimit = true;
+    Append(stopped);
+    TLaunchEvent skip = Event(TLaunchEventKind::Skipped, 7, "backup", 2);
+    skip.startMs = 0;
+    skip.pid = 0;
+    skip.dueMs = Ms(7, 0);
+    skip.reason = "l\u00e4uft noch (gestartet um 2026-12-16 05:00:00.000)";
+    Append(skip);
+    dialog_->ShowFor(std::nullopt, {}, false);
+    QCOMPARE(Rows(), 8);
+    const std::pair<QString, QString> expected[] = {
+        {QStringLiteral("Zeitplan"),
+         QStringLiteral("\u00fcbersprungen: l\u00e4uft noch (gestartet um 2026-12-16 05:00:00.000)")},
+        {QStringLiteral("Zeitplan"),
+         QStringLiteral("Zeitlimit \u00fcberschritten, abgebrochen durch Signal 15 (SIGTERM)")},
+        {QStringLiteral("Wiederholung"), QStringLiteral("nicht gestartet: Datei nicht gefunden")},
+        {QStringLiteral("Nachgeholt"), QStringLiteral("beendet mit 0")},
+    };
+    for (int row = 0; row < 4; ++row) {
+        QCOMPARE(Cell(row, THistoryModel::hcTrigger), expected[row].first);
+        QCOMPARE(Cell(row, THistoryModel::hcOutcome), expected[row].second);
+    }
+    dialog_->findChild<QCheckBox*>("HistoryFailuresOnly")->setChecked(true);
+    QCOMPARE(Rows(), 4);
+    QCOMPARE(Cell(0, THistoryModel::hcOutcome), expected[1].second);
+    QCOMPARE(Cell(1, THistoryModel::hcTrigger), QStringLiteral("Wiederholung"));
 }
 
 void HistoryDialogTest::filtersAndTheSelectedLaunchsOutput() {

@@ -63,6 +63,7 @@ private slots:
     void toolTips();
     void rowsOfOneProgramKeepTheirOwnLastLaunch();
     void toolTipNamesTheLastMissedRunBesideTheLastLaunch();
+    void toolTipNamesARunSkippedWhileTheLastOneRan();
     void toolTipNamesRunOptionsNotUnderstood();
     void windowJournalsMissedRunsAtStartAndWhileSwitchedOff();
     void noticeAtMostOncePerRowAndMinute();
@@ -203,6 +204,38 @@ void LaunchToolTipTest::toolTipNamesTheLastMissedRunBesideTheLastLaunch() {
     older.lastDueMs = Ms(13, 8, 0, 0);
     form.LaunchHistory->Apply(older, false);
     QVERIFY(ToolTip(2, 1).endsWith(QStringLiteral("15.12.2026 08:00:00 (1 Lauf): Tarvimo lief nicht")));
+}
+
+// A run "Einzeln" skipped while the row's last one still ran is named below it, at the
+// run it skipped, until the row starts again; a skip of a run started already elsewhere
+// is not (the other scheduler's start is the row's last launch).
+void LaunchToolTipTest::toolTipNamesARunSkippedWhileTheLastOneRan() {
+    clock_.Set(FromMilliseconds(Ms(16, 8, 2, 0)));
+    TForm1& form = Open(Line("Sicherung", "/usr/bin/sicherung", "1 Minute Montag"));
+    form.LaunchHistory->Apply(Event(TLaunchEventKind::Started, "Sicherung", "/usr/bin/sicherung"), false);
+    TLaunchEvent skip = Event(TLaunchEventKind::Skipped, "Sicherung", "/usr/bin/sicherung");
+    skip.startMs = 0;
+    skip.timeMs = skip.dueMs = Ms(16, 8, 1, 0);
+    skip.reason = "l\xC3\xA4uft noch (gestartet um 2026-12-16 08:00:00.000)";
+    TLaunchEvent elsewhere = skip;
+    elsewhere.timeMs = elsewhere.dueMs = Ms(16, 8, 1, 30);
+    elsewhere.reason = "bereits gestartet um 2026-12-16 08:01:29.000 (tarvimo-cli run)";
+    form.LaunchHistory->Apply(skip, false);
+    form.LaunchHistory->Apply(elsewhere, false);
+    QCOMPARE(ToolTip(2, 1),
+             QString::fromUtf8("l\u00e4uft seit 08:00:00\nZuletzt \u00fcbersprungen 16.12.2026 "
+                               "08:01:00: l\u00e4uft noch (gestartet um 2026-12-16 "
+                               "08:00:00.000)"));
+    // An older skip read from the file afterwards does not take the newer one's place.
+    TLaunchEvent older = skip;
+    older.timeMs = older.dueMs = Ms(16, 7, 0, 0);
+    form.LaunchHistory->Apply(older, false);
+    QVERIFY(ToolTip(2, 1).contains(QStringLiteral("16.12.2026 08:01:00")));
+
+    TLaunchEvent next = Event(TLaunchEventKind::Started, "Sicherung", "/usr/bin/sicherung");
+    next.startMs = next.timeMs = Ms(16, 8, 2, 0);
+    form.LaunchHistory->Apply(next, false);
+    QCOMPARE(ToolTip(2, 1), QString::fromUtf8("l\u00e4uft seit 08:02:00"));
 }
 
 // An option the program cannot read does nothing: the row's tool tips name it (also over

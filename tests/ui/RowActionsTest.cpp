@@ -1,5 +1,5 @@
 // The row's context menu and the ways into the history: the right button on a data cell
-// (not on the marker or "Zyklus" columns), the menu key and Shift+F10, each command of
+// (not on the marker, "Zyklus" or "Optionen" columns), the menu key and Shift+F10, each command of
 // the menu, and Ctrl+H for the whole history.
 #include <sys/stat.h>
 
@@ -100,7 +100,8 @@ void RowActionsTest::rightButtonOpensTheMenuOnDataCellsOnly() {
     QVERIFY(menu);
     QCOMPARE(Texts(menu),
              (QStringList{QStringLiteral("&Jetzt ausf\u00fchren"), QStringLiteral("&Verlauf\u2026"),
-                          QStringLiteral("&Ausschalten"), QStringLiteral("&Programm w\u00e4hlen\u2026")}));
+                          QStringLiteral("&Ausschalten"), QStringLiteral("&Programm w\u00e4hlen\u2026"),
+                          QStringLiteral("&Optionen\u2026")}));
     // The pressed cell became the current one: the commands act on it.
     QCOMPARE(Grid()->Row(), 2);
     QCOMPARE(Grid()->Col(), 1);
@@ -283,6 +284,7 @@ void RowActionsTest::keysRunTheCommandsOnTheCurrentRow() {
         {QStringLiteral("&Verlauf\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H)},
         {QStringLiteral("&Ausschalten"), QKeySequence(Qt::CTRL | Qt::Key_M)},
         {QStringLiteral("&Programm w\u00e4hlen\u2026"), QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {QStringLiteral("&Optionen\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
     };
     for (const auto& [text, key] : shown) {
         QAction* action = Action(menu, text);
