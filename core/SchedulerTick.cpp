@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "core/CatchUps.h"
 #include "core/Clock.h"
 #include "core/Cycle.h"
+#include "core/ExtraRun.h"
 #include "core/Launcher.h"
 #include "core/MissedRuns.h"
+#include "core/RetryPlan.h"
 #include "core/RowLaunch.h"
 #include "core/ScheduleRow.h"
 #include "core/ScheduleTable.h"
@@ -81,7 +86,17 @@ bool TSchedulerTick::Tick() {
     const int dataRows = table_.RowCount() - 1;
     if (dataRows <= 0) return true;
     const TColumnMap columns = ResolveColumns(table_);
+    // Noted by an earlier tick: what this one notes is made up at the next, after its
+    // miss was reported.
+    std::vector<TExtraRun> extra;
+    if (catchUps_ && !catchUps_->Empty()) extra = catchUps_->Take(table_, columns);
     for (int row = 1; row <= dataRows; ++row) HandleRow(row, columns, tickStart);
+    // After the due rows: a scheduled run launched just now ends the retries of the one before.
+    if (retries_) {
+        std::vector<TExtraRun> retries = retries_->Due(table_, columns);
+        std::move(retries.begin(), retries.end(), std::back_inserter(extra));
+    }
+    for (const TExtraRun& run : extra) LaunchExtra(run, columns);
     return true;
 }
 
@@ -208,6 +223,8 @@ void TSchedulerTick::ReportMissed(int row, const TColumnMap& columns, const TTic
     outcome.missCause = cause;
     outcome.description = description;
     status_.TickOutcome(outcome);
+    // Options are read for rows that missed runs only.
+    if (catchUps_) catchUps_->Note(table_, columns, row, missed.lastMs, cause);
 }
 
 void TSchedulerTick::Launch(const TRowLaunch& launch, std::int64_t runMs, const std::string& writtenNextRun) {
@@ -228,6 +245,38 @@ void TSchedulerTick::Launch(const TRowLaunch& launch, std::int64_t runMs, const 
         status_.TickOutcome({TTickOutcome::LaunchFailed, row, rpRuns, launch.program, launch.parameters,
                              message, runMs, writtenNextRun});
     }
+    table_.SetCell(scMarker, row, {});
+}
+
+void TSchedulerTick::LaunchExtra(const TExtraRun& run, const TColumnMap& columns) {
+    // A run made up by another scheduler of the file, or by this one before a restart,
+    // is not made up again.
+    if (run.trigger == TLaunchTrigger::CatchUp && startedRuns_) {
+        try {
+            if (startedRuns_->StartedBefore(table_, columns, run.launch.row, run.dueMs)) return;
+        } catch (...) {
+            // Unknown is not started.
+        }
+    }
+    const int row = run.launch.row;
+    const std::string nextRun = table_.GetCell(columns.nextRun, row);
+    table_.SetCell(scMarker, row, kMarkerRunning);
+    const bool started = StartRowLaunch(launcher_, run.launch, run.dueMs, run.trigger);
+    std::string message;
+    if (!started) {
+        message = LaunchFailedMessage(row);
+        status_.SetStatusText(1, message);
+    }
+    TTickOutcome outcome{started ? TTickOutcome::Launched : TTickOutcome::LaunchFailed,
+                         row,
+                         rpRuns,
+                         run.launch.program,
+                         run.launch.parameters,
+                         message,
+                         run.dueMs,
+                         nextRun};
+    outcome.trigger = run.trigger;
+    status_.TickOutcome(outcome);
     table_.SetCell(scMarker, row, {});
 }
 
