@@ -22,6 +22,7 @@
 #include "journal/JournalFile.h"
 #include "journal/LaunchSummary.h"
 #include "journal/MissedRuns.h"
+#include "journal/RowLaunches.h"
 #include "storage/LegacyImport.h"
 #include "storage/ProgramPlaces.h"
 #include "storage/ScheduleFile.h"
@@ -275,7 +276,13 @@ void TForm1::TakeMissed(const tarvimo::TTickOutcome& outcome) {
 // the tool tips of its marker and program cells and gives notice of failures.
 void TForm1::ConnectJournal() {
     journal_ = std::make_shared<tarvimo::TLaunchJournal>(tarvimo::JournalPathFor(document_.Session().Path()));
-    desktopLauncher_.SetJournal(journal_, &clock_);
+    // Failed runs of rows with "Wiederholen": their failures and ends pass through the
+    // plan on their way to the journal, ends from the child watcher's thread.
+    retries_ = std::make_unique<tarvimo::TRetryPlan>(clock_, tarvimo::RowOfLaunch);
+    desktopLauncher_.SetJournal(retries_->Watching(journal_), &clock_);
+    tick_.SetRetries(retries_.get());
+    catchUps_ = std::make_unique<tarvimo::TCatchUps>(clock_);
+    tick_.SetCatchUps(catchUps_.get());
     // A run another scheduler of this file (or this window before a restart) started is
     // not started again, whatever the file still says of it.
     startedRuns_ = std::make_unique<tarvimo::TJournalStartedRuns>(journal_->Path());
