@@ -235,6 +235,8 @@ int TRunCommand::Run() {
     tick.SetStartedRuns(&startedRuns);
     TCatchUps catchUps(clock);
     tick.SetCatchUps(&catchUps);
+    // A scheduler stopped between a miss and making it up left it to this one.
+    NoteUnmadeMisses(catchUps, table, UnmadeMisses(ReadJournalLines(journal->Path(), kJournalSizeLimit)));
     tick.SetRetries(&retries);
     // No window and no cell editor: nothing to hold off for.
     tick.HoldOffTicks = 0;

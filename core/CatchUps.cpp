@@ -22,7 +22,17 @@ bool StillHolds(const TScheduleTable& table, const TColumnMap& columns, const TR
 
 void TCatchUps::Note(const TScheduleTable& table, const TColumnMap& columns, int row, std::int64_t lastDueMs,
                      TMissCause cause) {
-    if (cause == TMissCause::AlreadyPast || columns.options < 0) return;
+    if (cause != TMissCause::AlreadyPast) Keep(table, columns, row, lastDueMs, 0);
+}
+
+void TCatchUps::NoteUnmade(const TScheduleTable& table, const TColumnMap& columns, int row,
+                           std::int64_t lastDueMs) {
+    Keep(table, columns, row, lastDueMs, 1);
+}
+
+void TCatchUps::Keep(const TScheduleTable& table, const TColumnMap& columns, int row, std::int64_t lastDueMs,
+                     int passTakes) {
+    if (columns.options < 0) return;
     TRunOptions options;
     {
         const auto cells = table.ReadCells();
@@ -30,7 +40,8 @@ void TCatchUps::Note(const TScheduleTable& table, const TColumnMap& columns, int
     }
     if (!options.catchUp) return;
     TPending pending{{RowLaunchOf(table, columns, row), lastDueMs, TLaunchTrigger::CatchUp},
-                     options.catchUpWithinMs};
+                     options.catchUpWithinMs,
+                     passTakes};
     if (!WithinBound(pending)) return;
     const auto same = std::find_if(pending_.begin(), pending_.end(),
                                    [&](const TPending& other) { return other.run.launch.row == row; });
@@ -46,10 +57,16 @@ bool TCatchUps::WithinBound(const TPending& pending) const {
 
 std::vector<TExtraRun> TCatchUps::Take(const TScheduleTable& table, const TColumnMap& columns) {
     std::vector<TExtraRun> due;
-    for (TPending& pending : pending_)
-        if (WithinBound(pending) && StillHolds(table, columns, pending.run.launch))
+    std::vector<TPending> waiting;
+    for (TPending& pending : pending_) {
+        if (pending.passTakes > 0) {
+            --pending.passTakes;
+            waiting.push_back(std::move(pending));
+        } else if (WithinBound(pending) && StillHolds(table, columns, pending.run.launch)) {
             due.push_back(std::move(pending.run));
-    pending_.clear();
+        }
+    }
+    pending_ = std::move(waiting);
     return due;
 }
 

@@ -31,6 +31,10 @@ public:
     // per row, a later note taking the place of an earlier one.
     void Note(const TScheduleTable& table, const TColumnMap& columns, int row, std::int64_t lastDueMs,
               TMissCause cause);
+    // A miss noted by a scheduler that stopped before it could make it up (the journal
+    // tells: journal/MissedRuns.h), noted before the first tick: made up at the second,
+    // unless the first notes a later miss of the row, which takes its place.
+    void NoteUnmade(const TScheduleTable& table, const TColumnMap& columns, int row, std::int64_t lastDueMs);
 
     // The runs to make up now, taken: those whose row still holds the launch noted (the
     // same program, parameters and description, and it runs) and that are still within
@@ -43,7 +47,10 @@ private:
     struct TPending {
         TExtraRun run;
         std::int64_t withinMs = 0;  // 0: no bound
+        int passTakes = 0;          // takes it waits out
     };
+    void Keep(const TScheduleTable& table, const TColumnMap& columns, int row, std::int64_t lastDueMs,
+              int passTakes);
     bool WithinBound(const TPending& pending) const;
 
     const TClock& clock_;

@@ -283,6 +283,12 @@ void TForm1::ConnectJournal() {
     tick_.SetRetries(retries_.get());
     catchUps_ = std::make_unique<tarvimo::TCatchUps>(clock_);
     tick_.SetCatchUps(catchUps_.get());
+    // A scheduler stopped between a miss and making it up left it to this window; while
+    // another one ticks the file, that one makes its own misses up.
+    if (document_.SchedulerLock().Held())
+        tarvimo::NoteUnmadeMisses(
+            *catchUps_, Table(),
+            tarvimo::UnmadeMisses(tarvimo::ReadJournalLines(journal_->Path(), tarvimo::kJournalSizeLimit)));
     // A run another scheduler of this file (or this window before a restart) started is
     // not started again, whatever the file still says of it.
     startedRuns_ = std::make_unique<tarvimo::TJournalStartedRuns>(journal_->Path());

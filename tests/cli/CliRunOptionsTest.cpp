@@ -124,3 +124,36 @@ TEST(CliRunOptions, AFailingProgramIsStartedAgainAsOftenAsAllowedAndSpaced) {
     EXPECT_NE(saved.find("\t" + LocalText(dueAt + 86400, "%d.%m.%Y %H:%M") + "\t"), std::string::npos)
         << saved;
 }
+
+// A scheduler stopped right after it noted a miss, before the next second could make it
+// up: its miss line is the journal's last, the file already holds the next run. The
+// scheduler after it makes the run up.
+TEST(CliRunOptions, AMissLeftByAStoppedSchedulerIsMadeUpByTheNext) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    const std::time_t now = std::time(nullptr);
+    const std::time_t missed = now - 3600 - now % 60;
+    WriteBytes(
+        file, ScheduleWithOptions({{"", "Sicherung", "/bin/true", LocalText(missed + 86400, "%d.%m.%Y %H:%M"),
+                                    std::string("1 Tag") + kAllDays, "", "Nachholen"}}));
+    TLaunchEvent miss;
+    miss.kind = TLaunchEventKind::Missed;
+    miss.trigger = TLaunchTrigger::CommandLine;
+    miss.timeMs = miss.startMs = *ParseJournalTime(LocalText(now - 600, "%Y-%m-%d %H:%M:%S") + ".000");
+    miss.dueMs = miss.lastDueMs = *ParseJournalTime(LocalText(missed, "%Y-%m-%d %H:%M:%S") + ".000");
+    miss.missedCount = 1;
+    miss.row = 1;
+    miss.description = "Sicherung";
+    miss.program = "/bin/true";
+    miss.reason = "Tarvimo lief nicht";
+    WriteBytes(file + ".journal", FormatJournalLine(miss));
+
+    TCliProcess scheduler({"run", "--file", file});
+    ASSERT_TRUE(scheduler.WaitForOutput("\tcatchup\t1\t/bin/true\tok")) << scheduler.Out() << scheduler.Err();
+    scheduler.Signal(SIGTERM);
+    ASSERT_TRUE(scheduler.Finish());
+    const std::vector<TLaunchEvent> starts = Starts(file);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].trigger, TLaunchTrigger::CatchUp);
+    EXPECT_EQ(starts[0].dueMs, miss.lastDueMs);
+}
