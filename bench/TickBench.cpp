@@ -4,6 +4,9 @@
 // each active row and launches nothing. The variants that ask the journal whether a run
 // was started already (as the window and run do) hold them against the same tick without
 // it: a row that is not due is never asked about, and a due one costs a stat and a lookup.
+// The variants "WithOptions" give every row run options ("Einzeln, H\xF6chstens 30 Minuten" in
+// an "Optionen" column): options are read only for rows the tick acts on, so the future
+// rows must cost what they cost without (at most 20 % more), and a due row pays one read.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -32,7 +35,20 @@ const char* const kDays[] = {"Montag", "Dienstag", "Mittwoch", "Donnerstag", "Fr
 const char* const kUnits[][2] = {
     {"Minute", "Minuten"}, {"Stunde", "Stunden"}, {"Tag", "Tage"}, {"Woche", "Wochen"}, {"Monat", "Monate"}};
 
-void FillSchedule(TScheduleTable& table, int rows, bool past) {
+// Every row's run options in the "WithOptions" variants.
+constexpr const char* kEveryRowsOptions =
+    "Einzeln, H\xF6"
+    "chstens 30 Minuten";
+
+// The options column after the five, captioned, with the same options on every data row.
+void AddOptionsColumn(TScheduleTable& table) {
+    const int column = table.ColCount();
+    table.SetColCount(column + 1);
+    table.SetCell(column, 0, kCaptionOptions);
+    for (int row = 1; row < table.RowCount(); ++row) table.SetCell(column, row, kEveryRowsOptions);
+}
+
+void FillSchedule(TScheduleTable& table, int rows, bool past, bool options = false) {
     std::mt19937 rng(20041214);
     auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
     auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };
@@ -58,14 +74,15 @@ void FillSchedule(TScheduleTable& table, int rows, bool past) {
         table.SetCell(scCycle, row, cycle);
         table.SetCell(scParameters, row, "-v --id=" + std::to_string(row));
     }
+    if (options) AddOptionsColumn(table);
 }
 
 using test::TNullStatus;
 using test::TRecordingLauncher;
 
-void BM_TickFutureRows(benchmark::State& state) {
+void TickFutureRowsAlone(benchmark::State& state, bool options) {
     TScheduleTable table;
-    FillSchedule(table, kRows, false);
+    FillSchedule(table, kRows, false, options);
     TSystemClock clock;
     TRecordingLauncher launcher;
     TNullStatus sink;
@@ -76,7 +93,14 @@ void BM_TickFutureRows(benchmark::State& state) {
     if (!launcher.launches.empty()) state.SkipWithError("a future row was launched");
     state.SetItemsProcessed(state.iterations() * kRows);
 }
+void BM_TickFutureRows(benchmark::State& state) {
+    TickFutureRowsAlone(state, false);
+}
+void BM_TickFutureRowsWithOptions(benchmark::State& state) {
+    TickFutureRowsAlone(state, true);
+}
 BENCHMARK(BM_TickFutureRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickFutureRowsWithOptions)->Unit(benchmark::kMillisecond);
 
 // A journal of 10,000 starts of other runs, as the schedulers would find it.
 class TBenchJournal {
@@ -136,7 +160,7 @@ BENCHMARK(BM_TickFutureRowsAskingTheJournal)->Unit(benchmark::kMillisecond);
 
 // 1,000 rows due at once (a launch burst, the launches recorded only), with or without
 // the question to the journal before each.
-void TickDueBurst(benchmark::State& state, bool askJournal) {
+void TickDueBurst(benchmark::State& state, bool askJournal, bool options = false) {
     constexpr int kDue = 1'000;
     const double due = *ParseDateTimeText("04.01.2027 08:02");
     TManualClock clock(due + 0.5 / 86400.0);
@@ -153,6 +177,7 @@ void TickDueBurst(benchmark::State& state, bool askJournal) {
             table.SetCell(scNextRun, row, "04.01.2027 08:02");
             table.SetCell(scCycle, row, "1 Tag Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag");
         }
+        if (options) AddOptionsColumn(table);
         TRecordingLauncher launcher;
         TSchedulerTick tick(table, clock, launcher, sink);
         if (askJournal) tick.SetStartedRuns(&startedRuns);
@@ -169,13 +194,17 @@ void BM_TickDueBurstWithoutJournal(benchmark::State& state) {
 void BM_TickDueBurstAskingTheJournal(benchmark::State& state) {
     TickDueBurst(state, true);
 }
+void BM_TickDueBurstWithoutJournalWithOptions(benchmark::State& state) {
+    TickDueBurst(state, false, true);
+}
 BENCHMARK(BM_TickDueBurstWithoutJournal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TickDueBurstAskingTheJournal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickDueBurstWithoutJournalWithOptions)->Unit(benchmark::kMillisecond);
 
 // The same with a clock that costs nothing: the tick's own share of the time.
-void BM_TickFutureRowsManualClock(benchmark::State& state) {
+void TickFutureRowsManualClock(benchmark::State& state, bool options) {
     TScheduleTable table;
-    FillSchedule(table, kRows, false);
+    FillSchedule(table, kRows, false, options);
     TManualClock clock(TSystemClock().CurrentDateTime());
     TRecordingLauncher launcher;
     TNullStatus sink;
@@ -185,7 +214,14 @@ void BM_TickFutureRowsManualClock(benchmark::State& state) {
     for (auto _ : state) tick.Tick();
     state.SetItemsProcessed(state.iterations() * kRows);
 }
+void BM_TickFutureRowsManualClock(benchmark::State& state) {
+    TickFutureRowsManualClock(state, false);
+}
+void BM_TickFutureRowsManualClockWithOptions(benchmark::State& state) {
+    TickFutureRowsManualClock(state, true);
+}
 BENCHMARK(BM_TickFutureRowsManualClock)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickFutureRowsManualClockWithOptions)->Unit(benchmark::kMillisecond);
 
 // Every row stale: the first tick rolls each one forward over up to 40 years.
 void BM_TickStaleRowsFirstTick(benchmark::State& state) {

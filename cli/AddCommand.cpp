@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/CliError.h"
@@ -23,7 +24,8 @@ public:
                            "--at (" +
                                std::string(kNextRunArgumentShape) +
                                ") and --cycle are checked by the scheduler's\n"
-                               "own rules first; --off adds it switched off.") {
+                               "own rules first; --off adds it switched off. --options sets the row's run\n"
+                               "options, such as \"Einzeln, H\u00F6chstens 30 Minuten\".") {
         for (TOption& option : CellOptions(cells_)) {
             if (option.name == "--program") option.missing = "add needs --program";
             if (option.name == "--at")
@@ -32,6 +34,7 @@ public:
                 option.missing = "add needs --cycle, such as \"1 Tag Montag Freitag\"";
             Declare(std::move(option));
         }
+        Declare(RunOptionsOption(options_));
         Declare(SwitchOption("--off", off_));
     }
 
@@ -45,6 +48,7 @@ public:
                 table.InsertRow(row);
             }
             WriteGivenCells(cells_, table, row);
+            WriteGivenRunOptions(options_, table, row);
             CheckTiming(cells_, table, row);
             WarnOfUnreadUnit(cells_);
             table.SetCell(scMarker, row, off_ ? kMarkerOff : "");
@@ -57,6 +61,7 @@ public:
 
 private:
     TGivenCells cells_;
+    std::optional<std::string> options_;
     bool off_ = false;
 };
 

@@ -18,6 +18,7 @@
 #include "core/Cycle.h"
 #include "core/DesktopLauncher.h"
 #include "core/RowPlan.h"
+#include "core/RunOptions.h"
 #include "core/ScheduleRow.h"
 
 namespace tarvimo::cli {
@@ -67,6 +68,8 @@ int TCheckCommand::Run() {
         if (plan == rpSwitchedOff) continue;
         if (plan != rpRuns && !(plan == rpNoProgram && RowIsBlank(table, row, 1)))  // empty: an unused line
             findings.push_back({row, RowPlanMessage(plan, row, value.nextRunText)});
+        for (const std::string& item : ReadRowRunOptions(cells, columns, row).unknown)
+            findings.push_back({row, Utf8ToCp1252(UnknownRunOptionMessage(item, row))});
         if (plan == rpNoProgram) continue;
         if (plan == rpRuns && CycleUnitNotRecognised(value.cycleText))
             findings.push_back(

@@ -10,6 +10,7 @@
 #include "core/Cycle.h"
 #include "core/DateTime.h"
 #include "core/RowPlan.h"
+#include "core/RunOptions.h"
 #include "core/ScheduleRow.h"
 #include "core/UpcomingRuns.h"
 
@@ -71,6 +72,19 @@ void CheckTiming(const TGivenCells& options, const TScheduleTable& table, int ro
     if (nextRun == rpRuns && PlanRow(value) == rpNeverOnAllowedDay)
         throw TUsageError(
             "from its next run, the cycle never lands on one of its weekdays: the row would never run");
+}
+
+TOption RunOptionsOption(std::optional<std::string>& text) {
+    return TextOption("--options", "TEXT", text);
+}
+
+void WriteGivenRunOptions(const std::optional<std::string>& text, TScheduleTable& table, int row) {
+    if (!text) return;
+    const std::string bytes = CellTextFromUtf8(*text, "--options");
+    WriteRowRunOptions(table, row, bytes);
+    for (const std::string& item : ParseRunOptions(bytes).unknown)
+        std::fprintf(stderr, "tarvimo-cli: warning: --options: %s\n",
+                     UnknownRunOptionMessage(item, row).c_str());
 }
 
 void WarnOfUnreadUnit(const TGivenCells& options) {

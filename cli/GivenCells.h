@@ -29,6 +29,13 @@ void WriteGivenCells(const TGivenCells& options, TScheduleTable& table, int row)
 // TUsageError with the reason when it does not.
 void CheckTiming(const TGivenCells& options, const TScheduleTable& table, int row);
 
+// --options TEXT (each command declares it): the row's run options (core/RunOptions.h),
+// written as given; the first options of a file make its "Optionen" column, a blank text
+// makes none. Throws TUsageError as WriteGivenCells does. An item the notation does not
+// read is written all the same, as the window keeps it, and named on standard error.
+TOption RunOptionsOption(std::optional<std::string>& text);
+void WriteGivenRunOptions(const std::optional<std::string>& text, TScheduleTable& table, int row);
+
 // A cycle such as "2 Std Montag" runs every 2 minutes, as the notation reads it; the row
 // is written all the same, but the user hears of it on standard error.
 void WarnOfUnreadUnit(const TGivenCells& options);

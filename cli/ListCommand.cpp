@@ -13,6 +13,7 @@
 #include "core/Cp1252.h"
 #include "core/DateTime.h"
 #include "core/RowPlan.h"
+#include "core/RunOptions.h"
 #include "core/ScheduleRow.h"
 #include "core/UpcomingRuns.h"
 
@@ -80,6 +81,19 @@ int TListCommand::Run() {
         json.Key("cycle").String(text(columns.cycle, row));
         json.Key("parameters").String(text(columns.parameters, row));
         json.Key("runs").Bool(PlanRow(ReadScheduleRow(cells, columns, row)) == rpRuns);
+        // The text as written beside what the program reads of it; durations in
+        // milliseconds, 0 for none.
+        json.Key("options").String(text(columns.options, row));
+        const TRunOptions options = ReadRowRunOptions(cells, columns, row);
+        json.Key("catchUp").Bool(options.catchUp);
+        json.Key("catchUpWithinMs").Number(options.catchUpWithinMs);
+        json.Key("single").Bool(options.single);
+        json.Key("timeLimitMs").Number(options.timeLimitMs);
+        json.Key("retries").Number(options.retries);
+        json.Key("retryIntervalMs").Number(options.retryIntervalMs);
+        json.Key("unknownOptions").BeginArray();
+        for (const std::string& item : options.unknown) json.String(Cp1252ToUtf8(item));
+        json.EndArray();
         json.EndObject();
         if (json.Text().size() >= kJsonChunkBytes) json.WriteOut(stdout);
     }

@@ -265,4 +265,14 @@ int EnsureOptionsColumn(TScheduleTable& table) {
     return free;
 }
 
+bool WriteRowRunOptions(TScheduleTable& table, int row, std::string_view text) {
+    int column = ResolveColumns(table).options;
+    if (column < 0) {
+        if (IsBlankText(text)) return false;
+        column = EnsureOptionsColumn(table);
+    }
+    table.SetCell(column, row, text);
+    return true;
+}
+
 }  // namespace tarvimo

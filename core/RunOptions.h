@@ -60,4 +60,9 @@ TRunOptions ReadRowRunOptions(const TScheduleTable::TCellReader& cells, const TC
 // without options ever gets from options, so a file without them keeps its bytes.
 int EnsureOptionsColumn(TScheduleTable& table);
 
+// Writes a row's options cell as given, for every writer (the window, add and set): a
+// blank text for a table without the options column writes nothing (false); any other
+// text makes the column first (EnsureOptionsColumn). What a cell may hold is the caller's.
+bool WriteRowRunOptions(TScheduleTable& table, int row, std::string_view text);
+
 }  // namespace tarvimo

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/NextRunMoves.h"
+#include "core/RunOptions.h"
 #include "storage/FileError.h"
 
 namespace tarvimo {
@@ -120,6 +121,13 @@ TCellVerdict TScheduleDocument::SetProgram(int row, std::string_view program, st
 
 TCellVerdict TScheduleDocument::SetCycle(int row, std::string_view cycle) {
     return SetCell(ResolveColumns(table_).cycle, row, cycle);
+}
+
+TCellVerdict TScheduleDocument::SetRunOptions(int row, std::string_view text) {
+    RequireCell(scMarker, row);
+    const TCellVerdict verdict = CheckCellContent(text);
+    if (verdict.Fits() && WriteRowRunOptions(table_, row, text)) MarkModified();
+    return verdict;
 }
 
 void TScheduleDocument::RequireCell(int col, int row) const {

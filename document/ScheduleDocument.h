@@ -130,6 +130,11 @@ public:
     // written, or neither), the cycle.
     TCellVerdict SetProgram(int row, std::string_view program, std::string_view parameters);
     TCellVerdict SetCycle(int row, std::string_view cycle);
+    // A row's run options (core/RunOptions.h) under the same rule, written as given. Only a
+    // text that is not blank makes the "Optionen" column where the table has none, so a
+    // schedule without options keeps its shape and its bytes; a blank text for a table
+    // without the column changes nothing.
+    TCellVerdict SetRunOptions(int row, std::string_view text);
     // Moves a data row (the rows between shift by one); false when either is no data row.
     bool MoveRow(int from, int to);
     // Drops the changes: the table is the version in hand again. Only while it is kept

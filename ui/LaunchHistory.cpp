@@ -8,6 +8,7 @@
 #include "core/Cp1252.h"
 #include "core/Cycle.h"
 #include "core/RowPlan.h"
+#include "core/RunOptions.h"
 #include "core/ScheduleRow.h"
 #include "core/ScheduleTable.h"
 #include "journal/JournalFile.h"
@@ -154,6 +155,13 @@ QString TLaunchHistory::ToolTip(const TScheduleTable& table, int row) const {
         }
         if (plan == rpRuns && CycleUnitNotRecognised(value.cycleText))
             text = "Zyklus: " + Cp1252ToUtf8(kUnitNotRecognisedText);
+        // As check names them: an option the program cannot read does nothing.
+        if (plan != rpSwitchedOff) {
+            for (const std::string& item : ReadRowRunOptions(cells, columns, row).unknown) {
+                if (!text.empty()) text += '\n';
+                text += UnknownRunOptionMessage(item, row);
+            }
+        }
     }
     if (const TLaunchEvent* last = LastFor(table, columns, row)) {
         if (!text.empty()) text += '\n';

@@ -41,8 +41,9 @@ public:
     const tarvimo::TLaunchEvent* LastMissedFor(const tarvimo::TScheduleTable& table,
                                                const tarvimo::TColumnMap& columns, int row) const;
 
-    // The tool tip of a row's marker and program cells: why it never runs, and how its
-    // last launch went, and its last missed run; empty when there is nothing to say.
+    // The tool tip of a row's marker, program and options cells: why it never runs, the
+    // run options it cannot read, how its last launch went, and its last missed run;
+    // empty when there is nothing to say.
     QString ToolTip(const tarvimo::TScheduleTable& table, int row) const;
 
     // Takes an event as the journal reports it (the journal's listener calls this on the

@@ -1,5 +1,8 @@
 #include "ui/TableEdits.h"
 
+#include <QScrollBar>
+#include <vector>
+
 #include "document/ScheduleDocument.h"
 #include "ui/ScheduleModel.h"
 #include "ui/grid/SortGrid.h"
@@ -64,6 +67,30 @@ bool TTableEdits::PutText(int col, int row, const QString& text) {
         model_.FlushChanges();
     }
     WidenColumn(col);
+    return fits;
+}
+
+// A column appended changes the table's shape, and the grid starts afresh as after a
+// load; the user's place and the widths the columns had are put back.
+bool TTableEdits::SetRunOptions(int row, const std::string& text) {
+    const int colCount = Table().ColCount();
+    const int col = grid_.Col(), current = grid_.Row();
+    std::vector<int> widths;
+    for (int c = 0; c < model_.ShownColCount(); ++c) widths.push_back(grid_.ColWidth(c));
+    const int across = grid_.horizontalScrollBar()->value(), down = grid_.verticalScrollBar()->value();
+    const bool fits = document_.SetRunOptions(row, text).Fits();
+    model_.FlushChanges();
+    if (Table().ColCount() != colCount) {
+        for (int c = 0; c < static_cast<int>(widths.size()); ++c)
+            grid_.SetColWidth(c, widths[static_cast<std::size_t>(c)]);
+        if (col >= 0 && current >= 0) grid_.SetCurrentCell(col, current);
+        grid_.horizontalScrollBar()->setValue(across);
+        grid_.verticalScrollBar()->setValue(down);
+    }
+    // The new column as wide as its texts (an empty column taking the caption too).
+    const int options = tarvimo::ResolveColumns(Table()).options;
+    if (options >= 0 && grid_.ColWidth(options) < model_.ColumnTextWidth(options) + 5) WidenColumn(options);
+    grid_.TakeBaseline();
     return fits;
 }
 

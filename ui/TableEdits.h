@@ -40,6 +40,11 @@ public:
     // the caller's); the column widens for it. False when the cell rule
     // (core/CellContent.h) refuses the text: nothing is written.
     bool PutText(int col, int row, const QString& text);
+    // A row's run options (core/RunOptions.h) as the document writes them: the first
+    // options of a table make its "Optionen" column, which the grid then shows with the
+    // current cell and the other columns' widths as they were. False when the cell rule
+    // refuses the text: nothing is written.
+    bool SetRunOptions(int row, const std::string& text);
     // The column as wide as its widest text and 5 pixels more, as while typing.
     void WidenColumn(int col);
 

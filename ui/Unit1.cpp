@@ -315,7 +315,8 @@ void TForm1::ConnectJournal() {
     });
     LaunchHistory->LoadEarlier();
     model_->ToolTipFor = [this](int col, int row) {
-        if (col != tarvimo::scMarker && col != tarvimo::ResolveColumns(Table()).program) return QString();
+        const tarvimo::TColumnMap columns = tarvimo::ResolveColumns(Table());
+        if (col != tarvimo::scMarker && col != columns.program && col != columns.options) return QString();
         return LaunchHistory->ToolTip(Table(), row);
     };
 }

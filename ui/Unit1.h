@@ -75,6 +75,8 @@ public:
     tarvimo::TScheduleTable& Table() { return document_.Table(); }
     const tarvimo::TScheduleTable& Table() const { return document_.Table(); }
     TScheduleModel* Model() const { return model_; }
+    // The document's verbs with the grid around them (ui/TableEdits.h).
+    TTableEdits& Edits() { return *edits_; }
     tarvimo::TLauncher& Launcher() { return launcher_; }
     // The launch journal of this schedule, and what the window keeps of it.
     const std::shared_ptr<tarvimo::TLaunchJournal>& Journal() const { return journal_; }

@@ -141,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
         HelpCase{"set",
                  {"set", "3", "--program", "/bin/true", "-h"},
                  "Usage: tarvimo-cli set ROW [--file PATH] [--program P] [--description D] "
-                 "[--at \"DD.MM.YYYY hh:mm[:ss]\"] [--cycle \"2 Stunden Montag Freitag\"] [--params TEXT]",
+                 "[--at \"DD.MM.YYYY hh:mm[:ss]\"] [--cycle \"2 Stunden Montag Freitag\"] [--params TEXT] "
+                 "[--options TEXT]",
                  "Changes the given cells of a row"},
         // A wrong value is read only after the whole line.
         HelpCase{"export",

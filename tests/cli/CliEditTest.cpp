@@ -59,7 +59,9 @@ TEST(CliEdit, EditsFindTheirColumnsByCaptionAndKeepWindows1252) {
         result.out.find("{\"row\":2,\"enabled\":true,\"marker\":\"\",\"description\":\"neu ä\",\"program\":"
                         "\"/usr/bin/sicherung\",\"nextRun\":\"18.12.2026 09:30\",\"nextRunTime\":"
                         "\"2026-12-18T09:30:00+01:00\",\"cycle\":\"1 Woche Freitag\",\"parameters\":"
-                        "\"-v 'a b'\",\"runs\":true}"),
+                        "\"-v 'a b'\",\"runs\":true,\"options\":\"\",\"catchUp\":false,\"catchUpWithinMs\":0,"
+                        "\"single\":false,\"timeLimitMs\":0,\"retries\":0,\"retryIntervalMs\":0,"
+                        "\"unknownOptions\":[]}"),
         std::string::npos)
         << result.out;
 
@@ -148,8 +150,69 @@ INSTANTIATE_TEST_SUITE_P(
                     TRefusal{{"set", "2", "--description", "x"}, "no row 2: the schedule has rows 1 to 1"},
                     TRefusal{{"set", "1", "--cycle", "1 Woche Montag"}, "never lands"},
                     TRefusal{{"set", "1", "--description", "Zeile\nzwei"}, "holds a line break (\\x0a)"},
+                    TRefusal{{"set", "1", "--options", "a\tb"}, "holds a tab (\\x09)"},
+                    TRefusal{{"set", "1", "--options", "Einzeln \xE2\x98\x83"}, "no Windows-1252 form"},
                     TRefusal{{"remove", "0"}, "a row number from 1 on"}, TRefusal{{"enable"}, "which row?"},
                     TRefusal{{"disable", "1", "2"}, "unexpected argument"}));
+
+// Run options through add and set: the column made only for a text that is not blank, the
+// text kept as given (an unknown item too, with a warning), list giving what it reads,
+// check naming what it cannot read in rows that run.
+TEST(CliEdit, RunOptionsAreWrittenListedAndChecked) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    const std::string plain = ScheduleBytes({{"", "a", "/bin/true", "17.12.2026 08:00", kWorkdays, ""}});
+    WriteBytes(file, plain);
+    TCliResult result = RunCli({"set", "--file", file, "1", "--options", " "});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(*ReadBytes(file), plain) << "a blank text makes no column";
+
+    result = RunCli({"add", "--file", file, "--program", "/bin/true", "--at", "17.12.2026 09:00", "--cycle",
+                     kWorkdays, "--options", "Einzeln, Höchstens 30 Minuten, Später"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "2\n");
+    EXPECT_EQ(result.err, "tarvimo-cli: warning: --options: Unbekannte Option »Später« in Zeile 2\n");
+    EXPECT_EQ(*ReadBytes(file),
+              "\tBeschreibung\tProgramm\tAusf\xFChrung\tZyklus\tParameter\tOptionen\r\n"
+              "\ta\t/bin/true\t17.12.2026 08:00\t" +
+                  std::string(kWorkdays) + "\t\t\r\n\t\t/bin/true\t17.12.2026 09:00\t" + kWorkdays +
+                  "\t\tEinzeln, H\xF6"
+                  "chstens 30 Minuten, Sp\xE4ter\r\n");
+
+    result = RunCli({"set", "--file", file, "1", "--options",
+                     "nachholen innerhalb 2 Tagen, Wiederholen 3 mal alle 5 Minuten"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    result = RunCli({"list", "--file", file, "--json"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(
+        result.out.find("\"options\":\"nachholen innerhalb 2 Tagen, Wiederholen 3 mal alle 5 Minuten\","
+                        "\"catchUp\":true,\"catchUpWithinMs\":172800000,\"single\":false,\"timeLimitMs\":0,"
+                        "\"retries\":3,\"retryIntervalMs\":300000,\"unknownOptions\":[]}"),
+        std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("\"options\":\"Einzeln, Höchstens 30 Minuten, Später\",\"catchUp\":false,"
+                              "\"catchUpWithinMs\":0,\"single\":true,\"timeLimitMs\":1800000,\"retries\":0,"
+                              "\"retryIntervalMs\":0,\"unknownOptions\":[\"Später\"]}"),
+              std::string::npos)
+        << result.out;
+
+    result = RunCli({"check", "--file", file});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "Unbekannte Option »Später« in Zeile 2\n");
+    // A row switched off is no problem of check's, its options neither.
+    ASSERT_EQ(RunCli({"disable", "--file", file, "2"}).status, 0);
+    result = RunCli({"check", "--file", file});
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(result.out, "");
+
+    // Emptied, the cell goes and the column stays.
+    ASSERT_EQ(RunCli({"set", "--file", file, "2", "--options", ""}).status, 0);
+    const std::string bytes = *ReadBytes(file);
+    EXPECT_NE(bytes.find("\tParameter\tOptionen\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find(std::string(kWorkdays) + "\t\t\r\n", bytes.find("09:00")), std::string::npos)
+        << bytes;
+}
 
 // A file of fewer columns than a schedule has no cell for some texts: the command says so
 // and fails, where the text would otherwise vanish behind a success.

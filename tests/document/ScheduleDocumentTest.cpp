@@ -409,6 +409,43 @@ TEST(ScheduleDocument, SetCellWritesOnlyWhatACellMayHold) {
     }
 }
 
+// Run options make their column only when a row gets some: a schedule without options
+// keeps its bytes through a load, a blank text and a save.
+TEST(ScheduleDocument, RunOptionsMakeTheirColumnOnlyWhenARowGetsSome) {
+    const std::string plain = Two("17.12.2026 08:00");
+    TOpenFile file(plain);
+    TScheduleDocument& document = file.document;
+    EXPECT_TRUE(document.SetRunOptions(1, "").Fits());
+    EXPECT_TRUE(document.SetRunOptions(2, "   ").Fits());
+    EXPECT_FALSE(document.Modified()) << "a blank text for a table without options changes nothing";
+    EXPECT_EQ(document.Table().ColCount(), kScheduleColumnCount);
+    document.Save(TSavePolicy::User);
+    EXPECT_EQ(ReadBytes(file.path), plain);
+
+    EXPECT_EQ(document.SetRunOptions(1, "Einzeln\x1b").fault, TCellFault::Control);
+    EXPECT_EQ(document.SetRunOptions(1, "Einzeln\tNachholen").fault, TCellFault::Separator);
+    EXPECT_EQ(document.Table().ColCount(), kScheduleColumnCount) << "a refused text makes no column";
+    EXPECT_FALSE(document.Modified());
+    EXPECT_THROW(document.SetRunOptions(0, "Einzeln"), std::out_of_range);
+    EXPECT_THROW(document.SetRunOptions(3, "Einzeln"), std::out_of_range);
+
+    EXPECT_TRUE(document.SetRunOptions(2, "Einzeln, sp\xE4ter").Fits());
+    EXPECT_TRUE(document.Modified());
+    document.Save(TSavePolicy::User);
+    EXPECT_EQ(ReadBytes(file.path),
+              "\tBeschreibung\tProgramm\tAusf\xFChrung\tZyklus\tParameter\tOptionen\r\n"
+              "\teins\t/bin/a\t17.12.2026 08:00\t" +
+                  std::string(kDaily) +
+                  "\t\t\r\n"
+                  "\tzwei\t/bin/b\t17.12.2026 09:00\t" +
+                  kDaily + "\t\tEinzeln, sp\xE4ter\r\n");
+
+    // Emptied again, the column stays (it is the table's now) and only the cell changes.
+    EXPECT_TRUE(document.SetRunOptions(2, "").Fits());
+    EXPECT_EQ(document.Table().ColCount(), kScheduleColumnCount + 1);
+    EXPECT_EQ(file.Cell(kScheduleColumnCount, 2), "");
+}
+
 // Each front end's save: what it writes over, and what it keeps as a backup.
 TEST(ScheduleDocument, SavesKeepWhatTheirPolicySays) {
     const std::string ours = Two("17.12.2026 08:00");

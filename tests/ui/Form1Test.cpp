@@ -9,15 +9,17 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 
 #include "tests/ui/FormFixture.h"
 #include "ui/MessageBoxes.h"
+#include "ui/ScheduleModel.h"
+#include "ui/TableEdits.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
-#include "ui/ScheduleModel.h"
 #include "ui/grid/SortGrid.h"
 
 namespace {
@@ -60,6 +62,8 @@ private slots:
     void tabAndShiftTabLeaveTheCell();
     void pastedTabsAndLineBreaksBecomeBlanks();
     void cycleDialogWritesNoTabsOrLineBreaks();
+    void firstRunOptionsShowTheirColumn_data();
+    void firstRunOptionsShowTheirColumn();
     void typingOldTextBackAsksNothing();
     void escapeCancelsTheEdit_data();
     void escapeCancelsTheEdit();
@@ -535,6 +539,49 @@ void Form1Test::cycleDialogWritesNoTabsOrLineBreaks() {
     const std::string cycle = form.Table().GetCell(4, 1);
     QVERIFY2(cycle.find_first_of("\t\r\n") == std::string::npos, cycle.c_str());
     QVERIFY2(cycle.starts_with("1 Stunden Montag "), cycle.c_str());
+}
+
+// The first options of a table make the "Optionen" column: appended, or an empty column
+// taking the caption. The grid shows it at once, and the user's place and widths stay.
+void Form1Test::firstRunOptionsShowTheirColumn_data() {
+    QTest::addColumn<bool>("emptyColumn");
+    QTest::newRow("appended") << false;
+    QTest::newRow("an empty column takes the caption") << true;
+}
+
+void Form1Test::firstRunOptionsShowTheirColumn() {
+    QFETCH(bool, emptyColumn);
+    std::string rows = Line("", "a", "14.12.2004 13:05") + Line("", "b", "14.12.2004 13:05");
+    if (emptyColumn) {
+        // One more cell, empty, at the end of every line, the header's included.
+        std::string bytes = std::string(kHeader).insert(std::strlen(kHeader) - 2, "\t");
+        for (const char* description : {"a", "b"}) {
+            std::string line = Line("", description, "14.12.2004 13:05");
+            bytes += line.insert(line.size() - 2, "\t");
+        }
+        WriteFile(dir_->filePath("Tarvimo.cfg"), bytes);
+        rows.clear();
+    }
+    TForm1& form = Open(rows);
+    const int columns = form.Table().ColCount();
+    QCOMPARE(columns, emptyColumn ? 7 : 6);
+    Select(2, 2);
+    Grid()->SetColWidth(1, 123);
+
+    QVERIFY(form.Edits().SetRunOptions(2, "Einzeln"));
+    QCOMPARE(form.Table().ColCount(), 7);
+    QCOMPARE(form.Model()->columnCount(), 6);
+    QCOMPARE(form.Model()->headerData(5, Qt::Horizontal).toString(), QStringLiteral("Optionen"));
+    QCOMPARE(Grid()->horizontalHeader()->count(), 6);
+    QCOMPARE(form.Model()->data(form.Model()->IndexOfCell(6, 2)).toString(), QStringLiteral("Einzeln"));
+    QVERIFY2(Grid()->ColWidth(6) >= form.Model()->ColumnTextWidth(6), "the column fits its caption");
+    QCOMPARE(Grid()->Col(), 2);
+    QCOMPARE(Grid()->Row(), 2);
+    QCOMPARE(Grid()->ColWidth(1), 123);
+    QVERIFY(form.Table().Modified());
+
+    QVERIFY(!form.Edits().SetRunOptions(1, "Einzeln\x1b"));
+    QCOMPARE(Cell(form, 6, 1), QString());
 }
 
 void Form1Test::typingOldTextBackAsksNothing() {

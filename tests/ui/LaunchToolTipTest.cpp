@@ -52,6 +52,7 @@ private slots:
     void toolTips();
     void rowsOfOneProgramKeepTheirOwnLastLaunch();
     void toolTipNamesTheLastMissedRunBesideTheLastLaunch();
+    void toolTipNamesRunOptionsNotUnderstood();
     void windowJournalsMissedRunsAtStartAndWhileSwitchedOff();
     void noticeAtMostOncePerRowAndMinute();
     void rowsFailingEveryMinuteBringANoticeEveryMinute();
@@ -190,6 +191,29 @@ void LaunchToolTipTest::toolTipNamesTheLastMissedRunBesideTheLastLaunch() {
     older.lastDueMs = Ms(13, 8, 0, 0);
     form.LaunchHistory->Apply(older, false);
     QVERIFY(ToolTip(2, 1).endsWith(QStringLiteral("15.12.2026 08:00:00 (1 Lauf): Tarvimo lief nicht")));
+}
+
+// An option the program cannot read does nothing: the row's tool tips name it (also over
+// the options cell), as check does, unless the row is switched off.
+void LaunchToolTipTest::toolTipNamesRunOptionsNotUnderstood() {
+    const auto line = [](const std::string& marker, const std::string& options) {
+        return marker + "\tSicherung\t/usr/bin/sicherung\t14.12.2030 13:05\t1 Tag Montag\t\t" + options +
+               "\r\n";
+    };
+    WriteFile(dir_->filePath("Tarvimo.cfg"),
+              "\tBeschreibung\tProgramm\tAusf\xFChrung\tZyklus\tParameter\tOptionen\r\n" +
+                  line("",
+                       "Einzeln, Sp\xE4ter, H\xF6"
+                       "chstens 2 Tage") +
+                  line("#", "Sp\xE4ter") + line("", "Einzeln"));
+    Open({});
+    const QString named = QString::fromUtf8(
+        "Unbekannte Option »Später« in Zeile 1\nUnbekannte Option »Höchstens 2 Tage« in Zeile 1");
+    QCOMPARE(ToolTip(0, 1), named);
+    QCOMPARE(ToolTip(2, 1), named);
+    QCOMPARE(ToolTip(6, 1), named);
+    QCOMPARE(ToolTip(0, 2), QString());
+    QCOMPARE(ToolTip(0, 3), QString());
 }
 
 void LaunchToolTipTest::windowJournalsMissedRunsAtStartAndWhileSwitchedOff() {
