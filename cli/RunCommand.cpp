@@ -45,6 +45,7 @@
 #include "journal/MissedRuns.h"
 #include "journal/RowLaunches.h"
 #include "journal/StartedRuns.h"
+#include "journal/UnfinishedRetries.h"
 #include "storage/FileError.h"
 #include "storage/ScheduleSession.h"
 
@@ -235,8 +236,12 @@ int TRunCommand::Run() {
     tick.SetStartedRuns(&startedRuns);
     TCatchUps catchUps(clock);
     tick.SetCatchUps(&catchUps);
-    // A scheduler stopped between a miss and making it up left it to this one.
-    NoteUnmadeMisses(catchUps, table, UnmadeMisses(ReadJournalLines(journal->Path(), kJournalSizeLimit)));
+    // What a scheduler stopped before it left to this one: a miss to make up, retries.
+    {
+        const std::vector<std::string> recent = ReadJournalLines(journal->Path(), kJournalSizeLimit);
+        NoteUnmadeMisses(catchUps, table, UnmadeMisses(recent));
+        ResumeRetries(retries, table, UnfinishedRetries(recent));
+    }
     tick.SetRetries(&retries);
     // No window and no cell editor: nothing to hold off for.
     tick.HoldOffTicks = 0;

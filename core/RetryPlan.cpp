@@ -118,21 +118,46 @@ void TRetryPlan::Read(const TLaunchEvent& event, const TScheduleTable& table, co
             series->atMs = event.timeMs + series->intervalMs;
         return;
     }
-    if (!failed || series != series_.end() || columns.options < 0) return;
-    const std::optional<int> row = rowOf_ ? rowOf_(table, columns, event) : std::nullopt;
+    if (failed && series == series_.end()) Begin(table, columns, event, 0);
+}
+
+void TRetryPlan::Begin(const TScheduleTable& table, const TColumnMap& columns, const TLaunchEvent& failure,
+                       int made) {
+    if (columns.options < 0) return;
+    const std::optional<int> row = rowOf_ ? rowOf_(table, columns, failure) : std::nullopt;
     if (!row) return;
     TRunOptions options;
     {
         const auto cells = table.ReadCells();
         options = ReadRowRunOptions(cells, columns, *row);
     }
-    if (options.retries <= 0) return;
+    if (options.retries <= made) return;
     TSeries fresh;
-    fresh.last = event;
+    fresh.last = failure;
+    fresh.last.stdoutTail.clear();
+    fresh.last.stderrTail.clear();
+    fresh.made = made;
     fresh.allowed = options.retries;
     fresh.intervalMs = std::max<std::int64_t>(options.retryIntervalMs, 0);
-    fresh.atMs = event.timeMs + fresh.intervalMs;
+    fresh.atMs = failure.timeMs + fresh.intervalMs;
     series_.push_back(std::move(fresh));
+}
+
+void TRetryPlan::Resume(const TScheduleTable& table, const TColumnMap& columns, const TLaunchEvent& failure,
+                        int made) {
+    if (Find(failure) == series_.end()) Begin(table, columns, failure, made);
+}
+
+void TRetryPlan::RowMissed(int row, std::string_view program, std::string_view parameters,
+                           std::string_view description) {
+    if (series_.empty()) return;
+    const std::string programUtf8 = Cp1252ToUtf8(program);
+    const std::string parametersUtf8 = Cp1252ToUtf8(parameters);
+    const std::string descriptionUtf8 = Cp1252ToUtf8(description);
+    std::erase_if(series_, [&](const TSeries& series) {
+        return series.last.row == row && series.last.program == programUtf8 &&
+               series.last.parameters == parametersUtf8 && series.last.description == descriptionUtf8;
+    });
 }
 
 std::vector<TExtraRun> TRetryPlan::Due(const TScheduleTable& table, const TColumnMap& columns) {

@@ -10,12 +10,15 @@
 // keeps those that matter in an inbox; the scheduler's thread reads the inbox when it
 // asks for the retries due. Only a row with a failure has its options read.
 //
-// Retries still pending when the scheduler stops are not started by the next one.
+// Retries still pending when a scheduler stops are taken up by the next one from the
+// journal (journal/UnfinishedRetries.h): a series whose last run failed, and that no
+// later run of the row (a start, or runs missed while no scheduler ran) ended.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/ExtraRun.h"
@@ -47,6 +50,16 @@ public:
     // The same events handed over directly (any thread).
     void Take(const TLaunchEvent& event);
 
+    // A series the journal tells of, after `made` retries, its last failure `failure`:
+    // pending again when the row (found by rowOf) still allows more.
+    void Resume(const TScheduleTable& table, const TColumnMap& columns, const TLaunchEvent& failure,
+                int made);
+
+    // The tick rolled the row past runs it did not launch: they came after the failed one,
+    // so its retries are over. Texts Windows-1252, as the table holds them.
+    void RowMissed(int row, std::string_view program, std::string_view parameters,
+                   std::string_view description);
+
     // The retries due now, taken: the events that came since read first. Each is for the
     // row as it is now (found by rowOf, and only while it runs), for the run it retries.
     // Costs what came and what is pending, nothing per row of the table.
@@ -66,6 +79,8 @@ private:
         std::optional<std::int64_t> atMs;  // the next retry; nothing while one runs
     };
     void Read(const TLaunchEvent& event, const TScheduleTable& table, const TColumnMap& columns);
+    // A series for the failure when the row's options ask for more than `made` retries.
+    void Begin(const TScheduleTable& table, const TColumnMap& columns, const TLaunchEvent& failure, int made);
     std::vector<TSeries>::iterator Find(const TLaunchEvent& event);
 
     const TClock& clock_;

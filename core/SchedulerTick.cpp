@@ -225,6 +225,8 @@ void TSchedulerTick::ReportMissed(int row, const TColumnMap& columns, const TTic
     status_.TickOutcome(outcome);
     // Options are read for rows that missed runs only.
     if (catchUps_) catchUps_->Note(table_, columns, row, missed.lastMs, cause);
+    // Runs of the row came (and went) after a failed one: its retries are over.
+    if (retries_) retries_->RowMissed(row, program, parameters, description);
 }
 
 void TSchedulerTick::Launch(const TRowLaunch& launch, std::int64_t runMs, const std::string& writtenNextRun) {

@@ -23,6 +23,7 @@
 #include "journal/LaunchSummary.h"
 #include "journal/MissedRuns.h"
 #include "journal/RowLaunches.h"
+#include "journal/UnfinishedRetries.h"
 #include "storage/LegacyImport.h"
 #include "storage/ProgramPlaces.h"
 #include "storage/ScheduleFile.h"
@@ -283,12 +284,14 @@ void TForm1::ConnectJournal() {
     tick_.SetRetries(retries_.get());
     catchUps_ = std::make_unique<tarvimo::TCatchUps>(clock_);
     tick_.SetCatchUps(catchUps_.get());
-    // A scheduler stopped between a miss and making it up left it to this window; while
-    // another one ticks the file, that one makes its own misses up.
-    if (document_.SchedulerLock().Held())
-        tarvimo::NoteUnmadeMisses(
-            *catchUps_, Table(),
-            tarvimo::UnmadeMisses(tarvimo::ReadJournalLines(journal_->Path(), tarvimo::kJournalSizeLimit)));
+    // What a scheduler stopped before it left to this window: a miss to make up, retries.
+    // While another one ticks the file, that one sees to its own.
+    if (document_.SchedulerLock().Held()) {
+        const std::vector<std::string> recent =
+            tarvimo::ReadJournalLines(journal_->Path(), tarvimo::kJournalSizeLimit);
+        tarvimo::NoteUnmadeMisses(*catchUps_, Table(), tarvimo::UnmadeMisses(recent));
+        tarvimo::ResumeRetries(*retries_, Table(), tarvimo::UnfinishedRetries(recent));
+    }
     // A run another scheduler of this file (or this window before a restart) started is
     // not started again, whatever the file still says of it.
     startedRuns_ = std::make_unique<tarvimo::TJournalStartedRuns>(journal_->Path());

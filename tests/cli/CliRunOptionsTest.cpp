@@ -157,3 +157,35 @@ TEST(CliRunOptions, AMissLeftByAStoppedSchedulerIsMadeUpByTheNext) {
     EXPECT_EQ(starts[0].trigger, TLaunchTrigger::CatchUp);
     EXPECT_EQ(starts[0].dueMs, miss.lastDueMs);
 }
+
+// A scheduler stopped while a retry was still to come: the next one makes the retries left,
+// so the run is started as often in all as without the stop.
+TEST(CliRunOptions, RetriesLeftWhenTheSchedulerStopsAreMadeByTheNext) {
+    TTempDir dir;
+    const std::string file = dir / "Tarvimo.cfg";
+    WriteBytes(file, ScheduleWithOptions(
+                         {{"", "Wackelig", "/bin/false", DueNowText(), std::string("1 Tag") + kAllDays, "",
+                           "Wiederholen 2 mal alle 3 Sekunden"}}));
+    {
+        TCliProcess scheduler({"run", "--file", file});
+        ASSERT_TRUE(scheduler.WaitForOutput("\tend\t1\t/bin/false\texit 1"))
+            << scheduler.Out() << scheduler.Err();
+        scheduler.Signal(SIGTERM);
+        const auto result = scheduler.Finish();
+        ASSERT_TRUE(result);
+        ASSERT_EQ(result->out.find("\tretry\t"), std::string::npos) << "stopped before the first retry";
+    }
+    TCliProcess again({"run", "--file", file});
+    ASSERT_TRUE(again.WaitForOutput("\tretry\t1\t/bin/false\tok")) << again.Out() << again.Err();
+    const std::time_t first = std::time(nullptr);
+    // Reads on while it waits (for a text that never comes): the second retry, and no third.
+    while (std::time(nullptr) < first + 8) again.WaitForOutput("\tnever\t", std::chrono::milliseconds(500));
+    again.Signal(SIGTERM);
+    ASSERT_TRUE(again.Finish());
+    const std::vector<TLaunchEvent> starts = Starts(file);
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_EQ(starts[1].trigger, TLaunchTrigger::Retry);
+    EXPECT_EQ(starts[2].trigger, TLaunchTrigger::Retry);
+    EXPECT_EQ(starts[2].dueMs, starts[0].dueMs);
+    EXPECT_GE(starts[2].startMs - starts[1].startMs, 3000);
+}

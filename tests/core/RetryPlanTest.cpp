@@ -26,50 +26,6 @@ std::int64_t Ms(int hour, int minute, int second = 0) {
     return days * kMillisecondsPerDay + ((hour * 60 + minute) * 60 + second) * std::int64_t{1000};
 }
 
-// A launcher that records its launches as the desktop's does: a start, or a failure when
-// `fails` says so, and the program's end when the test says it ended.
-class TJournallingLauncher final : public TLauncher {
-public:
-    TJournallingLauncher(const TClock& clock, std::shared_ptr<TLaunchRecorder> recorder)
-        : clock_(clock), recorder_(std::move(recorder)) {}
-
-    bool LaunchProgram(std::string_view program, std::string_view parameters) override {
-        return LaunchRow({}, program, parameters);
-    }
-    bool LaunchRow(const TLaunchContext& context, std::string_view program,
-                   std::string_view parameters) override {
-        TLaunchEvent event;
-        event.trigger = context.trigger.value_or(TLaunchTrigger::Tick);
-        event.timeMs = event.startMs = clock_.CurrentMilliseconds();
-        event.dueMs = context.dueMs;
-        event.row = context.row;
-        event.description = std::string(context.description);
-        event.program = std::string(program);
-        event.parameters = std::string(parameters);
-        const bool starts = !fails || !fails(launches.size());
-        event.kind = starts ? TLaunchEventKind::Started : TLaunchEventKind::Failed;
-        launches.push_back(event);
-        recorder_->Record(event);
-        return starts;
-    }
-    // The program of launch `index` ended now with `exitCode`.
-    void End(std::size_t index, int exitCode) {
-        TLaunchEvent event = launches.at(index);
-        event.kind = TLaunchEventKind::Ended;
-        event.timeMs = clock_.CurrentMilliseconds();
-        event.exitCode = exitCode;
-        event.durationMs = event.timeMs - event.startMs;
-        recorder_->Record(event);
-    }
-
-    std::vector<TLaunchEvent> launches;
-    std::function<bool(std::size_t index)> fails;  // whether the launch of this index fails
-
-private:
-    const TClock& clock_;
-    std::shared_ptr<TLaunchRecorder> recorder_;
-};
-
 // The row of a launch by its number and program, as far as these tests need it.
 std::optional<int> RowByNumber(const TScheduleTable& table, const TColumnMap& columns,
                                const TLaunchEvent& event) {
@@ -115,7 +71,7 @@ protected:
     TScheduleTable table{kScheduleColumnCount, 1};
     TManualClock clock;
     TRetryPlan plan{clock, RowByNumber};
-    TJournallingLauncher launcher{clock, plan.Watching(nullptr)};
+    test::TJournallingLauncher launcher{clock, plan.Watching(nullptr)};
     test::TNullStatus status;
     TSchedulerTick tick{table, clock, launcher, status};
 };
@@ -193,4 +149,17 @@ TEST_F(RetryPlanTest, NextDueIsTheFirstPendingRetry) {
     EXPECT_EQ(plan.NextDueMs(), Ms(8, 0, 5)) << "an end waits to be read";
     tick.Tick();
     EXPECT_EQ(plan.NextDueMs(), Ms(8, 1, 35));
+}
+
+// The computer slept past the row's next run: that run came and went, so the failed one
+// before it is not retried afterwards.
+TEST_F(RetryPlanTest, RunsMissedAfterAFailureEndItsRetries) {
+    AddRow("04.01.2027 08:00", "1 Stunde", "Wiederholen 3 mal alle 5 Minuten");
+    launcher.fails = [](std::size_t) { return true; };
+    RunUntil(Ms(8, 1));
+    ASSERT_TRUE(plan.NextDueMs());
+    clock.Set(FromMilliseconds(Ms(9, 30)));
+    RunUntil(Ms(9, 40));
+    EXPECT_EQ(launcher.launches.size(), 1u);
+    EXPECT_FALSE(plan.NextDueMs());
 }
