@@ -72,7 +72,8 @@ private:
 };
 
 // A launcher that records its launches as the desktop's does, into a recorder: a start, or
-// a failure when `fails` says so, and the program's end when the test says it ended.
+// a failure when `fails` says so, and the program's end when the test says it ended. Texts
+// go into the events as handed over (the desktop's converts them to UTF-8: keep to ASCII).
 class TJournallingLauncher final : public TLauncher {
 public:
     TJournallingLauncher(const TClock& clock, std::shared_ptr<TLaunchRecorder> recorder)
