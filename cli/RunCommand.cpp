@@ -44,6 +44,7 @@
 #include "journal/LaunchSummary.h"
 #include "journal/MissedRuns.h"
 #include "journal/RowLaunches.h"
+#include "journal/RunningRuns.h"
 #include "journal/StartedRuns.h"
 #include "journal/UnfinishedRetries.h"
 #include "storage/FileError.h"
@@ -221,7 +222,10 @@ int TRunCommand::Run() {
     // their way to the journal.
     TRetryPlan retries(clock, RowOfLaunch);
     TDesktopLauncher desktopLauncher;
-    desktopLauncher.SetJournal(retries.Watching(journal), &clock, TLaunchTrigger::CommandLine);
+    // What still runs is kept on the launches' way to the journal (rows run once at a time),
+    // after the retry plan saw them.
+    auto runningRuns = std::make_shared<TRunningRuns>(journal);
+    desktopLauncher.SetJournal(retries.Watching(runningRuns), &clock, TLaunchTrigger::CommandLine);
     // Read before this run writes a line: the last one tells since when nothing ran.
     TMissJournal missJournal(journal, clock, TLaunchTrigger::CommandLine, LastJournalTime(journal->Path()));
     TStatusPanels panels;
@@ -232,7 +236,7 @@ int TRunCommand::Run() {
     TTickWatch watch(table);
     TSchedulerTick tick(table, clock, desktopLauncher, panels);
     // A run the window (or a run before this one) started is not started again.
-    TJournalStartedRuns startedRuns(journal->Path());
+    TJournalStartedRuns startedRuns(journal->Path(), runningRuns.get());
     tick.SetStartedRuns(&startedRuns);
     TCatchUps catchUps(clock);
     tick.SetCatchUps(&catchUps);
@@ -303,7 +307,7 @@ int TRunCommand::Run() {
                 continue;
             }
             if (outcome.kind == TTickOutcome::RowProblem) continue;
-            if (outcome.trigger) {
+            if (outcome.trigger && outcome.kind != TTickOutcome::Skipped) {
                 PrintFields({clockText, TriggerName(*outcome.trigger), std::to_string(outcome.row),
                              Cp1252ToUtf8(outcome.program),
                              outcome.kind == TTickOutcome::Launched ? "ok" : "fail"});

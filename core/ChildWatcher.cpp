@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <csignal>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
@@ -104,6 +106,18 @@ void HandOverToDrainer(std::vector<int> fds) {
 }  // namespace
 
 struct TChildWatcher::TState {
+    struct TPending {
+        TSpawnedChild child;
+        TChildEndHandler onEnd;
+        std::chrono::milliseconds timeLimit{0};
+    };
+    // A signal due for a child's time limit: SIGTERM, then SIGKILL.
+    struct TDeadline {
+        std::chrono::steady_clock::time_point at;
+        std::uint64_t id = 0;
+        int signal = SIGTERM;
+        auto operator<=>(const TDeadline&) const = default;
+    };
     struct TChild {
         pid_t pid = 0;
         int pidFd = -1;
@@ -112,6 +126,8 @@ struct TChildWatcher::TState {
         std::chrono::steady_clock::time_point started;
         TChildEndHandler onEnd;
         bool ended = false;
+        bool timeLimit = false;  // SIGTERM was sent for the time limit
+        std::optional<TDeadline> deadline;
     };
 
     int epollFd = -1;
@@ -121,12 +137,13 @@ struct TChildWatcher::TState {
     std::atomic<std::size_t> running{0};
 
     std::mutex pendingMutex;
-    std::vector<std::pair<TSpawnedChild, TChildEndHandler>> pending;
+    std::vector<TPending> pending;
 
     // Owned by the thread.
     std::uint64_t nextId = 1;
     std::unordered_map<std::uint64_t, TChild> children;
     std::vector<std::uint64_t> withoutPidFd;
+    std::set<TDeadline> deadlines;
     std::vector<char> buffer = std::vector<char>(65536);
 
     // The round being handled: when its wait returned, and since when an end found in it
@@ -136,16 +153,24 @@ struct TChildWatcher::TState {
 
     void Run();
     void TakePending();
-    void Add(const TSpawnedChild& spawned, TChildEndHandler onEnd);
+    void Add(const TSpawnedChild& spawned, TChildEndHandler onEnd, std::chrono::milliseconds timeLimit);
+    // The wait's timeout (ms, -1 for none) until the first deadline, at most `longest`.
+    int UntilDeadline(int longest) const;
+    void SignalDue();
     void ReadOutput(std::uint64_t id, int slot);
     void CheckEnd(std::uint64_t id);
     void ClosePipe(TChild& child, int slot);
     void ForgetIfDone(std::uint64_t id);
 };
 
-void TChildWatcher::TState::Add(const TSpawnedChild& spawned, TChildEndHandler onEnd) {
+void TChildWatcher::TState::Add(const TSpawnedChild& spawned, TChildEndHandler onEnd,
+                                std::chrono::milliseconds timeLimit) {
     const std::uint64_t id = nextId++;
     TChild& child = children[id];
+    if (timeLimit.count() > 0) {
+        child.deadline = TDeadline{spawned.started + timeLimit, id, SIGTERM};
+        deadlines.insert(*child.deadline);
+    }
     child.pid = spawned.pid;
     child.started = spawned.started;
     child.onEnd = std::move(onEnd);
@@ -219,6 +244,9 @@ void TChildWatcher::TState::CheckEnd(std::uint64_t id) {
     const auto seen = std::max(roundAt, child.started);
     end.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(seen - child.started).count();
     end.noticedLate = seen - std::max(unseenSince, child.started) > kLateNotice;
+    end.timeLimit = child.timeLimit;
+    if (child.deadline) deadlines.erase(*child.deadline);
+    child.deadline.reset();
     if (reaped == child.pid) {
         if (WIFEXITED(status)) end.exitCode = WEXITSTATUS(status);
         if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
@@ -261,12 +289,43 @@ void TChildWatcher::TState::TakePending() {
     std::uint64_t count = 0;
     while (read(wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
     }
-    std::vector<std::pair<TSpawnedChild, TChildEndHandler>> taken;
+    std::vector<TPending> taken;
     {
         std::lock_guard lock(pendingMutex);
         taken.swap(pending);
     }
-    for (auto& [child, onEnd] : taken) Add(child, std::move(onEnd));
+    for (TPending& one : taken) Add(one.child, std::move(one.onEnd), one.timeLimit);
+}
+
+int TChildWatcher::TState::UntilDeadline(int longest) const {
+    if (deadlines.empty()) return longest;
+    const auto left = deadlines.begin()->at - std::chrono::steady_clock::now();
+    // Rounded up: a wait that ends a little early only waits once more.
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    const int until = static_cast<int>(std::clamp<std::int64_t>(ms, 0, 24 * 3600 * 1000));
+    return longest < 0 ? until : std::min(longest, until);
+}
+
+void TChildWatcher::TState::SignalDue() {
+    const auto now = std::chrono::steady_clock::now();
+    while (!deadlines.empty() && deadlines.begin()->at <= now) {
+        const TDeadline due = *deadlines.begin();
+        deadlines.erase(deadlines.begin());
+        // One that ended just now is reaped first: it was not stopped, and once reaped its
+        // number may be anyone's.
+        CheckEnd(due.id);
+        const auto it = children.find(due.id);
+        if (it == children.end() || it->second.ended) continue;
+        TChild& child = it->second;
+        child.deadline.reset();
+        // The child leads its own session and so its own process group.
+        kill(-child.pid, due.signal);
+        if (due.signal == SIGTERM) {
+            child.timeLimit = true;
+            child.deadline = TDeadline{due.at + kTimeLimitKillDelay, due.id, SIGKILL};
+            deadlines.insert(*child.deadline);
+        }
+    }
 }
 
 void TChildWatcher::TState::Run() {
@@ -277,7 +336,7 @@ void TChildWatcher::TState::Run() {
     Clock::time_point lastLook = Clock::now();
     bool interrupted = false;
     while (!stop) {
-        const int timeout = interrupted ? 0 : withoutPidFd.empty() ? -1 : kPollIntervalMs;
+        const int timeout = interrupted ? 0 : UntilDeadline(withoutPidFd.empty() ? -1 : kPollIntervalMs);
         const Clock::time_point calledAt = Clock::now();
         const int n = epoll_wait(epollFd, events.data(), static_cast<int>(events.size()), timeout);
         const Clock::time_point returnedAt = Clock::now();
@@ -311,6 +370,7 @@ void TChildWatcher::TState::Run() {
         // Children without a pidfd are only asked now and then.
         unseenSince = previousLook;
         for (const std::uint64_t id : std::vector<std::uint64_t>(withoutPidFd)) CheckEnd(id);
+        SignalDue();
     }
 }
 
@@ -347,9 +407,9 @@ TChildWatcher::~TChildWatcher() {
     }
     {
         std::lock_guard lock(state_->pendingMutex);
-        for (auto& [child, onEnd] : state_->pending) {
-            if (child.stdoutFd >= 0) open.push_back(child.stdoutFd);
-            if (child.stderrFd >= 0) open.push_back(child.stderrFd);
+        for (const TState::TPending& one : state_->pending) {
+            if (one.child.stdoutFd >= 0) open.push_back(one.child.stdoutFd);
+            if (one.child.stderrFd >= 0) open.push_back(one.child.stderrFd);
         }
     }
     HandOverToDrainer(std::move(open));
@@ -359,11 +419,12 @@ TChildWatcher::~TChildWatcher() {
     delete state_;
 }
 
-void TChildWatcher::Watch(const TSpawnedChild& child, TChildEndHandler onEnd) {
+void TChildWatcher::Watch(const TSpawnedChild& child, TChildEndHandler onEnd,
+                          std::chrono::milliseconds timeLimit) {
     ++state_->running;
     {
         std::lock_guard lock(state_->pendingMutex);
-        state_->pending.emplace_back(child, std::move(onEnd));
+        state_->pending.push_back({child, std::move(onEnd), timeLimit});
     }
     const std::uint64_t one = 1;
     while (write(state_->wakeFd, &one, sizeof one) < 0 && errno == EINTR) {

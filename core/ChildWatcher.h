@@ -15,6 +15,8 @@
 namespace tarvimo {
 
 inline constexpr std::size_t kKeptOutputBytes = 4096;
+// How long a program that outlived its time limit has after SIGTERM before SIGKILL.
+inline constexpr std::chrono::seconds kTimeLimitKillDelay{10};
 // How far an end may lie before its reported time without being marked noticed late.
 inline constexpr std::chrono::milliseconds kLateNotice{250};
 
@@ -26,6 +28,7 @@ struct TChildEnd {
     // and an end seen after such a pause may be older than its duration says.
     std::int64_t durationMs = 0;
     bool noticedLate = false;  // the end may lie up to kLateNotice or more before durationMs
+    bool timeLimit = false;    // it outlived its time limit and was signalled for it
     std::string stdoutTail;    // the last kKeptOutputBytes of each stream
     std::string stderrTail;
 };
@@ -49,7 +52,14 @@ public:
     // Takes the child over: reaps it and closes its pipes; `onEnd` (may be empty) learns
     // how it ended. The child may have ended already. Output written after the child
     // ended (by programs it left behind) is read and dropped until they close the pipe.
-    void Watch(const TSpawnedChild& child, TChildEndHandler onEnd);
+    // A `timeLimit` above zero, counted from the child's start: when it has passed, the
+    // child's process group (it leads a session of its own, so the group holds what it
+    // started and did not move elsewhere) gets SIGTERM, and kTimeLimitKillDelay later
+    // SIGKILL if the child has still not ended. Signals go to the group only while the
+    // child is not reaped, so its number cannot belong to anyone else yet. The watcher's
+    // own thread keeps the time (its wait ends at the next deadline); nothing else waits.
+    void Watch(const TSpawnedChild& child, TChildEndHandler onEnd,
+               std::chrono::milliseconds timeLimit = std::chrono::milliseconds::zero());
 
     // Children whose end has not yet been seen.
     std::size_t RunningCount() const;

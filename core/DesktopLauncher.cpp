@@ -239,8 +239,9 @@ bool TDesktopLauncher::Launch(TLaunchTrigger trigger, const TLaunchContext& cont
     if (IsBlankText(program)) return false;
     const bool journalled = journal_ && clock_;
     TStart start = Start(program, parameters, journalled, hasApplication_);
+    const std::chrono::milliseconds timeLimit(std::max<std::int64_t>(context.timeLimitMs, 0));
     if (!journalled) {
-        if (start.started) TChildWatcher::Instance().Watch(start.child, nullptr);
+        if (start.started) TChildWatcher::Instance().Watch(start.child, nullptr, timeLimit);
         return start.started;
     }
 
@@ -265,17 +266,21 @@ bool TDesktopLauncher::Launch(TLaunchTrigger trigger, const TLaunchContext& cont
     if (!start.viaOpener && start.child.stdoutFd < 0) event.reason = kStartedWithoutOutput;
     // Recorded before the child is watched, so its end always follows its start.
     journal_->Record(event);
-    TChildWatcher::Instance().Watch(start.child, [journal = journal_, event](const TChildEnd& end) mutable {
-        event.kind = TLaunchEventKind::Ended;
-        event.timeMs = event.startMs + end.durationMs;
-        event.exitCode = end.exitCode;
-        event.signal = end.signal;
-        // Noticed late, the duration would be a guess: the line keeps only the time it was seen.
-        event.durationMs = end.noticedLate ? -1 : end.durationMs;
-        event.stdoutTail = end.stdoutTail;
-        event.stderrTail = end.stderrTail;
-        journal->Record(std::move(event));
-    });
+    TChildWatcher::Instance().Watch(
+        start.child,
+        [journal = journal_, event](const TChildEnd& end) mutable {
+            event.kind = TLaunchEventKind::Ended;
+            event.timeMs = event.startMs + end.durationMs;
+            event.exitCode = end.exitCode;
+            event.signal = end.signal;
+            event.timeLimit = end.timeLimit;
+            // Noticed late, the duration would be a guess: the line keeps only the time it was seen.
+            event.durationMs = end.noticedLate ? -1 : end.durationMs;
+            event.stdoutTail = end.stdoutTail;
+            event.stderrTail = end.stderrTail;
+            journal->Record(std::move(event));
+        },
+        timeLimit);
     return true;
 }
 

@@ -46,6 +46,10 @@ public:
     // False for a blank program text without trying anything. Cells are Windows-1252
     // and are converted to UTF-8 before any lookup or exec. A document or URL counts
     // as started once the desktop's opener runs; how the opener ends is journalled.
+    // A context's time limit stops the started program's process group when it outlives
+    // it; for a document or URL that is the opener's: an application the opener handed
+    // the document to elsewhere (one that runs already, one the desktop starts) is not
+    // ours to stop, and it is not.
     bool LaunchProgram(std::string_view program, std::string_view parameters) override {
         return LaunchRow({}, program, parameters);
     }

@@ -17,8 +17,10 @@ constexpr std::size_t kFieldCount = 15;
 // Cells can be megabytes long; a journal line must stay one small write.
 constexpr std::size_t kMaxTextField = 2048;
 
-constexpr std::array<std::string_view, 7> kKindNames = {"start", "open", "fail", "end", "miss", "skip", "gap"};
-constexpr std::array<std::string_view, 6> kTriggerNames = {"tick", "button", "cli", "now", "catchup", "retry"};
+constexpr std::array<std::string_view, 7> kKindNames = {"start", "open", "fail", "end",
+                                                        "miss",  "skip", "gap"};
+constexpr std::array<std::string_view, 6> kTriggerNames = {"tick", "button",  "cli",
+                                                           "now",  "catchup", "retry"};
 
 void AppendHexEscape(std::string& out, unsigned char byte) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -72,7 +74,7 @@ std::string SignalName(int signal) {
 
 bool TLaunchEvent::IsFailure() const {
     if (kind == TLaunchEventKind::Failed) return true;
-    return kind == TLaunchEventKind::Ended && (signal != 0 || exitCode != 0);
+    return kind == TLaunchEventKind::Ended && (timeLimit || signal != 0 || exitCode != 0);
 }
 
 std::string_view TriggerName(TLaunchTrigger trigger) {
@@ -86,13 +88,16 @@ std::string OutcomeText(const TLaunchEvent& event) {
         case TLaunchEventKind::Started:
         case TLaunchEventKind::Missed:
             return event.reason;
-        case TLaunchEventKind::Ended:
+        case TLaunchEventKind::Ended: {
+            const std::string limit = event.timeLimit ? std::string(kTimeLimitOutcome) + ", " : "";
             if (event.signal != 0) {
                 const std::string name = SignalName(event.signal);
-                return "signal " + std::to_string(event.signal) + (name.empty() ? "" : " (" + name + ")");
+                return limit + "signal " + std::to_string(event.signal) +
+                       (name.empty() ? "" : " (" + name + ")");
             }
-            if (event.exitCode >= 0) return "exit " + std::to_string(event.exitCode);
-            return "unbekannt";
+            if (event.exitCode >= 0) return limit + "exit " + std::to_string(event.exitCode);
+            return limit + "unbekannt";
+        }
         case TLaunchEventKind::Gap:
             return std::to_string(event.lostLines) + " Zeilen verloren seit " +
                    JournalTimeText(event.startMs);
@@ -281,10 +286,16 @@ std::optional<TLaunchEvent> ParseJournalLine(std::string_view line) {
         event.startMs = 0;
     }
     if (event.kind == TLaunchEventKind::Ended) {
-        if (outcome.starts_with("exit ")) {
-            if (!ParseNumber(std::string_view(outcome).substr(5), &event.exitCode)) return std::nullopt;
-        } else if (outcome.starts_with("signal ")) {
-            std::string_view number = std::string_view(outcome).substr(7);
+        std::string_view status = outcome;
+        const std::string limit = std::string(kTimeLimitOutcome) + ", ";
+        if (status.starts_with(limit)) {
+            event.timeLimit = true;
+            status.remove_prefix(limit.size());
+        }
+        if (status.starts_with("exit ")) {
+            if (!ParseNumber(status.substr(5), &event.exitCode)) return std::nullopt;
+        } else if (status.starts_with("signal ")) {
+            std::string_view number = status.substr(7);
             number = number.substr(0, number.find(' '));
             if (!ParseNumber(number, &event.signal)) return std::nullopt;
         }

@@ -7,6 +7,8 @@
 // A "miss" line (runs a roll-forward passed over) keeps the first missed run in due, the
 // last in started, how many in duration-ms and why in outcome; it has no pid. A reader
 // that does not know an event word skips the line, so older readers pass over it.
+// An end stopped at the row's time limit says so first in its outcome ("Zeitlimit, signal 15
+// (SIGTERM)"), so a reader that does not know the word still finds a failure there.
 // An end without a duration was noticed late (its process was stopped meanwhile): its
 // time is when it was noticed, the latest the program can have ended.
 // A "gap" line stands for lines that could not be written: its started field is the
@@ -49,9 +51,11 @@ struct TLaunchEvent {
     std::int64_t startMs = 0;
     int row = 0;
     int pid = 0;
-    std::string reason;  // Failed, Missed, Skipped: the reason in words; Started: kStartedWithoutOutput or empty
+    std::string
+        reason;  // Failed, Missed, Skipped: the reason in words; Started: kStartedWithoutOutput or empty
     int exitCode = -1;             // Ended: the exit status, or -1
     int signal = 0;                // Ended: the signal that ended it, or 0
+    bool timeLimit = false;        // Ended: stopped as it outlived the row's time limit
     std::int64_t durationMs = -1;  // Ended: -1 when the end was noticed late
     std::int64_t lastDueMs = 0;    // Missed: the last missed run
     std::int64_t missedCount = 0;  // Missed: how many runs
@@ -62,16 +66,20 @@ struct TLaunchEvent {
     std::string stdoutTail;  // raw bytes, at most the last 4 KB
     std::string stderrTail;
 
-    // A failed start, or an end with a status other than 0 or by a signal.
+    // A failed start, or an end with a status other than 0, by a signal or at the time limit.
     bool IsFailure() const;
 };
 
 // A program started while open files ran short: it runs, but its output is not read.
 inline constexpr const char* kStartedWithoutOutput = "ohne Ausgabe: zu viele offene Dateien";
 
+// What an end's outcome begins with when the run was stopped at its time limit.
+inline constexpr const char* kTimeLimitOutcome = "Zeitlimit";
+
 // The outcome field: empty for open and for a start (kStartedWithoutOutput for one
 // without its output), the reason for fail, miss and skip, "exit N" or "signal N (NAME)" for end
-// ("unbekannt" when the status was lost), "N Zeilen verloren seit <time>" for a gap.
+// ("unbekannt" when the status was lost), after "Zeitlimit, " for a run stopped at its time
+// limit (kTimeLimitOutcome), "N Zeilen verloren seit <time>" for a gap.
 std::string OutcomeText(const TLaunchEvent& event);
 
 // The trigger field's word: "tick", "button", "cli", "now", "catchup", "retry".

@@ -19,6 +19,9 @@ struct TLaunchContext {
     // Who asked for it when not the tick (whose trigger the launcher is told): the
     // run-at-once command (Button) or a row run now as scheduled (RunNow).
     std::optional<TLaunchTrigger> trigger;
+    // The row's time limit ("Höchstens ..."), 0 for none: a started program that outlives
+    // it is stopped (core/ChildWatcher.h).
+    std::int64_t timeLimitMs = 0;
 };
 
 class TLauncher {

@@ -10,14 +10,15 @@ TRowLaunch RowLaunchOf(const TScheduleTable& table, const TColumnMap& columns, i
     const auto cells = table.ReadCells();
     const TScheduleRow value = ReadScheduleRow(cells, columns, row, TMarkerReading::Ignored);
     return {row, std::string(value.program), std::string(value.LaunchParameters()),
-            std::string(value.description)};
+            std::string(value.description), ReadRowRunOptions(cells, columns, row)};
 }
 
 bool StartRowLaunch(TLauncher& launcher, const TRowLaunch& launch, std::int64_t dueMs,
                     std::optional<TLaunchTrigger> trigger) {
     try {
-        return launcher.LaunchRow({launch.row, dueMs, launch.description, trigger}, launch.program,
-                                  launch.parameters);
+        return launcher.LaunchRow(
+            {launch.row, dueMs, launch.description, trigger, launch.options.timeLimitMs}, launch.program,
+            launch.parameters);
     } catch (...) {
         return false;
     }

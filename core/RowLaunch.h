@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/LaunchEvent.h"
+#include "core/RunOptions.h"
 
 namespace tarvimo {
 
@@ -21,15 +22,17 @@ struct TRowLaunch {
     std::string program;     // Windows-1252, untrimmed
     std::string parameters;  // trimmed
     std::string description;
+    TRunOptions options;  // the row's run options; the time limit goes with the launch
 };
 
 // Copies of the cells, so the table may change while the program starts. The marker is
-// not looked at: whether the row is due is the caller's question.
+// not looked at: whether the row is due is the caller's question. The options cell is
+// read here, for a row about to launch only.
 TRowLaunch RowLaunchOf(const TScheduleTable& table, const TColumnMap& columns, int row);
 
 // Starts it through `launcher` for the next run `dueMs` (0: none), counted as `trigger`
-// when not the tick's. False when nothing started, also when the launcher threw: no
-// error leaves a launch.
+// when not the tick's, with the row's time limit. False when nothing started, also when the launcher threw:
+// no error leaves a launch.
 bool StartRowLaunch(TLauncher& launcher, const TRowLaunch& launch, std::int64_t dueMs,
                     std::optional<TLaunchTrigger> trigger = std::nullopt);
 

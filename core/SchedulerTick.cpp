@@ -174,8 +174,18 @@ void TSchedulerTick::HandleRow(int row, const TColumnMap& columns, const TTickSt
         WriteNextRun(columns.nextRun, row, valueMs);
         const std::string writtenNextRun = table_.GetCell(columns.nextRun, row);
         const TRowLaunch launch = RowLaunchOf(table_, columns, row);
+        std::string reason;
         if (startedBefore) {
-            const std::string reason = AlreadyStartedReason(*startedBefore);
+            reason = AlreadyStartedReason(*startedBefore);
+        } else if (launch.options.single && startedRuns_) {
+            try {
+                if (const auto running = startedRuns_->StillRunning(table_, columns, row))
+                    reason = StillRunningReason(*running);
+            } catch (...) {
+                // Unknown is not running: the launch goes ahead.
+            }
+        }
+        if (!reason.empty()) {
             try {
                 launcher_.SkipRow({row, state.parsedMs, launch.description}, launch.program,
                                   launch.parameters, reason);
@@ -262,6 +272,29 @@ void TSchedulerTick::LaunchExtra(const TExtraRun& run, const TColumnMap& columns
     }
     const int row = run.launch.row;
     const std::string nextRun = table_.GetCell(columns.nextRun, row);
+    // "Einzeln" holds for these launches too: none while the row's previous run still runs.
+    if (run.launch.options.single && startedRuns_) {
+        std::optional<TStartedRun> running;
+        try {
+            running = startedRuns_->StillRunning(table_, columns, row);
+        } catch (...) {
+            // Unknown is not running: the launch goes ahead.
+        }
+        if (running) {
+            const std::string reason = StillRunningReason(*running);
+            try {
+                launcher_.SkipRow({row, run.dueMs, run.launch.description}, run.launch.program,
+                                  run.launch.parameters, reason);
+            } catch (...) {
+                // no error leaves the tick
+            }
+            TTickOutcome skipped{TTickOutcome::Skipped, row,    rpRuns,    run.launch.program,
+                                 run.launch.parameters, reason, run.dueMs, nextRun};
+            skipped.trigger = run.trigger;
+            status_.TickOutcome(skipped);
+            return;
+        }
+    }
     table_.SetCell(scMarker, row, kMarkerRunning);
     const bool started = StartRowLaunch(launcher_, run.launch, run.dueMs, run.trigger);
     std::string message;

@@ -84,14 +84,16 @@ public:
     std::int32_t HoldOffTicks = 3;
 
     // Asked before each launch whether the run was started already (by another scheduler
-    // of this file): such a row is not launched but rolled forward all the same, reported
+    // of this file), and for a row whose options say "Einzeln" whether its previous run
+    // still runs: such a row is not launched but rolled forward all the same, reported
     // as Skipped and handed to the launcher's SkipRow. Null: every due row is launched.
     void SetStartedRuns(TStartedRuns* startedRuns) { startedRuns_ = startedRuns; }
 
     // The row options' own launches, after the due rows of each full tick: missed runs
     // made up (noted as the tick reports them; made up at the next full tick, unless the
     // started runs know the run was started already) and failed runs started again.
-    // Either may be null. Neither moves a next run.
+    // Either may be null. Neither moves a next run; "Einzeln" holds for them as for the
+    // row's own runs (asked of the started runs, reported as Skipped with the trigger).
     void SetCatchUps(TCatchUps* catchUps) { catchUps_ = catchUps; }
     void SetRetries(TRetryPlan* retries) { retries_ = retries; }
 

@@ -9,4 +9,8 @@ std::string AlreadyStartedReason(const TStartedRun& run) {
     return "bereits gestartet um " + JournalTimeText(run.startMs) + " (" + by + ")";
 }
 
+std::string StillRunningReason(const TStartedRun& run) {
+    return std::string(kStillRunning) + " (gestartet um " + JournalTimeText(run.startMs) + ")";
+}
+
 }  // namespace tarvimo

@@ -45,7 +45,21 @@ std::string OpenerFailure(int exitCode) {
     }
 }
 
+std::string EndText(const TLaunchEvent& end);
+
+// The end without the time limit's part, as it would read had the run ended by itself.
+std::string StatusText(const TLaunchEvent& end) {
+    if (!end.timeLimit) return EndText(end);
+    TLaunchEvent status = end;
+    status.timeLimit = false;
+    return EndText(status);
+}
+
 std::string EndText(const TLaunchEvent& end) {
+    if (end.timeLimit)
+        return U("Zeitlimit \xFC"
+                 "berschritten, ") +
+               StatusText(end);
     if (end.viaOpener) {
         if (end.exitCode == 0)
             return U(

@@ -20,7 +20,8 @@ namespace tarvimo {
 std::string LastLaunchText(const TLaunchEvent& last, std::int64_t nowMs);
 
 // The outcome alone, for a notice: "beendet mit 3", "abgebrochen durch Signal 9 (SIGKILL)",
-// "konnte nicht gestartet werden: Datei nicht gefunden"; nullopt for a launch that went well.
+// "konnte nicht gestartet werden: Datei nicht gefunden", "Zeitlimit überschritten,
+// abgebrochen durch Signal 15 (SIGTERM)"; nullopt for a launch that went well.
 std::optional<std::string> FailureText(const TLaunchEvent& event);
 
 // Why a row never launches, in the words of `tarvimo-cli check` ("Keine Zykluseingabe",
@@ -29,7 +30,8 @@ std::optional<std::string> NeverRunsText(TRowPlan plan);
 
 // One launch's outcome as the history lists it: "gestartet", "an den Öffner übergeben",
 // "nicht gestartet: Datei nicht gefunden", "beendet mit 0", "abgebrochen durch Signal 9
-// (SIGKILL)", "geöffnet", "konnte nicht geöffnet werden: …". `event` is the launch's newest
+// (SIGKILL)", "geöffnet", "konnte nicht geöffnet werden: …"; a run stopped at its time limit
+// says so first: "Zeitlimit überschritten, beendet mit 143". `event` is the launch's newest
 // event.
 std::string OutcomeWords(const TLaunchEvent& event);
 

@@ -27,7 +27,8 @@ std::string RowKey(const TLaunchEvent& event) {
 
 }  // namespace
 
-TJournalStartedRuns::TJournalStartedRuns(std::string journalPath) : follower_(std::move(journalPath)) {
+TJournalStartedRuns::TJournalStartedRuns(std::string journalPath, const TRunningRuns* own)
+    : follower_(std::move(journalPath)), own_(own) {
     ReadNew();
 }
 
@@ -39,6 +40,16 @@ void TJournalStartedRuns::ReadNew() {
 }
 
 void TJournalStartedRuns::Note(const TLaunchEvent& event) {
+    const std::pair<int, std::int64_t> run{event.pid, event.startMs};
+    if ((event.kind == TLaunchEventKind::Started || event.kind == TLaunchEventKind::Opened) &&
+        event.pid > 0) {
+        TLaunchEvent kept = event;
+        kept.stdoutTail.clear();
+        kept.stderrTail.clear();
+        unended_.insert_or_assign(run, std::move(kept));
+    } else if (event.kind == TLaunchEventKind::Ended) {
+        unended_.erase(run);
+    }
     if (!IsScheduledStart(event)) return;
     std::string key = RowKey(event);
     const auto last = lastStart_.find(key);
@@ -70,6 +81,31 @@ std::optional<TStartedRun> TJournalStartedRuns::StartedBefore(const TScheduleTab
         if (rule->Holds(start)) return TStartedRun{start.startMs, start.trigger};
     }
     return std::nullopt;
+}
+
+std::optional<TStartedRun> TJournalStartedRuns::StillRunning(const TScheduleTable& table,
+                                                             const TColumnMap& columns, int row) {
+    try {
+        const std::optional<TRowLaunches> rule = RowLaunchesOf(table, columns, row);
+        if (!rule) return std::nullopt;
+        std::optional<TStartedRun> earliest;
+        const auto take = [&](const TLaunchEvent& start) {
+            if (!earliest || start.startMs < earliest->startMs)
+                earliest = TStartedRun{start.startMs, start.trigger};
+        };
+        if (own_) {
+            for (const TLaunchEvent& start : own_->Running())
+                if (rule->Holds(start)) take(start);
+        }
+        if (follower_.Changed()) ReadNew();
+        for (const auto& [run, start] : unended_) {
+            if (earliest && earliest->startMs <= start.startMs) continue;
+            if (rule->Holds(start) && ProcessRunsSince(start.pid, start.startMs)) take(start);
+        }
+        return earliest;
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace tarvimo

@@ -10,8 +10,13 @@
 // Starts count that the schedulers made (the window's tick and tarvimo-cli run) with the
 // run they were made for; run-at-once launches are no run of the schedule, failed launches
 // started nothing.
+//
+// Whether a row's run still runs (the option "Einzeln") counts every launch of the row,
+// run at once too: the scheduler's own from memory (journal/RunningRuns.h), every other
+// from the journal's starts without an end whose process still lives.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -19,15 +24,19 @@
 
 #include "core/StartedRuns.h"
 #include "journal/JournalFollower.h"
+#include "journal/RunningRuns.h"
 
 namespace tarvimo {
 
 class TJournalStartedRuns final : public TStartedRuns {
 public:
-    explicit TJournalStartedRuns(std::string journalPath);
+    // `own`: this scheduler's runs still running (null: only the journal tells).
+    explicit TJournalStartedRuns(std::string journalPath, const TRunningRuns* own = nullptr);
 
     std::optional<TStartedRun> StartedBefore(const TScheduleTable& table, const TColumnMap& columns, int row,
                                              std::int64_t dueMs) override;
+    std::optional<TStartedRun> StillRunning(const TScheduleTable& table, const TColumnMap& columns,
+                                            int row) override;
 
 private:
     void ReadNew();
@@ -37,6 +46,9 @@ private:
     // The last start of each row, by its texts and number; and the keys by due time.
     std::unordered_map<std::string, TLaunchEvent> lastStart_;
     std::unordered_map<std::int64_t, std::vector<std::string>> byDue_;
+    const TRunningRuns* own_ = nullptr;
+    // Starts and opens without an end yet, by pid and start.
+    std::map<std::pair<int, std::int64_t>, TLaunchEvent> unended_;
 };
 
 }  // namespace tarvimo

@@ -277,10 +277,12 @@ void TForm1::TakeMissed(const tarvimo::TTickOutcome& outcome) {
 // the tool tips of its marker and program cells and gives notice of failures.
 void TForm1::ConnectJournal() {
     journal_ = std::make_shared<tarvimo::TLaunchJournal>(tarvimo::JournalPathFor(document_.Session().Path()));
-    // Failed runs of rows with "Wiederholen": their failures and ends pass through the
-    // plan on their way to the journal, ends from the child watcher's thread.
+    // The launches pass what still runs on their way to the journal, for rows that run
+    // only once at a time; failed runs of rows with "Wiederholen" pass the retry plan first
+    // (their ends from the child watcher's thread).
+    runningRuns_ = std::make_shared<tarvimo::TRunningRuns>(journal_);
     retries_ = std::make_unique<tarvimo::TRetryPlan>(clock_, tarvimo::RowOfLaunch);
-    desktopLauncher_.SetJournal(retries_->Watching(journal_), &clock_);
+    desktopLauncher_.SetJournal(retries_->Watching(runningRuns_), &clock_);
     tick_.SetRetries(retries_.get());
     catchUps_ = std::make_unique<tarvimo::TCatchUps>(clock_);
     tick_.SetCatchUps(catchUps_.get());
@@ -294,7 +296,7 @@ void TForm1::ConnectJournal() {
     }
     // A run another scheduler of this file (or this window before a restart) started is
     // not started again, whatever the file still says of it.
-    startedRuns_ = std::make_unique<tarvimo::TJournalStartedRuns>(journal_->Path());
+    startedRuns_ = std::make_unique<tarvimo::TJournalStartedRuns>(journal_->Path(), runningRuns_.get());
     tick_.SetStartedRuns(startedRuns_.get());
     desktopLauncher_.SetDocumentQuestion(WindowHasApplicationFor);
     if (auto* window = dynamic_cast<TWindowLauncher*>(&launcher_)) {

@@ -19,6 +19,7 @@
 #include "document/ScheduleDocument.h"
 #include "journal/LaunchJournal.h"
 #include "journal/MissedRuns.h"
+#include "journal/RunningRuns.h"
 #include "journal/StartedRuns.h"
 #include "ui/CloseRule.h"
 #include "ui/HTMLhelpRouter.h"
@@ -198,6 +199,8 @@ private:
     // The desktop launcher as the window launches: documents asked about beforehand.
     TWindowLauncher windowLauncher_;
     std::shared_ptr<tarvimo::TLaunchJournal> journal_;
+    // This window's runs that still run; the launcher's events go through it to the journal.
+    std::shared_ptr<tarvimo::TRunningRuns> runningRuns_;
     // The runs the tick passed over, written beside the launches.
     std::unique_ptr<tarvimo::TMissJournal> missJournal_;
     // What the journal says was started already, asked before each of the tick's launches.

@@ -35,6 +35,7 @@ bool TWindowLauncher::LaunchRow(const tarvimo::TLaunchContext& context, std::str
                     std::string(program),
                     std::string(parameters),
                     context.trigger,
+                    context.timeLimitMs,
                     *document};
     waiting_.push_back(launch);
     applications_.WhenAnswered(*document, this, [this, id = launch.id](bool) {
@@ -52,8 +53,9 @@ bool TWindowLauncher::LaunchRow(const tarvimo::TLaunchContext& context, std::str
 void TWindowLauncher::Launch(const TWaiting& launch) {
     bool started = false;
     try {
-        started = launcher_.LaunchRow({launch.row, launch.dueMs, launch.description, launch.trigger},
-                                      launch.program, launch.parameters);
+        started = launcher_.LaunchRow(
+            {launch.row, launch.dueMs, launch.description, launch.trigger, launch.timeLimitMs},
+            launch.program, launch.parameters);
     } catch (...) {
         started = false;  // as in the tick: no error leaves a launch
     }

@@ -61,6 +61,7 @@ private:
         std::int64_t dueMs = 0;
         std::string description, program, parameters;  // Windows-1252
         std::optional<tarvimo::TLaunchTrigger> trigger;
+        std::int64_t timeLimitMs = 0;
         std::string document;  // UTF-8
     };
     void Launch(const TWaiting& waiting);

@@ -38,6 +38,12 @@ public:
         return std::nullopt;
     }
 
+    // Asked for rows with "Einzeln": the run that still runs, if any.
+    std::optional<TStartedRun> StillRunning(const TScheduleTable&, const TColumnMap&, int) override {
+        return running;
+    }
+    std::optional<TStartedRun> running;
+
 private:
     const test::TRecordingLauncher& launcher_;
 };
@@ -211,4 +217,21 @@ TEST_F(CatchUpsTest, ARunMissedBetweenTicksIsMadeUp) {
     EXPECT_EQ(launcher.launches[0].row, row);
     EXPECT_EQ(launcher.launches[0].dueMs, Ms(2027, 1, 6, 12, 31));
     EXPECT_EQ(NextRun(row), "06.01.2027 13:31");
+}
+
+// "Einzeln" holds for a made-up run too: while the row's previous run still runs, the run
+// is not made up, and the skip is recorded for the missed run.
+TEST_F(CatchUpsTest, NotMadeUpWhileTheRowsPreviousRunStillRunsWithEinzeln) {
+    WithOptionsColumn();
+    const int row = AddRow("04.01.2027 08:00", std::string("1 Tag ") + kAllDays, "Nachholen, Einzeln");
+    clock.Set(FromMilliseconds(Ms(2027, 1, 6, 10, 30)));
+    TLaunchedBefore started(launcher);
+    started.running = TStartedRun{Ms(2027, 1, 6, 10, 0), TLaunchTrigger::Tick};
+    TScheduler scheduler(table, clock, launcher, &started);
+    Run(scheduler, 3);
+    EXPECT_TRUE(launcher.launches.empty());
+    ASSERT_EQ(launcher.skips.size(), 1u);
+    EXPECT_EQ(launcher.skips[0].row, row);
+    EXPECT_EQ(launcher.skips[0].dueMs, Ms(2027, 1, 6, 8, 0));
+    EXPECT_EQ(launcher.skips[0].reason.rfind(kStillRunning, 0), 0u) << launcher.skips[0].reason;
 }

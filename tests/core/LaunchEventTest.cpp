@@ -105,6 +105,41 @@ TEST(LaunchEvent, EveryKindRoundTrips) {
     EXPECT_EQ(OutcomeText(signalled), "signal 15 (SIGTERM)");
 }
 
+// Stopped at its time limit: the outcome says so first and the rest reads as any end, so
+// a reader without the word still sees no clean exit; a program that trapped SIGTERM and
+// exited 0 still failed.
+TEST(LaunchEvent, AnEndAtTheTimeLimitSaysSoFirstAndIsAFailure) {
+    const struct {
+        int exitCode;
+        int signal;
+        std::string outcome;
+    } cases[] = {
+        {-1, 15, "Zeitlimit, signal 15 (SIGTERM)"},
+        {-1, 9, "Zeitlimit, signal 9 (SIGKILL)"},
+        {0, 0, "Zeitlimit, exit 0"},
+        {-1, 0, "Zeitlimit, unbekannt"},
+    };
+    for (const auto& c : cases) {
+        TLaunchEvent event = EndEvent();
+        event.exitCode = c.exitCode;
+        event.signal = c.signal;
+        event.timeLimit = true;
+        EXPECT_EQ(OutcomeText(event), c.outcome);
+        EXPECT_TRUE(event.IsFailure()) << c.outcome;
+        const std::string line = FormatJournalLine(event);
+        const auto back = ParseJournalLine(line);
+        ASSERT_TRUE(back) << line;
+        EXPECT_TRUE(back->timeLimit) << line;
+        EXPECT_EQ(back->exitCode, c.exitCode) << line;
+        EXPECT_EQ(back->signal, c.signal) << line;
+        EXPECT_EQ(FormatJournalLine(*back), line);
+    }
+    TLaunchEvent clean = EndEvent();
+    clean.exitCode = 0;
+    EXPECT_FALSE(ParseJournalLine(FormatJournalLine(clean))->timeLimit);
+    EXPECT_FALSE(clean.IsFailure());
+}
+
 TEST(LaunchEvent, BytesThatAreNoUtf8AreEscapedAndComeBack) {
     const std::vector<std::string> tails = {
         std::string("\xFF\xFE binary \x00\x01 end", 16),

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "core/Clock.h"
 #include "core/Cycle.h"
 #include "core/Launcher.h"
+#include "core/RunOptions.h"
 #include "core/ScheduleTable.h"
 #include "core/SchedulerTick.h"
 #include "core/StartedRuns.h"
@@ -385,9 +387,16 @@ public:
         }
         return std::nullopt;
     }
+    std::optional<TStartedRun> StillRunning(const TScheduleTable&, const TColumnMap&, int row) override {
+        askedRunning.push_back(row);
+        if (std::find(running.begin(), running.end(), row) == running.end()) return std::nullopt;
+        return TStartedRun{startMs, TLaunchTrigger::Tick};
+    }
     std::vector<std::pair<int, std::int64_t>> started;
+    std::vector<int> running;
     std::int64_t startMs = 0;
     std::vector<int> asked;
+    std::vector<int> askedRunning;
 };
 
 }  // namespace
@@ -422,6 +431,54 @@ TEST_F(TickTest, ARunStartedAlreadyIsSkippedRolledForwardAndReported) {
     EXPECT_EQ(sink.outcomes[1].kind, TTickOutcome::Launched);
     // A skip is no problem of the row's: the status bar's message stays empty.
     EXPECT_EQ(sink.panels[1], "");
+}
+
+// "Einzeln": a due row whose run still runs is skipped and rolled forward as for a launch;
+// only such rows are asked, and only when due. "Höchstens" goes with the launch.
+TEST_F(TickTest, ARowRunOnlyOnceAtATimeIsSkippedWhileItsRunRuns) {
+    TStartedBefore startedRuns;
+    tick.SetStartedRuns(&startedRuns);
+    clock.Set(At(2027, 1, 4, 8, 2, 8));
+    const std::string cycle = "1 Minute " + std::string(kAllDays);
+    const int running = AddRow("04.01.2027 08:02", cycle, "/bin/running");
+    const int limited = AddRow("04.01.2027 08:02", cycle, "/bin/limited");
+    const int plain = AddRow("04.01.2027 08:02", cycle, "/bin/plain");
+    const int later = AddRow("04.01.2027 09:00", cycle, "/bin/later");
+    const int options = EnsureOptionsColumn(table);
+    table.SetCell(options, running, "Einzeln");
+    table.SetCell(options, limited,
+                  "einzeln, H\xF6"
+                  "chstens 30 Minuten");
+    table.SetCell(options, later, "Einzeln");
+    // The plain row counts as running too: without the option that does not matter.
+    startedRuns.running = {running, plain};
+    startedRuns.startMs = Ms(2027, 1, 4, 8, 1, 0, 125);
+
+    tick.Tick();
+    ASSERT_EQ(launcher.skips.size(), 1u);
+    EXPECT_EQ(launcher.skips[0].row, running);
+    EXPECT_EQ(launcher.skips[0].dueMs, Ms(2027, 1, 4, 8, 2));
+    EXPECT_EQ(launcher.skips[0].reason, "l\xC3\xA4uft noch (gestartet um 2027-01-04 08:01:00.125)");
+    ASSERT_EQ(launcher.launches.size(), 2u);
+    EXPECT_EQ(launcher.launches[0].program, "/bin/limited");
+    EXPECT_EQ(launcher.launches[0].timeLimitMs, 30 * 60'000);
+    EXPECT_EQ(launcher.launches[1].program, "/bin/plain");
+    EXPECT_EQ(launcher.launches[1].timeLimitMs, 0);
+    EXPECT_EQ(startedRuns.askedRunning, (std::vector<int>{running, limited}));
+    for (const int row : {running, limited, plain}) EXPECT_EQ(NextRun(row), "04.01.2027 08:03");
+    EXPECT_EQ(NextRun(later), "04.01.2027 09:00");
+    ASSERT_EQ(sink.outcomes.size(), 3u);
+    EXPECT_EQ(sink.outcomes[0].kind, TTickOutcome::Skipped);
+    EXPECT_EQ(sink.outcomes[0].message, launcher.skips[0].reason);
+    EXPECT_EQ(sink.panels[1], "");
+
+    // A run started already is told as such, whether or not it still runs.
+    clock.Set(At(2027, 1, 4, 8, 3, 1));
+    startedRuns.started = {{running, Ms(2027, 1, 4, 8, 3)}};
+    startedRuns.askedRunning.clear();
+    tick.Tick();
+    EXPECT_EQ(launcher.skips.back().reason.rfind("bereits gestartet", 0), 0u) << launcher.skips.back().reason;
+    EXPECT_EQ(startedRuns.askedRunning, (std::vector<int>{limited}));
 }
 
 TEST(AddMinutes, RoundsToTheMillisecond) {

@@ -38,6 +38,12 @@ TLaunchEvent Ended(int exitCode, int signal, std::int64_t durationMs, bool viaOp
     return event;
 }
 
+TLaunchEvent Limited(int exitCode, int signal) {
+    TLaunchEvent event = Ended(exitCode, signal, 60'000);
+    event.timeLimit = true;
+    return event;
+}
+
 TEST(LaunchSummary, LastLaunchTexts) {
     TLaunchEvent failed = Event(TLaunchEventKind::Failed, Ms(16, 8, 0, 0));
     failed.reason = "Datei nicht gefunden";
@@ -54,6 +60,9 @@ TEST(LaunchSummary, LastLaunchTexts) {
         {Ended(-1, 9, 7'260'000), now,
          "Zuletzt gestartet 16.12.2026 08:00:00, abgebrochen durch Signal 9 (SIGKILL) nach 2 h 1 min"},
         {Ended(-1, 0, 10), now, "Zuletzt gestartet 16.12.2026 08:00:00, beendet nach unter 1 s"},
+        {Limited(-1, 15), now,
+         "Zuletzt gestartet 16.12.2026 08:00:00, Zeitlimit \xC3\xBC"
+         "berschritten, abgebrochen durch Signal 15 (SIGTERM) nach 1 min"},
         // Seen only after the scheduler was stopped: no duration to tell.
         {Ended(0, 0, -1), now, "Zuletzt gestartet 16.12.2026 08:00:00, beendet mit 0, sp\xC3\xA4t bemerkt"},
         {failed, now,
@@ -92,6 +101,10 @@ TEST(LaunchSummary, FailureTextOnlyForFailures) {
     EXPECT_FALSE(FailureText(Event(TLaunchEventKind::Started, 0)));
     EXPECT_EQ(FailureText(Ended(1, 0, 10)), "beendet mit 1");
     EXPECT_EQ(FailureText(Ended(-1, 15, 10)), "abgebrochen durch Signal 15 (SIGTERM)");
+    // A program that ended cleanly on SIGTERM was still stopped.
+    EXPECT_EQ(FailureText(Limited(0, 0)),
+              "Zeitlimit \xC3\xBC"
+              "berschritten, beendet mit 0");
     TLaunchEvent failed = Event(TLaunchEventKind::Failed, 0);
     failed.reason = "Keine Berechtigung";
     EXPECT_EQ(FailureText(failed), "konnte nicht gestartet werden: Keine Berechtigung");
@@ -117,6 +130,12 @@ TEST(LaunchSummary, OutcomeWordsOfTheHistory) {
         {Ended(0, 0, 10), "beendet mit 0"},
         {Ended(3, 0, 10), "beendet mit 3"},
         {Ended(-1, 9, 10), "abgebrochen durch Signal 9 (SIGKILL)"},
+        {Limited(-1, 15),
+         "Zeitlimit \xC3\xBC"
+         "berschritten, abgebrochen durch Signal 15 (SIGTERM)"},
+        {Limited(143, 0),
+         "Zeitlimit \xC3\xBC"
+         "berschritten, beendet mit 143"},
         {Ended(0, 0, -1), "beendet mit 0, sp\xC3\xA4t bemerkt"},
         {gap, "3 Zeilen verloren seit 2026-12-16 08:00:00.000"},
         {Ended(2, 0, 10, true),

@@ -25,6 +25,7 @@ struct TRecordedLaunch {
     TClockReading at;                       // the clock at the launch (with a clock)
     std::int64_t dueMs = 0;                 // from the launch context: the next run it was made for
     std::optional<TLaunchTrigger> trigger;  // from the launch context: who asked, when not the tick
+    std::int64_t timeLimitMs = 0;           // from the launch context: the row's time limit
 };
 
 class TRecordingLauncher final : public TLauncher {
@@ -43,6 +44,7 @@ public:
         if (clock_) launch.at = clock_->CurrentReading();
         launch.dueMs = context.dueMs;
         launch.trigger = context.trigger;
+        launch.timeLimitMs = context.timeLimitMs;
         launches.push_back(std::move(launch));
         if (during) during();
         return answer ? answer(program) : result;

@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QtTest>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -25,6 +26,16 @@ namespace {
 
 std::string Line(const std::string& description, const std::string& program, const std::string& cycle) {
     return "\t" + description + "\t" + program + "\t14.12.2030 13:05\t" + cycle + "\t\r\n";
+}
+
+// The system clock's second as a next run.
+std::string NowText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &local);
+    return text;
 }
 
 std::int64_t Ms(int day, int hour, int minute, int second) {
@@ -59,6 +70,7 @@ private slots:
     void runAtOnceIsJournalledAndShownInTheToolTip();
     void runNowStartsTheRowWithItsParametersAndSaysSo();
     void unwritableJournalIsReportedOnceAndLaunchesGoOn();
+    void aRowRunOnceAtATimeIsSkippedWhileItsRunRuns();
 
 private:
     QString ToolTip(int col, int row) {
@@ -401,6 +413,51 @@ void LaunchToolTipTest::unwritableJournalIsReportedOnceAndLaunchesGoOn() {
     form_->Table().SetCell(4, 1, "1 Tag Montag");
     form_->Timer1Timer();
     QCOMPARE(form_->StatusText(1), QString());
+}
+
+// The real launcher and journal: a row with "Einzeln" whose program still runs when the
+// row is due again is not started a second time; once the program ended, it is.
+void LaunchToolTipTest::aRowRunOnceAtATimeIsSkippedWhileItsRunRuns() {
+    const QString script = dir_->filePath("lang.sh");
+    WriteFile(script,
+              "#!/bin/sh\necho start >> \"$0.out\"\ni=0\nwhile [ ! -e \"$0.frei\" ] && [ $i -lt 600 ]; do "
+              "sleep 0.05; i=$((i + 1)); done\n");
+    chmod(script.toLocal8Bit().constData(), 0755);
+    const auto starts = [&] { return ReadFile(script + ".out").size() / std::string("start\n").size(); };
+    const QString schedule = dir_->filePath("Tarvimo.cfg");
+    const std::string row = "\tLang\t" + script.toStdString() +
+                            "\t%1\t1 Minute Montag Dienstag Mittwoch "
+                            "Donnerstag Freitag Samstag Sonntag\t\tEinzeln\r\n";
+    WriteFile(schedule,
+              std::string("\tBeschreibung\tProgramm\tAusf\xFChrung\tZyklus\tParameter\tOptionen\r\n") +
+                  QString::fromStdString(row).arg(QString::fromStdString(NowText())).toStdString());
+    form_ = std::make_unique<TForm1>(schedule.toStdString(), dir_->filePath("Scheduler.cfg").toStdString());
+    form_->show();
+    const auto journal = [&] {
+        form_->Journal()->Flush();
+        return ReadFile(schedule + ".journal");
+    };
+    // Due again at this second (not the second of the run that started), and ticked.
+    const auto dueAgain = [&] {
+        QTest::qWait(1100);
+        form_->Table().SetCell(3, 1, NowText());
+        form_->HoldOffTicks() = 0;
+        form_->Timer1Timer();
+    };
+    form_->HoldOffTicks() = 0;
+    form_->Timer1Timer();
+    QTRY_COMPARE_WITH_TIMEOUT(starts(), std::size_t{1}, 20000);
+
+    dueAgain();
+    QTRY_VERIFY_WITH_TIMEOUT(journal().find("skip\t") != std::string::npos, 20000);
+    QVERIFY2(journal().find("\tl\xC3\xA4uft noch (gestartet um ") != std::string::npos, journal().c_str());
+    QCOMPARE(starts(), std::size_t{1});
+    QCOMPARE(form_->StatusText(1), QString());
+
+    WriteFile(script + ".frei", "");
+    QTRY_VERIFY_WITH_TIMEOUT(journal().find("end\t") != std::string::npos, 20000);
+    dueAgain();
+    QTRY_COMPARE_WITH_TIMEOUT(starts(), std::size_t{2}, 20000);
 }
 
 QTEST_MAIN(LaunchToolTipTest)
