@@ -31,18 +31,22 @@
 #include "cli/StatusPanels.h"
 #include "cli/StopSignals.h"
 #include "cli/TickWatch.h"
+#include "core/CatchUps.h"
 #include "core/Clock.h"
 #include "core/Cp1252.h"
 #include "core/DesktopLauncher.h"
 #include "core/NextWake.h"
+#include "core/RetryPlan.h"
 #include "core/SchedulerTick.h"
 #include "document/ScheduleDocument.h"
 #include "journal/JournalFile.h"
 #include "journal/LaunchJournal.h"
 #include "journal/LaunchSummary.h"
 #include "journal/MissedRuns.h"
+#include "journal/RowLaunches.h"
 #include "journal/RunningRuns.h"
 #include "journal/StartedRuns.h"
+#include "journal/UnfinishedRetries.h"
 #include "storage/FileError.h"
 #include "storage/ScheduleSession.h"
 
@@ -161,15 +165,16 @@ bool ReadSettledFile(TScheduleDocument& document, TStopSignals& stopSignals, TRu
 // A file that changed and is not taken yet (settling, stopping short, refused save) is
 // looked at every second, as is one whose folder cannot be watched.
 // A save still to make (it failed: the file or its folder cannot be written now) is tried
-// again every second, so it is made as soon as it can be, not at the next launch.
+// again every second, so it is made as soon as it can be, not at the next launch. The
+// row options' own launches (a run to make up, a retry) have their times too.
 std::int64_t NextTickUtc(const TScheduleSession& session, const TScheduleTable& table, TRunWake& wake,
-                         const TClock& clock, bool savePending) {
+                         const TClock& clock, bool savePending, std::optional<std::int64_t> extraMs) {
     // Changes seen so far are in the file's state asked for next; a later one wakes us.
     wake.ForgetFileChanges();
     const TClockReading now = clock.CurrentReading();
     if (!wake.Watching() || session.ChangedOnDisk() || savePending) return 0;
-    const std::optional<std::int64_t> work =
-        NextTickWork(table, ResolveColumns(table), now.localMilliseconds);
+    std::optional<std::int64_t> work = NextTickWork(table, ResolveColumns(table), now.localMilliseconds);
+    if (extraMs && (!work || *extraMs < *work)) work = extraMs;
     return WakeUtcMilliseconds(now, work, kLongestSleep.count());
 }
 
@@ -213,10 +218,14 @@ int TRunCommand::Run() {
     // Declared before the launcher, so it outlives every launch that feeds it.
     auto journal = std::make_shared<TLaunchJournal>(JournalPathFor(document.Session().Path()));
     TJournalNews journalNews(*journal, wake);
+    // Failed runs of rows with "Wiederholen": their failures and ends pass through it on
+    // their way to the journal.
+    TRetryPlan retries(clock, RowOfLaunch);
     TDesktopLauncher desktopLauncher;
-    // What still runs is kept on the launches' way to the journal (rows run once at a time).
+    // What still runs is kept on the launches' way to the journal (rows run once at a time),
+    // after the retry plan saw them.
     auto runningRuns = std::make_shared<TRunningRuns>(journal);
-    desktopLauncher.SetJournal(runningRuns, &clock, TLaunchTrigger::CommandLine);
+    desktopLauncher.SetJournal(retries.Watching(runningRuns), &clock, TLaunchTrigger::CommandLine);
     // Read before this run writes a line: the last one tells since when nothing ran.
     TMissJournal missJournal(journal, clock, TLaunchTrigger::CommandLine, LastHeardOf(journal->Path()));
     TStatusPanels panels;
@@ -229,6 +238,15 @@ int TRunCommand::Run() {
     // A run the window (or a run before this one) started is not started again.
     TJournalStartedRuns startedRuns(journal->Path(), runningRuns.get());
     tick.SetStartedRuns(&startedRuns);
+    TCatchUps catchUps(clock);
+    tick.SetCatchUps(&catchUps);
+    // What a scheduler stopped before it left to this one: a miss to make up, retries.
+    {
+        const std::vector<std::string> recent = ReadJournalLines(journal->Path(), kJournalSizeLimit);
+        NoteUnmadeMisses(catchUps, table, UnmadeMisses(recent));
+        ResumeRetries(retries, table, UnfinishedRetries(recent));
+    }
+    tick.SetRetries(&retries);
     // No window and no cell editor: nothing to hold off for.
     tick.HoldOffTicks = 0;
     log.Line("info",
@@ -243,6 +261,8 @@ int TRunCommand::Run() {
     bool saveFailing = false;
     bool outputLost = false;
     bool toldKeepsChanging = false;
+    // When the row options' own launches want the next tick.
+    std::optional<std::int64_t> extraMs;
     do {
         // The lock follows the file to a new one another program saved.
         if (!document.HoldSchedulerLock()) RefuseSecondScheduler(document.Session());
@@ -287,6 +307,12 @@ int TRunCommand::Run() {
                 continue;
             }
             if (outcome.kind == TTickOutcome::RowProblem) continue;
+            if (outcome.trigger && outcome.kind != TTickOutcome::Skipped) {
+                PrintFields({clockText, TriggerName(*outcome.trigger), std::to_string(outcome.row),
+                             Cp1252ToUtf8(outcome.program),
+                             outcome.kind == TTickOutcome::Launched ? "ok" : "fail"});
+                continue;
+            }
             document.TakeTickOutcome(outcome.Outcome(), clock.CurrentMilliseconds());
             if (outcome.kind == TTickOutcome::Skipped) {
                 PrintFields({clockText, "skip", std::to_string(outcome.row), Cp1252ToUtf8(outcome.program),
@@ -338,7 +364,9 @@ int TRunCommand::Run() {
                               std::string("cannot save next runs to \"") + path + "\": " + error.what());
             }
         }
-    } while (wake.WaitUntil(NextTickUtc(document.Session(), table, wake, clock, savePending)));
+        extraMs = retries.NextDueMs();
+        if (!catchUps.Empty()) extraMs = clock.CurrentMilliseconds();
+    } while (wake.WaitUntil(NextTickUtc(document.Session(), table, wake, clock, savePending, extraMs)));
 
     // A journal that cannot take its lines must not hold the end.
     journal->Flush(TLaunchJournal::kEndPatience);

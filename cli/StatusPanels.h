@@ -3,6 +3,7 @@
 // outcome the tick reported (the window shows only the last message).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,11 +26,12 @@ struct TTickRecord {
     std::int64_t missedCount;
     TMissCause missCause;
     std::string description;
+    std::optional<TLaunchTrigger> trigger;  // a launch the row's options added
 
     // The outcome again, its texts pointing into this record.
     TTickOutcome Outcome() const {
-        return {kind,  row,     plan,      program,     parameters, message,
-                runMs, nextRun, lastDueMs, missedCount, missCause,  description};
+        return {kind,    row,       plan,        program,   parameters,  message, runMs,
+                nextRun, lastDueMs, missedCount, missCause, description, trigger};
     }
 };
 
@@ -42,7 +44,7 @@ public:
     void TickOutcome(const TTickOutcome& o) override {
         outcomes_.push_back({o.kind, o.row, o.plan, std::string(o.program), std::string(o.parameters),
                              std::string(o.message), o.runMs, std::string(o.nextRun), o.lastDueMs,
-                             o.missedCount, o.missCause, std::string(o.description)});
+                             o.missedCount, o.missCause, std::string(o.description), o.trigger});
     }
 
     const std::string& Panel(int panel) const { return panels_[panel]; }

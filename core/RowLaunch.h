@@ -22,7 +22,7 @@ struct TRowLaunch {
     std::string program;     // Windows-1252, untrimmed
     std::string parameters;  // trimmed
     std::string description;
-    TRunOptions options;  // the row's run options; the time limit goes with the launch
+    TRunOptions options{};  // the row's run options; the time limit goes with the launch
 };
 
 // Copies of the cells, so the table may change while the program starts. The marker is

@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "core/CatchUps.h"
 #include "core/Clock.h"
 #include "core/Cycle.h"
+#include "core/ExtraRun.h"
 #include "core/Launcher.h"
 #include "core/MissedRuns.h"
+#include "core/RetryPlan.h"
 #include "core/RowLaunch.h"
 #include "core/ScheduleRow.h"
 #include "core/ScheduleTable.h"
@@ -81,7 +86,17 @@ bool TSchedulerTick::Tick() {
     const int dataRows = table_.RowCount() - 1;
     if (dataRows <= 0) return true;
     const TColumnMap columns = ResolveColumns(table_);
+    // Noted by an earlier tick: what this one notes is made up at the next, after its
+    // miss was reported.
+    std::vector<TExtraRun> extra;
+    if (catchUps_ && !catchUps_->Empty()) extra = catchUps_->Take(table_, columns);
     for (int row = 1; row <= dataRows; ++row) HandleRow(row, columns, tickStart);
+    // After the due rows: a scheduled run launched just now ends the retries of the one before.
+    if (retries_) {
+        std::vector<TExtraRun> retries = retries_->Due(table_, columns);
+        std::move(retries.begin(), retries.end(), std::back_inserter(extra));
+    }
+    for (const TExtraRun& run : extra) LaunchExtra(run, columns);
     return true;
 }
 
@@ -228,6 +243,10 @@ void TSchedulerTick::ReportMissed(int row, const TColumnMap& columns, const TTic
                          .missedCount = missed.count,
                          .missCause = cause,
                          .description = description});
+    // Options are read for rows that missed runs only.
+    if (catchUps_) catchUps_->Note(table_, columns, row, missed.lastMs, cause);
+    // Runs of the row came (and went) after a failed one: its retries are over.
+    if (retries_) retries_->RowMissed(row, program, parameters, description);
 }
 
 void TSchedulerTick::Launch(const TRowLaunch& launch, std::int64_t runMs, const std::string& writtenNextRun) {
@@ -251,6 +270,63 @@ void TSchedulerTick::Launch(const TRowLaunch& launch, std::int64_t runMs, const 
                              .runMs = runMs,
                              .nextRun = writtenNextRun});
     }
+    table_.SetCell(scMarker, row, {});
+}
+
+void TSchedulerTick::LaunchExtra(const TExtraRun& run, const TColumnMap& columns) {
+    // A run made up by another scheduler of the file, or by this one before a restart,
+    // is not made up again.
+    if (run.trigger == TLaunchTrigger::CatchUp && startedRuns_) {
+        try {
+            if (startedRuns_->StartedBefore(table_, columns, run.launch.row, run.dueMs)) return;
+        } catch (...) {
+            // Unknown is not started.
+        }
+    }
+    const int row = run.launch.row;
+    const std::string nextRun = table_.GetCell(columns.nextRun, row);
+    // "Einzeln" holds for these launches too: none while the row's previous run still runs.
+    if (run.launch.options.single && startedRuns_) {
+        std::optional<TStartedRun> running;
+        try {
+            running = startedRuns_->StillRunning(table_, columns, row);
+        } catch (...) {
+            // Unknown is not running: the launch goes ahead.
+        }
+        if (running) {
+            const std::string reason = StillRunningReason(*running);
+            try {
+                launcher_.SkipRow({.row = row, .dueMs = run.dueMs, .description = run.launch.description},
+                                  run.launch.program, run.launch.parameters, reason);
+            } catch (...) {
+                // no error leaves the tick
+            }
+            status_.TickOutcome({.kind = TTickOutcome::Skipped,
+                                 .row = row,
+                                 .program = run.launch.program,
+                                 .parameters = run.launch.parameters,
+                                 .message = reason,
+                                 .runMs = run.dueMs,
+                                 .nextRun = nextRun,
+                                 .trigger = run.trigger});
+            return;
+        }
+    }
+    table_.SetCell(scMarker, row, kMarkerRunning);
+    const bool started = StartRowLaunch(launcher_, run.launch, run.dueMs, run.trigger);
+    std::string message;
+    if (!started) {
+        message = LaunchFailedMessage(row);
+        status_.SetStatusText(1, message);
+    }
+    status_.TickOutcome({.kind = started ? TTickOutcome::Launched : TTickOutcome::LaunchFailed,
+                         .row = row,
+                         .program = run.launch.program,
+                         .parameters = run.launch.parameters,
+                         .message = message,
+                         .runMs = run.dueMs,
+                         .nextRun = nextRun,
+                         .trigger = run.trigger});
     table_.SetCell(scMarker, row, {});
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/Clock.h"
 #include "core/DateTime.h"
+#include "core/LaunchEvent.h"
 #include "core/RowPlan.h"
 
 namespace tarvimo {
@@ -17,6 +18,9 @@ class TScheduleTable;
 struct TRowLaunch;
 class TLauncher;
 class TStartedRuns;
+class TCatchUps;
+class TRetryPlan;
+struct TExtraRun;
 struct TColumnMap;
 
 // Why runs were missed, as far as the tick can tell; the front end, which knows whether
@@ -49,6 +53,9 @@ struct TTickOutcome {
     std::int64_t missedCount = 0;
     TMissCause missCause = TMissCause::FirstTick;
     std::string_view description{};
+    // A launch the row's options added (CatchUp, Retry): runMs is the run it stands for,
+    // nextRun the row's next run, which it left alone. Nothing for the tick's own.
+    std::optional<TLaunchTrigger> trigger{};
 };
 
 // Panel 0: the clock; panel 1: the last row message. Texts are Windows-1252 bytes. The tick
@@ -81,6 +88,14 @@ public:
     // still runs: such a row is not launched but rolled forward all the same, reported
     // as Skipped and handed to the launcher's SkipRow. Null: every due row is launched.
     void SetStartedRuns(TStartedRuns* startedRuns) { startedRuns_ = startedRuns; }
+
+    // The row options' own launches, after the due rows of each full tick: missed runs
+    // made up (noted as the tick reports them; made up at the next full tick, unless the
+    // started runs know the run was started already) and failed runs started again.
+    // Either may be null. Neither moves a next run; "Einzeln" holds for them as for the
+    // row's own runs (asked of the started runs, reported as Skipped with the trigger).
+    void SetCatchUps(TCatchUps* catchUps) { catchUps_ = catchUps; }
+    void SetRetries(TRetryPlan* retries) { retries_ = retries; }
 
     // One tick. Returns false when it was held off (nothing looked at).
     // Changed cells reach the window through the table's cell observer, which fires
@@ -136,12 +151,16 @@ private:
                       std::int64_t toMs, std::int32_t minutes);
     // The launch of a due row with the "*" marker around it, and its outcome reported.
     void Launch(const TRowLaunch& launch, std::int64_t runMs, const std::string& writtenNextRun);
+    // A made-up run or a retry, the same way, its outcome carrying its trigger.
+    void LaunchExtra(const TExtraRun& run, const TColumnMap& columns);
 
     TScheduleTable& table_;
     const TClock& clock_;
     TLauncher& launcher_;
     TStatusSink& status_;
     TStartedRuns* startedRuns_ = nullptr;
+    TCatchUps* catchUps_ = nullptr;
+    TRetryPlan* retries_ = nullptr;
     std::optional<TClockReading> previous_;  // the clock at the start of the last full tick
     bool heldOff_ = false;                   // a tick was held off since the last full one
 };

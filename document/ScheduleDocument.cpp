@@ -244,6 +244,8 @@ bool TScheduleDocument::Decide(TDecision decision, std::int64_t nowMs) {
 
 void TScheduleDocument::TakeTickOutcome(const TTickOutcome& outcome, std::int64_t nowMs) {
     // A run skipped as started already rolled forward as a launch does: carried over alike.
+    // A made-up run or a retry moved no next run: nothing to carry over.
+    if (outcome.trigger) return;
     if (outcome.kind != TTickOutcome::Launched && outcome.kind != TTickOutcome::LaunchFailed &&
         outcome.kind != TTickOutcome::Skipped)
         return;

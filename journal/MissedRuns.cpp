@@ -1,7 +1,13 @@
 #include "journal/MissedRuns.h"
 
+#include <algorithm>
+#include <unordered_map>
+
+#include "core/CatchUps.h"
 #include "core/Clock.h"
 #include "core/Cp1252.h"
+#include "core/ScheduleRow.h"
+#include "core/ScheduleTable.h"
 #include "journal/JournalFile.h"
 #include "journal/LaunchSummary.h"
 
@@ -88,6 +94,66 @@ std::optional<TLaunchEvent> TMissJournal::Take(const TTickOutcome& outcome) {
     event.parameters = Cp1252ToUtf8(outcome.parameters);
     if (journal_) journal_->Record(event);
     return event;
+}
+
+namespace {
+
+std::string RowKey(const TLaunchEvent& event) {
+    return event.program + '\0' + event.description + '\0' + event.parameters + '\0' +
+           std::to_string(event.row);
+}
+
+}  // namespace
+
+std::vector<TLaunchEvent> UnmadeMisses(const std::vector<std::string>& lines) {
+    // The newest miss of each row, and whether a launch of the row came after it.
+    struct TNewest {
+        TLaunchEvent miss;
+        bool followed = false;
+    };
+    std::unordered_map<std::string, TNewest> newest;
+    std::int64_t lastMs = 0;
+    for (const std::string& line : lines) {
+        std::optional<TLaunchEvent> event = ParseJournalLine(line);
+        if (!event) continue;
+        lastMs = std::max(lastMs, event->timeMs);
+        if (event->kind == TLaunchEventKind::Missed) {
+            std::string key = RowKey(*event);
+            event->stdoutTail.clear();
+            newest.insert_or_assign(std::move(key), TNewest{std::move(*event), false});
+        } else if (event->kind == TLaunchEventKind::Started || event->kind == TLaunchEventKind::Opened ||
+                   event->kind == TLaunchEventKind::Failed) {
+            if (newest.empty()) continue;
+            const auto it = newest.find(RowKey(*event));
+            if (it != newest.end()) it->second.followed = true;
+        }
+    }
+    const std::string alreadyPast = MissReasonText(TMissCause::AlreadyPast, false, std::nullopt);
+    std::vector<TLaunchEvent> unmade;
+    for (auto& [key, entry] : newest)
+        if (!entry.followed && entry.miss.timeMs >= lastMs - kUnmadeMissMs &&
+            entry.miss.reason != alreadyPast)
+            unmade.push_back(std::move(entry.miss));
+    return unmade;
+}
+
+void NoteUnmadeMisses(TCatchUps& catchUps, const TScheduleTable& table,
+                      const std::vector<TLaunchEvent>& misses) {
+    if (misses.empty()) return;
+    const TColumnMap columns = ResolveColumns(table);
+    if (columns.options < 0) return;
+    for (const TLaunchEvent& miss : misses) {
+        if (miss.row < 1 || miss.row >= table.RowCount()) continue;
+        bool same = false;
+        {
+            const auto cells = table.ReadCells();
+            const TScheduleRow row = ReadScheduleRow(cells, columns, miss.row);
+            same = Cp1252ToUtf8(row.program) == miss.program &&
+                   Cp1252ToUtf8(row.description) == miss.description &&
+                   Cp1252ToUtf8(row.LaunchParameters()) == miss.parameters;
+        }
+        if (same) catchUps.NoteUnmade(table, columns, miss.row, miss.lastDueMs);
+    }
 }
 
 }  // namespace tarvimo

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/LaunchEvent.h"
 #include "core/LaunchRecorder.h"
@@ -15,7 +16,9 @@
 
 namespace tarvimo {
 
+class TCatchUps;
 class TClock;
+class TScheduleTable;
 
 // What the journal's end tells of who ran before: the time of its newest line, and the
 // scheduler (the window's Tick or tarvimo-cli run's CommandLine) that wrote the newest of
@@ -70,5 +73,22 @@ private:
 // Whether a miss is news for a notice: at the start and after the clock jumped, not
 // what the user did (the switch, an edit, a next run typed in the past).
 bool MissIsNotice(TMissCause cause, bool schedulerWasOff);
+
+// How long before the journal's newest line a miss may have been noted to count as one
+// its scheduler stopped before making it up: a run is made up at the tick after its miss.
+inline constexpr std::int64_t kUnmadeMissMs = 2000;
+
+// The misses among the journal's `lines` (oldest first) that a scheduler noted in its last
+// moments and stopped before it could make up ("Nachholen"): the newest miss line of a
+// row (by its texts and number) that no launch of that row followed, noted at most
+// kUnmadeMissMs before the newest line, for a reason that makes runs up (not a next run
+// that already lay past). A scheduler that went on ticking after a miss made it up if the
+// row asked for it, so older misses tell nothing.
+std::vector<TLaunchEvent> UnmadeMisses(const std::vector<std::string>& lines);
+
+// Hands each to `catchUps` for the row of `table` that holds it under the same number with
+// the same texts (the table as that scheduler left it); the row's options decide.
+void NoteUnmadeMisses(TCatchUps& catchUps, const TScheduleTable& table,
+                      const std::vector<TLaunchEvent>& misses);
 
 }  // namespace tarvimo

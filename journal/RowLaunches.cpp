@@ -41,4 +41,29 @@ std::optional<TRowLaunches> RowLaunchesOf(const TScheduleTable& table, const TCo
     return launches;
 }
 
+std::optional<int> RowOfLaunch(const TScheduleTable& table, const TColumnMap& columns,
+                               const TLaunchEvent& event) {
+    const auto holds = [&](int row) {
+        const std::optional<TRowLaunches> launches = RowLaunchesOf(table, columns, row);
+        return launches && launches->Holds(event);
+    };
+    if (holds(event.row)) return event.row;
+    // Compared as the cells hold them: one conversion, not one per row.
+    bool lossless = true;
+    const std::string program = Utf8ToCp1252(event.program, &lossless);
+    const std::string description = Utf8ToCp1252(event.description, &lossless);
+    if (!lossless) return std::nullopt;
+    std::vector<int> candidates;
+    {
+        const auto cells = table.ReadCells();
+        for (int row = 1; row < table.RowCount(); ++row)
+            if (row != event.row && cells.Cell(columns.program, row) == program &&
+                cells.Cell(columns.description, row) == description)
+                candidates.push_back(row);
+    }
+    for (const int row : candidates)
+        if (holds(row)) return row;
+    return std::nullopt;
+}
+
 }  // namespace tarvimo

@@ -57,4 +57,10 @@ struct TRowLaunches {
 // The rule for data row `row` of the table as it stands; nullopt outside the data rows.
 std::optional<TRowLaunches> RowLaunchesOf(const TScheduleTable& table, const TColumnMap& columns, int row);
 
+// The one data row a launch belongs to now, by the rule above: the row of its number when
+// it holds the launch, else the first row with its program and description that does
+// (its row moved since); nullopt when none does.
+std::optional<int> RowOfLaunch(const TScheduleTable& table, const TColumnMap& columns,
+                               const TLaunchEvent& event);
+
 }  // namespace tarvimo

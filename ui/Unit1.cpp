@@ -22,6 +22,8 @@
 #include "journal/JournalFile.h"
 #include "journal/LaunchSummary.h"
 #include "journal/MissedRuns.h"
+#include "journal/RowLaunches.h"
+#include "journal/UnfinishedRetries.h"
 #include "storage/LegacyImport.h"
 #include "storage/ProgramPlaces.h"
 #include "storage/ScheduleFile.h"
@@ -280,9 +282,22 @@ void TForm1::TakeMissed(const tarvimo::TTickOutcome& outcome) {
 void TForm1::ConnectJournal() {
     journal_ = std::make_shared<tarvimo::TLaunchJournal>(tarvimo::JournalPathFor(document_.Session().Path()));
     // The launches pass what still runs on their way to the journal, for rows that run
-    // only once at a time.
+    // only once at a time; failed runs of rows with "Wiederholen" pass the retry plan first
+    // (their ends from the child watcher's thread).
     runningRuns_ = std::make_shared<tarvimo::TRunningRuns>(journal_);
-    desktopLauncher_.SetJournal(runningRuns_, &clock_);
+    retries_ = std::make_unique<tarvimo::TRetryPlan>(clock_, tarvimo::RowOfLaunch);
+    desktopLauncher_.SetJournal(retries_->Watching(runningRuns_), &clock_);
+    tick_.SetRetries(retries_.get());
+    catchUps_ = std::make_unique<tarvimo::TCatchUps>(clock_);
+    tick_.SetCatchUps(catchUps_.get());
+    // What a scheduler stopped before it left to this window: a miss to make up, retries.
+    // While another one ticks the file, that one sees to its own.
+    if (document_.SchedulerLock().Held()) {
+        const std::vector<std::string> recent =
+            tarvimo::ReadJournalLines(journal_->Path(), tarvimo::kJournalSizeLimit);
+        tarvimo::NoteUnmadeMisses(*catchUps_, Table(), tarvimo::UnmadeMisses(recent));
+        tarvimo::ResumeRetries(*retries_, Table(), tarvimo::UnfinishedRetries(recent));
+    }
     // A run another scheduler of this file (or this window before a restart) started is
     // not started again, whatever the file still says of it.
     startedRuns_ = std::make_unique<tarvimo::TJournalStartedRuns>(journal_->Path(), runningRuns_.get());

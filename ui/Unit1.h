@@ -10,8 +10,10 @@
 #include <memory>
 #include <string>
 
+#include "core/CatchUps.h"
 #include "core/Clock.h"
 #include "core/DesktopLauncher.h"
+#include "core/RetryPlan.h"
 #include "core/ScheduleTable.h"
 #include "core/SchedulerTick.h"
 #include "document/ScheduleDocument.h"
@@ -205,6 +207,9 @@ private:
     std::unique_ptr<tarvimo::TMissJournal> missJournal_;
     // What the journal says was started already, asked before each of the tick's launches.
     std::unique_ptr<tarvimo::TJournalStartedRuns> startedRuns_;
+    // The row options' own launches: missed runs to make up, failed runs to start again.
+    std::unique_ptr<tarvimo::TCatchUps> catchUps_;
+    std::unique_ptr<tarvimo::TRetryPlan> retries_;
     const tarvimo::TClock& clock_;
     tarvimo::TLauncher& launcher_;
     std::unique_ptr<TStatusPanels> status_;

@@ -436,8 +436,8 @@ struct TOptionExportCase {
     TTarget target;
     std::string cell;                  // Windows-1252
     std::vector<std::string> present;  // whole lines
-    std::vector<std::string> absent;   // no line begins so
-    std::string reason;                // part of it; empty: exported
+    std::vector<std::string> absent{}; // no line begins so
+    std::string reason{};              // part of it; empty: exported
     std::string cycle = kDaily;
     std::string next = "17.12.2026 08:00";
 };

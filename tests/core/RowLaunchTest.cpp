@@ -37,7 +37,7 @@ TEST(RowLaunch, TakesTheCellsByCaptionProgramAsItStandsParametersTrimmed) {
 
 TEST(RowLaunch, StartHandsTheRowOverAndNoErrorLeavesIt) {
     TRecordingLauncher launcher;
-    const TRowLaunch launch{3, "/bin/echo", "-n hallo", "Gruss"};
+    const TRowLaunch launch{.row = 3, .program = "/bin/echo", .parameters = "-n hallo", .description = "Gruss"};
     EXPECT_TRUE(StartRowLaunch(launcher, launch, 0, TLaunchTrigger::RunNow));
     launcher.result = false;
     EXPECT_FALSE(StartRowLaunch(launcher, launch, 1234));

@@ -6,11 +6,16 @@
 #include <memory>
 #include <vector>
 
+#include "core/CatchUps.h"
 #include "core/Clock.h"
 #include "core/LaunchRecorder.h"
+#include "core/SchedulerTick.h"
 #include "journal/JournalFile.h"
 #include "journal/LaunchSummary.h"
 #include "journal/MissedRuns.h"
+#include "journal/StartedRuns.h"
+#include "tests/support/ScheduleTables.h"
+#include "tests/support/TickFakes.h"
 
 using namespace tarvimo;
 
@@ -144,5 +149,125 @@ TEST(MissJournal, SinceWhenIsTheJournalsNewestLineThatReads) {
     EXPECT_EQ(heard->timeMs, gap.timeMs);
     EXPECT_EQ(heard->scheduler, TLaunchTrigger::CommandLine);
     EXPECT_EQ(heard->schedulerMs, start.timeMs);
+    std::filesystem::remove_all(folder);
+}
+
+namespace {
+
+std::int64_t At(const char* text) {
+    return *ParseJournalTime(text);
+}
+
+// A line of row `row` ("/bin/backup", "Sicherung", no parameters) at `time`.
+TLaunchEvent RowLine(TLaunchEventKind kind, int row, const char* time, const char* due,
+                     TLaunchTrigger trigger = TLaunchTrigger::CommandLine) {
+    TLaunchEvent event;
+    event.kind = kind;
+    event.trigger = trigger;
+    event.timeMs = event.startMs = At(time);
+    event.dueMs = At(due);
+    event.row = row;
+    event.description = "Sicherung";
+    event.program = "/bin/backup";
+    if (kind == TLaunchEventKind::Missed) {
+        event.lastDueMs = event.dueMs;
+        event.missedCount = 1;
+        event.reason = MissReasonText(TMissCause::FirstTick, false, std::nullopt);
+    }
+    return event;
+}
+
+std::vector<std::string> Lines(const std::vector<TLaunchEvent>& events) {
+    std::vector<std::string> lines;
+    for (const TLaunchEvent& event : events) {
+        std::string line = FormatJournalLine(event);
+        line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace
+
+TEST(UnmadeMisses, OnlyARowsNewestMissNothingFollowedInTheJournalsLastMoments) {
+    using K = TLaunchEventKind;
+    const TLaunchEvent miss = RowLine(K::Missed, 1, "2027-01-04 08:00:00.100", "2027-01-04 07:00:00.000");
+    TLaunchEvent pastMiss = miss;
+    pastMiss.reason = MissReasonText(TMissCause::AlreadyPast, false, std::nullopt);
+    const TLaunchEvent later = RowLine(K::Missed, 1, "2027-01-04 08:00:01.100", "2027-01-04 07:30:00.000");
+    const TLaunchEvent madeUp =
+        RowLine(K::Started, 1, "2027-01-04 08:00:01.000", "2027-01-04 07:00:00.000", TLaunchTrigger::CatchUp);
+    const TLaunchEvent failed = RowLine(K::Failed, 1, "2027-01-04 08:00:01.000", "2027-01-04 07:00:00.000");
+    const TLaunchEvent otherRow = RowLine(K::Ended, 2, "2027-01-04 08:00:01.500", "2027-01-04 07:00:00.000");
+    const TLaunchEvent muchLater = RowLine(K::Ended, 2, "2027-01-04 08:00:05.000", "2027-01-04 07:00:00.000");
+    struct TCase {
+        const char* name;
+        std::vector<TLaunchEvent> journal;
+        std::optional<std::int64_t> unmadeDue;
+    } cases[] = {
+        {"the last line", {miss}, miss.lastDueMs},
+        {"other rows' lines after it", {miss, otherRow}, miss.lastDueMs},
+        {"made up", {miss, madeUp}, std::nullopt},
+        {"failed to be made up", {miss, failed}, std::nullopt},
+        {"a launch before it tells nothing", {madeUp, miss}, miss.lastDueMs},
+        {"the scheduler ticked on", {miss, muchLater}, std::nullopt},
+        {"a next run already past", {pastMiss}, std::nullopt},
+        {"the newest miss of the row", {miss, later}, later.lastDueMs},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<TLaunchEvent> unmade = UnmadeMisses(Lines(c.journal));
+        ASSERT_EQ(unmade.size(), c.unmadeDue ? 1u : 0u);
+        if (c.unmadeDue) {
+            EXPECT_EQ(unmade[0].lastDueMs, *c.unmadeDue);
+        }
+    }
+}
+
+// A scheduler killed between a miss and making it up: the next one makes it up at its
+// second tick, once; a run made up already, by whoever, is not made up again.
+TEST(UnmadeMisses, TheNextSchedulerMakesItUpOnce) {
+    char folder[] = "/tmp/tarvimo-unmade-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string path = std::string(folder) + "/Tarvimo.cfg.journal";
+    using K = TLaunchEventKind;
+    const TLaunchEvent miss = RowLine(K::Missed, 1, "2027-01-04 08:00:00.100", "2027-01-04 07:00:00.000");
+    const TLaunchEvent madeUpElsewhere =
+        RowLine(K::Started, 1, "2027-01-04 07:59:59.000", "2027-01-04 07:00:00.000", TLaunchTrigger::CatchUp);
+    for (const bool startedAlready : {false, true}) {
+        SCOPED_TRACE(startedAlready);
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            if (startedAlready) out << FormatJournalLine(madeUpElsewhere);
+            out << FormatJournalLine(miss);
+        }
+        TScheduleTable table = test::ScheduleWithRows(
+            {{"", "Sicherung", "/bin/backup", "05.01.2027 07:00",
+              "1 Tag Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag", ""}});
+        table.SetColCount(7);
+        table.SetCell(6, 0, kCaptionOptions);
+        table.SetCell(6, 1, "Nachholen");
+        TManualClock clock(FromMilliseconds(At("2027-01-04 08:10:00.000")));
+        test::TRecordingLauncher launcher;
+        test::TNullStatus status;
+        TSchedulerTick tick(table, clock, launcher, status);
+        tick.HoldOffTicks = 0;
+        TJournalStartedRuns started(path);
+        TCatchUps catchUps(clock);
+        tick.SetStartedRuns(&started);
+        tick.SetCatchUps(&catchUps);
+        NoteUnmadeMisses(catchUps, table, UnmadeMisses(ReadJournalLines(path)));
+        tick.Tick();
+        EXPECT_TRUE(launcher.launches.empty()) << "the first tick may note a later miss";
+        for (int i = 0; i < 3; ++i) tick.Tick();
+        if (startedAlready) {
+            EXPECT_TRUE(launcher.launches.empty());
+            continue;
+        }
+        ASSERT_EQ(launcher.launches.size(), 1u);
+        EXPECT_EQ(launcher.launches[0].trigger, TLaunchTrigger::CatchUp);
+        EXPECT_EQ(launcher.launches[0].dueMs, miss.lastDueMs);
+        EXPECT_EQ(table.GetCell(scNextRun, 1), "05.01.2027 07:00");
+    }
     std::filesystem::remove_all(folder);
 }

@@ -3,12 +3,14 @@
 // down every launch and starts nothing, and status sinks. The clock is core's TManualClock.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/Clock.h"
+#include "core/LaunchRecorder.h"
 #include "core/Launcher.h"
 #include "core/ScheduleTable.h"
 #include "core/SchedulerTick.h"
@@ -69,6 +71,51 @@ public:
 private:
     const TScheduleTable* table_;
     const TClock* clock_;
+};
+
+// A launcher that records its launches as the desktop's does, into a recorder: a start, or
+// a failure when `fails` says so, and the program's end when the test says it ended. Texts
+// go into the events as handed over (the desktop's converts them to UTF-8: keep to ASCII).
+class TJournallingLauncher final : public TLauncher {
+public:
+    TJournallingLauncher(const TClock& clock, std::shared_ptr<TLaunchRecorder> recorder)
+        : clock_(clock), recorder_(std::move(recorder)) {}
+
+    bool LaunchProgram(std::string_view program, std::string_view parameters) override {
+        return LaunchRow({}, program, parameters);
+    }
+    bool LaunchRow(const TLaunchContext& context, std::string_view program,
+                   std::string_view parameters) override {
+        TLaunchEvent event;
+        event.trigger = context.trigger.value_or(TLaunchTrigger::Tick);
+        event.timeMs = event.startMs = clock_.CurrentMilliseconds();
+        event.dueMs = context.dueMs;
+        event.row = context.row;
+        event.description = std::string(context.description);
+        event.program = std::string(program);
+        event.parameters = std::string(parameters);
+        const bool starts = !fails || !fails(launches.size());
+        event.kind = starts ? TLaunchEventKind::Started : TLaunchEventKind::Failed;
+        launches.push_back(event);
+        recorder_->Record(event);
+        return starts;
+    }
+    // The program of launch `index` ended now with `exitCode`.
+    void End(std::size_t index, int exitCode) {
+        TLaunchEvent event = launches.at(index);
+        event.kind = TLaunchEventKind::Ended;
+        event.timeMs = clock_.CurrentMilliseconds();
+        event.exitCode = exitCode;
+        event.durationMs = event.timeMs - event.startMs;
+        recorder_->Record(event);
+    }
+
+    std::vector<TLaunchEvent> launches;
+    std::function<bool(std::size_t index)> fails;  // whether the launch of this index fails
+
+private:
+    const TClock& clock_;
+    std::shared_ptr<TLaunchRecorder> recorder_;
 };
 
 class TNullStatus final : public TStatusSink {
