@@ -178,28 +178,11 @@ void TSchedulerTick::HandleRow(int row, const TColumnMap& columns, const TTickSt
         std::string reason;
         if (startedBefore) {
             reason = AlreadyStartedReason(*startedBefore);
-        } else if (launch.options.single && startedRuns_) {
-            try {
-                if (const auto running = startedRuns_->StillRunning(table_, columns, row))
-                    reason = StillRunningReason(*running);
-            } catch (...) {
-                // Unknown is not running: the launch goes ahead.
-            }
+        } else {
+            reason = StillRunningReasonFor(launch, columns);
         }
         if (!reason.empty()) {
-            try {
-                launcher_.SkipRow({.row = row, .dueMs = state.parsedMs, .description = launch.description},
-                                  launch.program, launch.parameters, reason);
-            } catch (...) {
-                // no error leaves the tick
-            }
-            status_.TickOutcome({.kind = TTickOutcome::Skipped,
-                                 .row = row,
-                                 .program = launch.program,
-                                 .parameters = launch.parameters,
-                                 .message = reason,
-                                 .runMs = state.parsedMs,
-                                 .nextRun = writtenNextRun});
+            Skip(launch, state.parsedMs, writtenNextRun, reason, std::nullopt);
         } else {
             Launch(launch, state.parsedMs, writtenNextRun);
         }
@@ -273,6 +256,35 @@ void TSchedulerTick::Launch(const TRowLaunch& launch, std::int64_t runMs, const 
     table_.SetCell(scMarker, row, {});
 }
 
+std::string TSchedulerTick::StillRunningReasonFor(const TRowLaunch& launch, const TColumnMap& columns) const {
+    if (!launch.options.single || !startedRuns_) return {};
+    try {
+        if (const auto running = startedRuns_->StillRunning(table_, columns, launch.row))
+            return StillRunningReason(*running);
+    } catch (...) {
+        // Unknown is not running: the launch goes ahead.
+    }
+    return {};
+}
+
+void TSchedulerTick::Skip(const TRowLaunch& launch, std::int64_t dueMs, const std::string& nextRun,
+                          const std::string& reason, std::optional<TLaunchTrigger> trigger) {
+    try {
+        launcher_.SkipRow({.row = launch.row, .dueMs = dueMs, .description = launch.description},
+                          launch.program, launch.parameters, reason);
+    } catch (...) {
+        // no error leaves the tick
+    }
+    status_.TickOutcome({.kind = TTickOutcome::Skipped,
+                         .row = launch.row,
+                         .program = launch.program,
+                         .parameters = launch.parameters,
+                         .message = reason,
+                         .runMs = dueMs,
+                         .nextRun = nextRun,
+                         .trigger = trigger});
+}
+
 void TSchedulerTick::LaunchExtra(const TExtraRun& run, const TColumnMap& columns) {
     // A run made up by another scheduler of the file, or by this one before a restart,
     // is not made up again.
@@ -286,31 +298,9 @@ void TSchedulerTick::LaunchExtra(const TExtraRun& run, const TColumnMap& columns
     const int row = run.launch.row;
     const std::string nextRun = table_.GetCell(columns.nextRun, row);
     // "Einzeln" holds for these launches too: none while the row's previous run still runs.
-    if (run.launch.options.single && startedRuns_) {
-        std::optional<TStartedRun> running;
-        try {
-            running = startedRuns_->StillRunning(table_, columns, row);
-        } catch (...) {
-            // Unknown is not running: the launch goes ahead.
-        }
-        if (running) {
-            const std::string reason = StillRunningReason(*running);
-            try {
-                launcher_.SkipRow({.row = row, .dueMs = run.dueMs, .description = run.launch.description},
-                                  run.launch.program, run.launch.parameters, reason);
-            } catch (...) {
-                // no error leaves the tick
-            }
-            status_.TickOutcome({.kind = TTickOutcome::Skipped,
-                                 .row = row,
-                                 .program = run.launch.program,
-                                 .parameters = run.launch.parameters,
-                                 .message = reason,
-                                 .runMs = run.dueMs,
-                                 .nextRun = nextRun,
-                                 .trigger = run.trigger});
-            return;
-        }
+    if (const std::string reason = StillRunningReasonFor(run.launch, columns); !reason.empty()) {
+        Skip(run.launch, run.dueMs, nextRun, reason, run.trigger);
+        return;
     }
     table_.SetCell(scMarker, row, kMarkerRunning);
     const bool started = StartRowLaunch(launcher_, run.launch, run.dueMs, run.trigger);

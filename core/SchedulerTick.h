@@ -153,6 +153,11 @@ private:
     void Launch(const TRowLaunch& launch, std::int64_t runMs, const std::string& writtenNextRun);
     // A made-up run or a retry, the same way, its outcome carrying its trigger.
     void LaunchExtra(const TExtraRun& run, const TColumnMap& columns);
+    // Why a row with "Einzeln" must wait (its previous run still runs), or empty.
+    std::string StillRunningReasonFor(const TRowLaunch& launch, const TColumnMap& columns) const;
+    // A due run not launched: the launcher notes it, the sink hears of it.
+    void Skip(const TRowLaunch& launch, std::int64_t dueMs, const std::string& nextRun,
+              const std::string& reason, std::optional<TLaunchTrigger> trigger);
 
     TScheduleTable& table_;
     const TClock& clock_;

@@ -26,7 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kAllDays = " Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag";
 constexpr tarvimo::test::TRunAs kNobody{65534, 65534};
 
 std::string MakeRecorder(const TTempDir& dir) {
@@ -149,12 +148,6 @@ std::string MakeSlowGenerator(const TTempDir& dir) {
                "        out.flush()\n"
                "        time.sleep(1.2 if i % 50 == 0 else 0.02)\n");
     return script;
-}
-
-std::size_t Count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
 }
 
 class CliSlowWriter : public ::testing::TestWithParam<bool> {};

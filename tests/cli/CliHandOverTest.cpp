@@ -27,24 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kAllDays = " Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag";
-
-std::size_t Count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
-bool WaitUntil(const std::function<bool()>& done,
-               std::chrono::milliseconds step = std::chrono::milliseconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(step);
-    }
-    return true;
-}
-
 class CliHandOver : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -141,8 +123,8 @@ TEST_F(CliHandOver, KilledMidBurstTheRestartStartsNoRowTwice) {
     WriteDueRows(kRows);
     {
         TCliProcess first({"run", "--file", file_}, As());
-        ASSERT_TRUE(
-            WaitUntil([&] { return Count(Journal(), "start\t") >= 20; }, std::chrono::milliseconds(1)))
+        ASSERT_TRUE(WaitUntil([&] { return Count(Journal(), "start\t") >= 20; }, kPatience,
+                              std::chrono::milliseconds(1)))
             << first.Out() << first.Err();
         first.Signal(SIGKILL);
         ASSERT_TRUE(first.Finish());

@@ -21,8 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kAllDays = " Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag";
-
 std::vector<TLaunchEvent> JournalEvents(const std::string& path) {
     std::vector<TLaunchEvent> events;
     for (const std::string& line : ReadJournalLines(path)) {

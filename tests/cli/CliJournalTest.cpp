@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kAllDays = " Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag";
-
 std::vector<std::vector<std::string>> Lines(const std::string& out) {
     std::vector<std::vector<std::string>> lines;
     std::istringstream in(out);

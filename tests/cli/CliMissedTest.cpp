@@ -15,16 +15,6 @@ using namespace tarvimo::test;
 
 namespace {
 
-constexpr const char* kAllDays = " Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag";
-
-std::string LocalText(std::time_t at, const char* pattern) {
-    std::tm local{};
-    localtime_r(&at, &local);
-    char text[40];
-    std::strftime(text, sizeof text, pattern, &local);
-    return text;
-}
-
 std::string MissLines(const std::string& file) {
     const TCliResult log = RunCli({"log", "--file", file, "--missed"});
     EXPECT_EQ(log.status, 0) << log.err;

@@ -206,4 +206,28 @@ std::string DueNowText() {
     return text;
 }
 
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds patience,
+               std::chrono::milliseconds step) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(step);
+    }
+    return true;
+}
+
+std::string LocalText(std::time_t at, const char* pattern) {
+    std::tm local{};
+    localtime_r(&at, &local);
+    char text[40];
+    std::strftime(text, sizeof text, pattern, &local);
+    return text;
+}
+
 }  // namespace tarvimo::test

@@ -5,7 +5,9 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,5 +89,18 @@ std::string ScheduleBytes(const std::vector<std::vector<std::string>>& rows);
 // The current minute as a next-run text ("16.12.2026 08:00"), waiting for the next minute when
 // less than 15 seconds of this one are left, so a scheduler has time to start and tick in it.
 std::string DueNowText();
+
+// Every weekday, to follow a cycle's length in a row that runs each day.
+inline constexpr const char* kAllDays = " Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag";
+
+// How often `part` stands in `text` (overlaps counted): a row started twice shows twice.
+std::size_t Count(const std::string& text, const std::string& part);
+
+// Polls `done` every `step`; false when it still does not hold after `patience`.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds patience = kPatience,
+               std::chrono::milliseconds step = std::chrono::milliseconds(20));
+
+// A local time through strftime's `pattern`.
+std::string LocalText(std::time_t at, const char* pattern);
 
 }  // namespace tarvimo::test

@@ -17,21 +17,11 @@ using namespace tarvimo::test;
 
 namespace {
 
-constexpr const char* kAllDays = " Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag";
-
 // A schedule with the options column after the five of every file.
 std::string ScheduleWithOptions(const std::vector<std::vector<std::string>>& rows) {
     std::string bytes = ScheduleBytes(rows);
     bytes.insert(bytes.find("\r\n"), "\tOptionen");
     return bytes;
-}
-
-std::string LocalText(std::time_t at, const char* pattern) {
-    std::tm local{};
-    localtime_r(&at, &local);
-    char text[40];
-    std::strftime(text, sizeof text, pattern, &local);
-    return text;
 }
 
 // The journal's start lines (and failed starts), read as the program reads them.

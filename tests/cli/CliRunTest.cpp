@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kAllDays = " Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag";
-
 // Writes its arguments, one a line, into <script>.out, atomically.
 std::string MakeRecorder(const TTempDir& dir) {
     const fs::path script = dir / "rec.sh";
@@ -37,12 +35,6 @@ std::optional<std::string> WaitForFile(const fs::path& path) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return std::nullopt;
-}
-
-std::size_t Count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
 }
 
 class CliRun : public ::testing::TestWithParam<int> {};

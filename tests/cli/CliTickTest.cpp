@@ -14,8 +14,6 @@ using namespace tarvimo::test;
 
 namespace {
 
-constexpr const char* kAllDays = " Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag";
-
 struct TickCase {
     const char* name;
     std::vector<std::vector<std::string>> rows;
