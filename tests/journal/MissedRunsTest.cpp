@@ -16,6 +16,7 @@
 #include "journal/StartedRuns.h"
 #include "tests/support/ScheduleTables.h"
 #include "tests/support/TickFakes.h"
+#include "tests/support/JournalLines.h"
 
 using namespace tarvimo;
 
@@ -177,16 +178,6 @@ TLaunchEvent RowLine(TLaunchEventKind kind, int row, const char* time, const cha
     return event;
 }
 
-std::vector<std::string> Lines(const std::vector<TLaunchEvent>& events) {
-    std::vector<std::string> lines;
-    for (const TLaunchEvent& event : events) {
-        std::string line = FormatJournalLine(event);
-        line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 }  // namespace
 
 TEST(UnmadeMisses, OnlyARowsNewestMissNothingFollowedInTheJournalsLastMoments) {
@@ -216,7 +207,7 @@ TEST(UnmadeMisses, OnlyARowsNewestMissNothingFollowedInTheJournalsLastMoments) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<TLaunchEvent> unmade = UnmadeMisses(Lines(c.journal));
+        const std::vector<TLaunchEvent> unmade = UnmadeMisses(tarvimo::test::JournalLines(c.journal));
         ASSERT_EQ(unmade.size(), c.unmadeDue ? 1u : 0u);
         if (c.unmadeDue) {
             EXPECT_EQ(unmade[0].lastDueMs, *c.unmadeDue);

@@ -13,6 +13,7 @@
 #include "journal/UnfinishedRetries.h"
 #include "tests/support/ScheduleTables.h"
 #include "tests/support/TickFakes.h"
+#include "tests/support/JournalLines.h"
 
 using namespace tarvimo;
 
@@ -35,16 +36,6 @@ TLaunchEvent Line(TLaunchEventKind kind, const char* time, const char* due,
     if (kind == TLaunchEventKind::Ended) event.durationMs = 0;
     if (kind == TLaunchEventKind::Missed) event.lastDueMs = event.dueMs, event.missedCount = 1;
     return event;
-}
-
-std::vector<std::string> Lines(const std::vector<TLaunchEvent>& events) {
-    std::vector<std::string> lines;
-    for (const TLaunchEvent& event : events) {
-        std::string line = FormatJournalLine(event);
-        line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 }  // namespace
@@ -79,7 +70,7 @@ TEST(UnfinishedRetries, ARowsNewestRunWhoseLastWordIsAFailure) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<TUnfinishedRetries> unfinished = UnfinishedRetries(Lines(c.journal));
+        const std::vector<TUnfinishedRetries> unfinished = UnfinishedRetries(tarvimo::test::JournalLines(c.journal));
         ASSERT_EQ(unfinished.size(), c.failedAt ? 1u : 0u);
         if (!c.failedAt) continue;
         EXPECT_EQ(unfinished[0].failure.timeMs, *c.failedAt);
@@ -93,7 +84,7 @@ TEST(UnfinishedRetries, ARowsNewestRunWhoseLastWordIsAFailure) {
 TEST(UnfinishedRetries, TheNextSchedulerMakesTheRetriesLeft) {
     using K = TLaunchEventKind;
     const std::vector<std::string> journal =
-        Lines({Line(K::Started, "08:00:00", "08:00:00"),
+        tarvimo::test::JournalLines({Line(K::Started, "08:00:00", "08:00:00"),
                Line(K::Ended, "08:00:10", "08:00:00", TLaunchTrigger::CommandLine, 1),
                Line(K::Started, "08:05:10", "08:00:00", TLaunchTrigger::Retry),
                Line(K::Ended, "08:05:11", "08:00:00", TLaunchTrigger::Retry, 1)});
