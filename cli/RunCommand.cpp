@@ -31,22 +31,17 @@
 #include "cli/StatusPanels.h"
 #include "cli/StopSignals.h"
 #include "cli/TickWatch.h"
-#include "core/CatchUps.h"
 #include "core/Clock.h"
 #include "core/Cp1252.h"
 #include "core/DesktopLauncher.h"
 #include "core/NextWake.h"
-#include "core/RetryPlan.h"
 #include "core/SchedulerTick.h"
 #include "document/ScheduleDocument.h"
+#include "document/SchedulerRecord.h"
 #include "journal/JournalFile.h"
 #include "journal/LaunchJournal.h"
 #include "journal/LaunchSummary.h"
 #include "journal/MissedRuns.h"
-#include "journal/RowLaunches.h"
-#include "journal/RunningRuns.h"
-#include "journal/StartedRuns.h"
-#include "journal/UnfinishedRetries.h"
 #include "storage/FileError.h"
 #include "storage/ScheduleSession.h"
 
@@ -218,16 +213,10 @@ int TRunCommand::Run() {
     // Declared before the launcher, so it outlives every launch that feeds it.
     auto journal = std::make_shared<TLaunchJournal>(JournalPathFor(document.Session().Path()));
     TJournalNews journalNews(*journal, wake);
-    // Failed runs of rows with "Wiederholen": their failures and ends pass through it on
-    // their way to the journal.
-    TRetryPlan retries(clock, RowOfLaunch);
+    // Read before this run writes a line: the journal's last one tells since when nothing
+    // ran. Declared before the launcher, as the launches' events pass through it.
+    TSchedulerRecord record(journal, clock, TLaunchTrigger::CommandLine);
     TDesktopLauncher desktopLauncher;
-    // What still runs is kept on the launches' way to the journal (rows run once at a time),
-    // after the retry plan saw them.
-    auto runningRuns = std::make_shared<TRunningRuns>(journal);
-    desktopLauncher.SetJournal(retries.Watching(runningRuns), &clock, TLaunchTrigger::CommandLine);
-    // Read before this run writes a line: the last one tells since when nothing ran.
-    TMissJournal missJournal(journal, clock, TLaunchTrigger::CommandLine, LastHeardOf(journal->Path()));
     TStatusPanels panels;
     if (recovered) log.Line("info", *recovered);
 
@@ -235,18 +224,10 @@ int TRunCommand::Run() {
     TScheduleTable& table = document.Table();
     TTickWatch watch(table);
     TSchedulerTick tick(table, clock, desktopLauncher, panels);
-    // A run the window (or a run before this one) started is not started again.
-    TJournalStartedRuns startedRuns(journal->Path(), runningRuns.get());
-    tick.SetStartedRuns(&startedRuns);
-    TCatchUps catchUps(clock);
-    tick.SetCatchUps(&catchUps);
-    // What a scheduler stopped before it left to this one: a miss to make up, retries.
-    {
-        const std::vector<std::string> recent = ReadJournalLines(journal->Path(), kJournalSizeLimit);
-        NoteUnmadeMisses(catchUps, table, UnmadeMisses(recent));
-        ResumeRetries(retries, table, UnfinishedRetries(recent));
-    }
-    tick.SetRetries(&retries);
+    // A run the window (or a run before this one) started is not started again; what a
+    // scheduler stopped before it left to this one (a miss to make up, retries) is done.
+    record.Attach(tick, desktopLauncher);
+    record.TakeOverFrom(table);
     // No window and no cell editor: nothing to hold off for.
     tick.HoldOffTicks = 0;
     log.Line("info",
@@ -301,7 +282,7 @@ int TRunCommand::Run() {
         const std::string clockText = Cp1252ToUtf8(panels.Panel(0));
         for (const TTickRecord& outcome : panels.Outcomes()) {
             if (outcome.kind == TTickOutcome::Missed) {
-                if (const auto miss = missJournal.Take(outcome.Outcome()))
+                if (const auto miss = record.Misses().Take(outcome.Outcome()))
                     PrintFields({clockText, "miss", std::to_string(outcome.row),
                                  Cp1252ToUtf8(outcome.program), MissedText(*miss)});
                 continue;
@@ -364,8 +345,7 @@ int TRunCommand::Run() {
                               std::string("cannot save next runs to \"") + path + "\": " + error.what());
             }
         }
-        extraMs = retries.NextDueMs();
-        if (!catchUps.Empty()) extraMs = clock.CurrentMilliseconds();
+        extraMs = record.NextExtraDueMs();
     } while (wake.WaitUntil(NextTickUtc(document.Session(), table, wake, clock, savePending, extraMs)));
 
     // A journal that cannot take its lines must not hold the end.

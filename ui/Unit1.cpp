@@ -22,8 +22,6 @@
 #include "journal/JournalFile.h"
 #include "journal/LaunchSummary.h"
 #include "journal/MissedRuns.h"
-#include "journal/RowLaunches.h"
-#include "journal/UnfinishedRetries.h"
 #include "storage/LegacyImport.h"
 #include "storage/ProgramPlaces.h"
 #include "storage/ScheduleFile.h"
@@ -268,9 +266,9 @@ void TForm1::LoadSchedule() {
 // Runs the tick passed over go into the journal as the command line's do; at the start and
 // after the clock jumped they make a notice, gathered as the failures' are.
 void TForm1::TakeMissed(const tarvimo::TTickOutcome& outcome) {
-    if (outcome.kind != tarvimo::TTickOutcome::Missed || !missJournal_) return;
-    const bool notice = missJournal_->IsNotice(outcome);
-    const std::optional<tarvimo::TLaunchEvent> miss = missJournal_->Take(outcome);
+    if (outcome.kind != tarvimo::TTickOutcome::Missed || !record_) return;
+    const bool notice = record_->Misses().IsNotice(outcome);
+    const std::optional<tarvimo::TLaunchEvent> miss = record_->Misses().Take(outcome);
     if (!miss || !notice || !failureNotice_) return;
     const std::string& name = miss->description.empty() ? miss->program : miss->description;
     failureNotice_->AddMissed(QString::fromStdString(name),
@@ -281,27 +279,10 @@ void TForm1::TakeMissed(const tarvimo::TTickOutcome& outcome) {
 // the tool tips of its marker and program cells and gives notice of failures.
 void TForm1::ConnectJournal() {
     journal_ = std::make_shared<tarvimo::TLaunchJournal>(tarvimo::JournalPathFor(document_.Session().Path()));
-    // The launches pass what still runs on their way to the journal, for rows that run
-    // only once at a time; failed runs of rows with "Wiederholen" pass the retry plan first
-    // (their ends from the child watcher's thread).
-    runningRuns_ = std::make_shared<tarvimo::TRunningRuns>(journal_);
-    retries_ = std::make_unique<tarvimo::TRetryPlan>(clock_, tarvimo::RowOfLaunch);
-    desktopLauncher_.SetJournal(retries_->Watching(runningRuns_), &clock_);
-    tick_.SetRetries(retries_.get());
-    catchUps_ = std::make_unique<tarvimo::TCatchUps>(clock_);
-    tick_.SetCatchUps(catchUps_.get());
-    // What a scheduler stopped before it left to this window: a miss to make up, retries.
-    // While another one ticks the file, that one sees to its own.
-    if (document_.SchedulerLock().Held()) {
-        const std::vector<std::string> recent =
-            tarvimo::ReadJournalLines(journal_->Path(), tarvimo::kJournalSizeLimit);
-        tarvimo::NoteUnmadeMisses(*catchUps_, Table(), tarvimo::UnmadeMisses(recent));
-        tarvimo::ResumeRetries(*retries_, Table(), tarvimo::UnfinishedRetries(recent));
-    }
-    // A run another scheduler of this file (or this window before a restart) started is
-    // not started again, whatever the file still says of it.
-    startedRuns_ = std::make_unique<tarvimo::TJournalStartedRuns>(journal_->Path(), runningRuns_.get());
-    tick_.SetStartedRuns(startedRuns_.get());
+    record_ = std::make_unique<tarvimo::TSchedulerRecord>(journal_, clock_, tarvimo::TLaunchTrigger::Tick);
+    record_->Attach(tick_, desktopLauncher_);
+    // While another scheduler ticks the file, that one sees to what its predecessor left.
+    if (document_.SchedulerLock().Held()) record_->TakeOverFrom(Table());
     desktopLauncher_.SetDocumentQuestion(WindowHasApplicationFor);
     if (auto* window = dynamic_cast<TWindowLauncher*>(&launcher_)) {
         connect(window, &TWindowLauncher::waitedLaunchFailed, this,
@@ -311,8 +292,6 @@ void TForm1::ConnectJournal() {
                     status_->SetStatusText(1, tarvimo::LaunchFailedMessage(row));
                 });
     }
-    missJournal_ = std::make_unique<tarvimo::TMissJournal>(journal_, clock_, tarvimo::TLaunchTrigger::Tick,
-                                                           tarvimo::LastHeardOf(journal_->Path()));
     LaunchHistory = new TLaunchHistory(journal_, clock_, this);
     failureNotice_ = new TFailureNotice([this] { return Systray1->TrayIcon(); }, this);
     connect(LaunchHistory, &TLaunchHistory::launchFailed, failureNotice_, &TFailureNotice::Add);
@@ -568,7 +547,7 @@ bool TForm1::event(QEvent* event) {
 
 void TForm1::Timer1Timer() {
     if (!SchedulerLockHeld()) return;
-    if (tick_.Tick() && missJournal_) missJournal_->TickDone();
+    if (tick_.Tick() && record_) record_->Misses().TickDone();
     model_->FlushChanges();
     status_->ShowJournalReport();
 }
@@ -585,7 +564,7 @@ bool TForm1::SchedulerLockHeld() {
     // While held, the lock follows the file to a new one a save by rename made.
     if (document_.HoldSchedulerLock()) {
         if (!wasHeld && waitedForLock_) {
-            if (missJournal_) missJournal_->TookOver(tarvimo::LastHeardOf(journal_->Path()));
+            if (record_) record_->Misses().TookOver(tarvimo::LastHeardOf(journal_->Path()));
             TakeOverSchedule();
         }
         waitedForLock_ = false;
@@ -664,7 +643,7 @@ void TForm1::SpeedButton5Click() {
         SetHint(SpeedButton5, QStringLiteral("Scheduler deaktivieren"), TCommand::SchedulerSwitch);
     } else {
         Timer1->stop();
-        if (missJournal_) missJournal_->SchedulerSwitchedOff();
+        if (record_) record_->Misses().SchedulerSwitchedOff();
         SetHint(SpeedButton5, QStringLiteral("Scheduler aktivieren"), TCommand::SchedulerSwitch);
     }
     ScheduleFollower->TickSwitched();

@@ -10,17 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "core/CatchUps.h"
 #include "core/Clock.h"
 #include "core/DesktopLauncher.h"
-#include "core/RetryPlan.h"
 #include "core/ScheduleTable.h"
 #include "core/SchedulerTick.h"
 #include "document/ScheduleDocument.h"
+#include "document/SchedulerRecord.h"
 #include "journal/LaunchJournal.h"
-#include "journal/MissedRuns.h"
-#include "journal/RunningRuns.h"
-#include "journal/StartedRuns.h"
 #include "ui/CloseRule.h"
 #include "ui/HTMLhelpRouter.h"
 #include "ui/ScheduleFollower.h"
@@ -201,15 +197,8 @@ private:
     // The desktop launcher as the window launches: documents asked about beforehand.
     TWindowLauncher windowLauncher_;
     std::shared_ptr<tarvimo::TLaunchJournal> journal_;
-    // This window's runs that still run; the launcher's events go through it to the journal.
-    std::shared_ptr<tarvimo::TRunningRuns> runningRuns_;
-    // The runs the tick passed over, written beside the launches.
-    std::unique_ptr<tarvimo::TMissJournal> missJournal_;
-    // What the journal says was started already, asked before each of the tick's launches.
-    std::unique_ptr<tarvimo::TJournalStartedRuns> startedRuns_;
-    // The row options' own launches: missed runs to make up, failed runs to start again.
-    std::unique_ptr<tarvimo::TCatchUps> catchUps_;
-    std::unique_ptr<tarvimo::TRetryPlan> retries_;
+    // What the tick keeps beside it: runs still running, started already, missed, to retry.
+    std::unique_ptr<tarvimo::TSchedulerRecord> record_;
     const tarvimo::TClock& clock_;
     tarvimo::TLauncher& launcher_;
     std::unique_ptr<TStatusPanels> status_;
