@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "cli/CliError.h"
 #include "cli/Command.h"
@@ -124,6 +125,22 @@ private:
                               "\"); not starting a second one");
 }
 
+// A scheduler killed while it started a program leaves that program a copy of the lock
+// until it has become the program, a moment later (longer on a busy machine): a restart
+// waits that long before it takes the lock for another scheduler's.
+constexpr std::chrono::seconds kLockPatience{3};
+
+bool HoldLockAtStart(TScheduleDocument& document) {
+    const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+    while (!document.HoldSchedulerLock()) {
+        if (!document.Session().SchedulerLock().HeldElsewhere() ||
+            std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
 // Nothing to do and nothing changing still ticks this often: a zone's rules are only
 // searched this far ahead for a change of its offset.
 constexpr std::chrono::milliseconds kLongestSleep = std::chrono::hours(1);
@@ -199,7 +216,7 @@ int TRunCommand::Run() {
     }
     TScheduleDocument document(fileName);
     const std::string& path = document.FileName();
-    if (!document.HoldSchedulerLock()) RefuseSecondScheduler(document.Session());
+    if (!HoldLockAtStart(document)) RefuseSecondScheduler(document.Session());
 
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     TStopSignals stopSignals;

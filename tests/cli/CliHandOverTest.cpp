@@ -133,7 +133,11 @@ TEST_F(CliHandOver, KilledMidBurstTheRestartStartsNoRowTwice) {
     ASSERT_LT(startedFirst, kRows) << "the burst was over before the kill";
 
     TCliProcess second({"run", "--file", file_}, As());
-    ASSERT_TRUE(WaitUntil([&] { return Count(File(), "\t" + due_ + "\t") == 0; })) << File();
+    if (!WaitUntil([&] { return Count(File(), "\t" + due_ + "\t") == 0; })) {
+        second.Signal(SIGTERM);
+        const auto stopped = second.Finish();
+        FAIL() << "the restart saved no next run: " << (stopped ? stopped->out + stopped->err : "") << File();
+    }
     // Every program started has written its line (a second start would come as quickly).
     const auto unconfirmed = [&] { return Count(Journal(), "vielleicht gestartet um "); };
     ASSERT_TRUE(WaitUntil([&] { return Started().size() + unconfirmed() >= kRows; })) << Started().size();
