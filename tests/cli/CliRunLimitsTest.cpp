@@ -24,12 +24,7 @@ namespace {
 
 // The current second as a next run, "03.01.2027 14:30:05".
 std::string NowText() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &local);
-    return text;
+    return LocalText(std::time(nullptr), "%d.%m.%Y %H:%M:%S");
 }
 
 class CliRunLimits : public ::testing::Test {

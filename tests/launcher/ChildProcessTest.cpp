@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/ChildProcess.h"
+#include "tests/support/ProcessEnded.h"
 
 using namespace tarvimo;
 namespace fs = std::filesystem;
@@ -25,18 +26,6 @@ TEST(RunForOutput, GivesTheOutputOfASuccessfulRunOnly) {
     EXPECT_EQ(RunForOutput("/nicht/vorhanden", {"x"}, 5s), std::nullopt);
     // No PATH search: a bare name is a file in the current directory, and there is none.
     EXPECT_EQ(RunForOutput("echo", {"echo", "x"}, 5s), std::nullopt);
-}
-
-bool Ended(pid_t pid) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string pidText, comm, state;
-        // Gone, or a zombie waiting for a parent that is not us.
-        if (!(stat >> pidText >> comm >> state) || state == "Z") return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
 }
 
 // Two ways to hang: holding the output pipe open through a background child, and
@@ -60,7 +49,7 @@ TEST_P(HangingHelperTest, IsKilledWithEverythingItStarted) {
     std::ifstream pidIn(pidFile);
     pid_t sleeper = 0;
     ASSERT_TRUE(pidIn >> sleeper);
-    EXPECT_TRUE(Ended(sleeper)) << "the helper's own child outlived the timeout";
+    EXPECT_TRUE(tarvimo::test::ProcessEnded(sleeper)) << "the helper's own child outlived the timeout";
     fs::remove_all(dir);
 }
 

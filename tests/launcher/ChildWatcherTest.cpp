@@ -20,23 +20,13 @@
 
 #include "core/ChildProcess.h"
 #include "core/ChildWatcher.h"
+#include "tests/support/ProcessEnded.h"
 
 using namespace tarvimo;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-bool Ended(pid_t pid) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string pidText, comm, state;
-        if (!(stat >> pidText >> comm >> state) || state == "Z") return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
-}
 
 std::string Read(const fs::path& path) {
     std::ifstream in(path);
@@ -90,7 +80,7 @@ TEST_F(ChildTimeLimit, AProgramThatObeysSigtermEndsByItWithWhatItStartedInItsGro
     EXPECT_LT(end->durationMs, std::chrono::milliseconds(kTimeLimitKillDelay).count()) << "it got no SIGTERM";
     pid_t sleeper = 0;
     ASSERT_TRUE(std::ifstream(pidFile) >> sleeper);
-    EXPECT_TRUE(Ended(sleeper)) << "the program's own child outlived the limit";
+    EXPECT_TRUE(tarvimo::test::ProcessEnded(sleeper)) << "the program's own child outlived the limit";
 }
 
 TEST_F(ChildTimeLimit, AProgramThatTrapsSigtermGetsSigkillAfterTheDelay) {
