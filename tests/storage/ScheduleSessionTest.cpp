@@ -214,10 +214,13 @@ TEST(ScheduleSession, ReloadTakesAChangedFileOnlyOnceItHasStoodStill) {
     const std::string file = dir / "Tarvimo.cfg";
     WriteBytes(file, kOne);
     TScheduleSession session(file);
+    // Long, so that the file's own change time (real, where the test's times are made up)
+    // never counts as standing still, however long a busy machine stalls the test.
+    const std::chrono::milliseconds settle = std::chrono::minutes(10);
+    session.SetSettleTime(settle);
     TScheduleTable table;
     session.Load(table);
     const auto start = Clock::now();
-    const auto settle = TScheduleSession::kSettleTime;
 
     WriteBytes(file, kOne + "\tzwei\r\n");
     EXPECT_EQ(session.Reload(table, start).outcome, TReloadOutcome::Unsettled);
