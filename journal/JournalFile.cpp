@@ -174,14 +174,10 @@ bool TJournalFile::Append(std::string_view line, std::string* error, const std::
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        struct stat ours {};
-        if (!HoldsCurrent(&ours)) {
-            // Rotated (or removed) by someone else: write to the file that has the name now.
-            flock(fd_, LOCK_UN);
-            Close();
-            continue;
-        }
-        if (ours.st_size > 0 && static_cast<std::size_t>(ours.st_size) + line.size() > sizeLimit_) {
+        off_t size = 0;
+        const TLockedFile look = LookWhileLocked(line.size(), &size);
+        if (look == TLockedFile::Moved) continue;
+        if (look == TLockedFile::Full) {
             // Still holding the lock, so nobody appends to the old file between the
             // rename and our switch to the new one.
             const std::string older = path_ + ".1";
@@ -194,10 +190,24 @@ bool TJournalFile::Append(std::string_view line, std::string* error, const std::
             Close();
             continue;
         }
-        return WriteLocked(line, ours.st_size, error);
+        return WriteLocked(line, size, error);
     }
     *error = path_ + ": changes faster than it can be written";
     return false;
+}
+
+TJournalFile::TLockedFile TJournalFile::LookWhileLocked(std::size_t lineSize, off_t* size) {
+    struct stat ours {};
+    if (!HoldsCurrent(&ours)) {
+        // Rotated (or removed) by someone else: write to the file that has the name now.
+        flock(fd_, LOCK_UN);
+        Close();
+        return TLockedFile::Moved;
+    }
+    *size = ours.st_size;
+    if (ours.st_size > 0 && static_cast<std::size_t>(ours.st_size) + lineSize > sizeLimit_)
+        return TLockedFile::Full;
+    return TLockedFile::Fits;
 }
 
 TAppendNow TJournalFile::AppendNow(std::string_view line, std::string* error) {
@@ -217,18 +227,15 @@ TAppendNow TJournalFile::AppendNow(std::string_view line, std::string* error) {
             if (++looks > kLockLooks) return TAppendNow::Deferred;
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
-        struct stat ours {};
-        if (!HoldsCurrent(&ours)) {
-            flock(fd_, LOCK_UN);
-            Close();
-            continue;
-        }
+        off_t size = 0;
+        const TLockedFile look = LookWhileLocked(line.size(), &size);
+        if (look == TLockedFile::Moved) continue;
         // Rotating renames and may meet a slow folder: that stays with Append.
-        if (ours.st_size > 0 && static_cast<std::size_t>(ours.st_size) + line.size() > sizeLimit_) {
+        if (look == TLockedFile::Full) {
             flock(fd_, LOCK_UN);
             return TAppendNow::Deferred;
         }
-        return WriteLocked(line, ours.st_size, error) ? TAppendNow::Written : TAppendNow::Failed;
+        return WriteLocked(line, size, error) ? TAppendNow::Written : TAppendNow::Failed;
     }
     return TAppendNow::Deferred;
 }

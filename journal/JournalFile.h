@@ -70,6 +70,11 @@ private:
     bool WriteLocked(std::string_view line, off_t size, std::string* error);
     // Whether our descriptor is still the file at the path; its status in `ours`.
     bool HoldsCurrent(struct stat* ours) const;
+    // With the lock held, before a line is written: whether the descriptor still is the
+    // file of that name (else the lock is let go and it is closed: Moved), and whether the
+    // line fits below the size limit (Full keeps the lock). Fits gives the size.
+    enum class TLockedFile { Fits, Moved, Full };
+    TLockedFile LookWhileLocked(std::size_t lineSize, off_t* size);
     void Close();
 
     std::string path_;
